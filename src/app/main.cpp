@@ -1,0 +1,18 @@
+#include "app/DesktopEffects.h"
+#include "app/Program.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("jinnanghe"));
+    QApplication::setApplicationDisplayName(QStringLiteral("锦囊盒"));
+
+    jnh::app::DesktopEffects effects;
+    auto window = jnh::app::startProgram(effects, QApplication::applicationFilePath());
+    if (!window)
+        return 1;
+    window->show();
+    return QApplication::exec();
+}

@@ -1,0 +1,132 @@
+#include "store/DataFile.h"
+
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace jnh::store {
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Moves the finished file into place without ever replacing a file that exists there.
+void moveIntoPlaceNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+        // Folders on file systems without no-replace renames: a hard link fails as well if the target exists.
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return;
+        }
+        error = errno;
+    }
+    throw DbError(QStringLiteral("无法建立数据文件“%1”：%2").arg(QDir::toNativeSeparators(to), systemError(error)));
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void writeContent(Database& db, const NewDataFileContent& content)
+{
+    for (const TableDef& table : schemaTables())
+        db.exec(createTableSql(table));
+
+    db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                .arg(quotedName(tables::kUser), quotedName(QStringLiteral("用户")), quotedName(QStringLiteral("密码"))),
+            {content.userName, content.passwordDigest});
+
+    const TableDef& settings = tableDef(tables::kSettings);
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = content.settings.cbegin(); it != content.settings.cend(); ++it) {
+        const int column = settings.columnIndex(it.key());
+        if (column < 0)
+            throw DbError(QStringLiteral("没有列“%1”").arg(it.key()));
+        names << quotedName(settings.columns[std::size_t(column)].storedName());
+        marks << QStringLiteral("?");
+        values << it.value();
+    }
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quotedName(tables::kSettings), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+            values);
+
+    for (const NewDataFileContent::Groups& groups : content.groups) {
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                                .arg(quotedName(tableDef(groups.table).name), quotedName(kGroupKeyColumn),
+                                     quotedName(kGroupColumn));
+        for (int key = 0; key < groups.names.size(); ++key)
+            db.exec(sql, {key, groups.names[key]});
+    }
+}
+
+} // namespace
+
+void checkSchema(Database& db)
+{
+    for (const TableDef& table : schemaTables()) {
+        if (!db.tableExists(table.name))
+            throw DbError(QStringLiteral("数据文件缺少表“%1”。").arg(table.name));
+        const QStringList present = db.columnNames(table.name);
+        for (const ColumnDef& column : table.columns) {
+            if (!present.contains(column.storedName(), Qt::CaseInsensitive))
+                throw DbError(QStringLiteral("数据文件的表“%1”缺少列“%2”。").arg(table.name, column.storedName()));
+        }
+        if (table.hasHiddenKey && !present.contains(kHiddenKey, Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("数据文件的表“%1”缺少列“%2”。").arg(table.name, kHiddenKey));
+    }
+}
+
+std::unique_ptr<Database> openDataFile(const QString& path, const QByteArray& key)
+{
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("找不到数据文件“%1”。").arg(QDir::toNativeSeparators(path)));
+    auto db = std::make_unique<Database>(path, key, Database::Mode::OpenExisting);
+    checkSchema(*db);
+    return db;
+}
+
+void createDataFile(const QString& path, const QByteArray& key, const NewDataFileContent& content)
+{
+    const QFileInfo target(path);
+    QTemporaryFile scratch(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!scratch.open()) {
+        throw DbError(QStringLiteral("无法在“%1”中建立数据文件：%2")
+                          .arg(QDir::toNativeSeparators(target.absolutePath()), scratch.errorString()));
+    }
+    scratch.close(); // the engine writes it; the temporary file is owner-only from the start
+    const QString scratchPath = scratch.fileName();
+    {
+        Database db(scratchPath, key, Database::Mode::Create);
+        db.transaction([&] { writeContent(db, content); });
+    }
+    moveIntoPlaceNoReplace(scratchPath, target.absoluteFilePath());
+    scratch.setAutoRemove(false);
+    syncFolder(target.absolutePath());
+}
+
+} // namespace jnh::store

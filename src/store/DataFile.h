@@ -1,0 +1,37 @@
+#pragma once
+
+#include "store/Database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+namespace jnh::store {
+
+// What a new data file holds besides its empty book tables.
+struct NewDataFileContent {
+    QString userName;
+    QString passwordDigest;
+    QVariantMap settings; // column name -> value of the single settings row
+    struct Groups {
+        QString table;
+        QStringList names; // keys are given from 0 in this order
+    };
+    std::vector<Groups> groups;
+};
+
+// Opens an existing data file and checks that it holds every table and column the program uses.
+// Nothing in the file is changed, whatever fails.
+std::unique_ptr<Database> openDataFile(const QString& path, const QByteArray& key);
+
+// Creates a complete data file where none exists: it is built under a temporary name in the same
+// folder, readable by its owner only, and moved into place only if nothing has appeared there meanwhile.
+void createDataFile(const QString& path, const QByteArray& key, const NewDataFileContent& content);
+
+// Throws DbError naming the first table or column of the schema that the open file lacks.
+void checkSchema(Database& db);
+
+} // namespace jnh::store

@@ -1,0 +1,224 @@
+#define SQLITE_HAS_CODEC 1
+#include "store/Database.h"
+
+#include "store/Matching.h"
+
+#include <QDate>
+#include <QFile>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace jnh::store {
+
+namespace {
+
+QString engineText(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+QStringView argumentText(sqlite3_value* value)
+{
+    const auto* data = static_cast<const QChar*>(sqlite3_value_text16(value));
+    if (!data)
+        return {};
+    return QStringView(data, sqlite3_value_bytes16(value) / qsizetype(sizeof(QChar)));
+}
+
+template <bool (*Match)(QStringView, QStringView)>
+void matchFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc != 2) {
+        sqlite3_result_error(context, "two arguments expected", -1);
+        return;
+    }
+    // A null column reads as the empty text, as everywhere else in the program.
+    sqlite3_result_int(context, Match(argumentText(argv[0]), argumentText(argv[1])) ? 1 : 0);
+}
+
+} // namespace
+
+QString quotedName(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+Statement::Statement(sqlite3* db, const QString& sql) : db_(db)
+{
+    if (sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))), &stmt_, nullptr) != SQLITE_OK)
+        fail();
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_)
+{
+    other.stmt_ = nullptr;
+}
+
+void Statement::fail() const
+{
+    throw DbError(engineText(db_));
+}
+
+void Statement::bind(int index, const QVariant& value)
+{
+    int rc = SQLITE_OK;
+    if (value.isNull() || !value.isValid()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(stmt_, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            break;
+        case QMetaType::QDate:
+            return bind(index, value.toDate().toString(Qt::ISODate));
+        default: {
+            const QString text = value.toString();
+            if (text.size() > kMaxTextLength)
+                throw DbError(QStringLiteral("文本超过 %1 MB 的上限，未保存。").arg(kMaxTextLength / (1024 * 1024)));
+            rc = sqlite3_bind_text16(stmt_, index, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))),
+                                     SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        fail();
+}
+
+void Statement::bindAll(const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values[i]);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString text = engineText(db_);
+    sqlite3_reset(stmt_);
+    throw DbError(text);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+qint64 Statement::integer(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+QString Statement::text(int column) const
+{
+    const auto* data = static_cast<const QChar*>(sqlite3_column_text16(stmt_, column));
+    if (!data)
+        return {};
+    return QString(data, sqlite3_column_bytes16(stmt_, column) / qsizetype(sizeof(QChar)));
+}
+
+Database::Database(const QString& path, const QByteArray& key, Mode mode) : path_(path)
+{
+    const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            throw DbError(engineText(db_));
+        if (sqlite3_key(db_, key.constData(), int(key.size())) != SQLITE_OK)
+            throw DbError(engineText(db_));
+        // A wrong key or a foreign file shows only at the first read.
+        exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        // Every post must be on disk when it returns; the rollback journal leaves no extra files behind.
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        if (mode == Mode::Create)
+            exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        registerMatchingFunctions();
+    } catch (...) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+Database::~Database()
+{
+    sqlite3_close(db_);
+}
+
+void Database::registerMatchingFunctions()
+{
+    constexpr int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
+    if (sqlite3_create_function_v2(db_, "jnh_contains", 2, flags, nullptr, &matchFunction<&matching::contains>,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_create_function_v2(db_, "jnh_equals", 2, flags, nullptr, &matchFunction<&matching::equals>,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(engineText(db_));
+}
+
+Statement Database::prepare(const QString& sql)
+{
+    return Statement(db_, sql);
+}
+
+void Database::exec(const QString& sql, const QVariantList& params)
+{
+    Statement statement(db_, sql);
+    statement.bindAll(params);
+    while (statement.step()) {
+    }
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int Database::changes() const
+{
+    return sqlite3_changes(db_);
+}
+
+bool Database::tableExists(const QString& table)
+{
+    Statement statement = prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
+    statement.bind(1, table);
+    return statement.step();
+}
+
+QStringList Database::columnNames(const QString& table)
+{
+    Statement statement = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(table)));
+    QStringList names;
+    while (statement.step())
+        names << statement.text(1);
+    return names;
+}
+
+} // namespace jnh::store

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "store/DbError.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace jnh::store {
+
+// Longest text a field may hold; anything longer is refused before it reaches the file.
+inline constexpr qsizetype kMaxTextLength = 64 * 1024 * 1024;
+
+// One prepared statement. Values are only ever bound, never spliced into the SQL text.
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+
+    void bind(int index, const QVariant& value); // index from 1
+    void bindAll(const QVariantList& values);
+    bool step();                                // true while a row is ready
+    void reset();
+
+    int columnCount() const;
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    QString text(int column) const;
+
+private:
+    [[noreturn]] void fail() const;
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// One connection to an encrypted data file.
+class Database {
+public:
+    enum class Mode { OpenExisting, Create };
+
+    // Opens the file with the key and proves the key right by reading the schema. Opening changes
+    // nothing in the file. Throws DbError with the engine's text.
+    Database(const QString& path, const QByteArray& key, Mode mode = Mode::OpenExisting);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return path_; }
+
+    Statement prepare(const QString& sql);
+    void exec(const QString& sql, const QVariantList& params = {}); // runs to the end, reads no rows
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    bool tableExists(const QString& table);
+    QStringList columnNames(const QString& table);
+
+    // Groups several writes so that nobody sees them half done.
+    template <class F>
+    void transaction(F&& work)
+    {
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            work();
+        } catch (...) {
+            exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+        exec(QStringLiteral("COMMIT"));
+    }
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    void registerMatchingFunctions();
+
+    QString path_;
+    sqlite3* db_ = nullptr;
+};
+
+// Quotes a name of the program's own schema for SQL text. Never used on what the user typed.
+QString quotedName(const QString& name);
+
+} // namespace jnh::store

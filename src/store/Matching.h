@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringView>
+
+namespace jnh::store::matching {
+
+// "contains": the pattern appears literally in the text, ignoring letter case. Every character of the
+// pattern is plain: %, _, quotes and blanks have no special meaning. An empty pattern is in every text.
+bool contains(QStringView text, QStringView pattern);
+
+// "equals": the whole text is the value, ignoring letter case.
+bool equals(QStringView text, QStringView value);
+
+} // namespace jnh::store::matching

@@ -1,0 +1,124 @@
+#include "store/Schema.h"
+
+#include "store/Database.h"
+#include "store/DbError.h"
+
+namespace jnh::store {
+
+namespace {
+
+ColumnDef integer(const char16_t* name) { return {QString::fromUtf16(name), ColumnType::Integer}; }
+ColumnDef boolean(const char16_t* name) { return {QString::fromUtf16(name), ColumnType::Boolean}; }
+ColumnDef date(const char16_t* name) { return {QString::fromUtf16(name), ColumnType::Date}; }
+ColumnDef text(const char16_t* name) { return {QString::fromUtf16(name), ColumnType::Text}; }
+ColumnDef longText(const char16_t* name) { return {QString::fromUtf16(name), ColumnType::LongText}; }
+
+ColumnDef fontHeight()
+{
+    return {QStringLiteral("Height"), ColumnType::Integer, QStringLiteral("FontHeight")};
+}
+
+std::vector<ColumnDef> settingsColumns()
+{
+    std::vector<ColumnDef> columns = {
+        integer(u"left"),       integer(u"top"),         integer(u"width"),         integer(u"height"),
+        integer(u"活动窗口"),   integer(u"通讯录活动窗口"), boolean(u"自动换行"),    boolean(u"最前面"),
+        integer(u"Charset"),    integer(u"Color"),       fontHeight(),        text(u"Name"),
+        text(u"Pitch"),         integer(u"Size"),        text(u"fsBold"),           text(u"fsItalic"),
+        text(u"fsUnderline"),   text(u"fsStrikeout"),
+    };
+    for (const char16_t* book : {u"备忘录", u"通讯录", u"葵花宝典", u"网站收藏"}) {
+        const QString stem = QString::fromUtf16(book);
+        columns.push_back({stem + QStringLiteral("分组"), ColumnType::Integer});
+        columns.push_back({stem + QStringLiteral("搜索字段"), ColumnType::Text});
+        columns.push_back({stem + QStringLiteral("搜索内容"), ColumnType::Text});
+        columns.push_back({stem + QStringLiteral("索引"), ColumnType::Text});
+        columns.push_back({stem + QStringLiteral("指针"), ColumnType::Integer});
+    }
+    return columns;
+}
+
+TableDef groupTable(const QString& name)
+{
+    return {name, {integer(u"fz"), text(u"分组")}, true};
+}
+
+std::vector<TableDef> makeSchema()
+{
+    return {
+        {tables::kUser, {text(u"用户"), text(u"密码")}, false},
+        {tables::kSettings, settingsColumns(), false},
+        {tables::kMemo, {date(u"日期"), text(u"标题"), longText(u"内容"), integer(u"分组"), boolean(u"筛选")}, true},
+        {tables::kContact,
+         {text(u"姓名"),     text(u"备注"),     text(u"手机"),       text(u"性别"),     text(u"血型"),
+          text(u"婚否"),     text(u"生日"),     text(u"学历"),       text(u"专业"),     text(u"学校"),
+          text(u"腾讯"),     text(u"电邮"),     text(u"主页"),       text(u"空间"),     longText(u"其它"),
+          text(u"电话"),     text(u"地址"),     text(u"邮编"),       longText(u"家庭其它"), text(u"公司"),
+          text(u"公司电话"), text(u"传真"),     text(u"公司地址"),   text(u"公司邮编"), text(u"公司主页"),
+          text(u"公司电邮"), longText(u"公司其它"), integer(u"分组"), boolean(u"筛选")},
+         true},
+        {tables::kKnowledge, {text(u"标题"), longText(u"内容"), integer(u"分组"), boolean(u"筛选")}, true},
+        {tables::kSite,
+         {text(u"网站"), text(u"网址"), longText(u"备注"), boolean(u"是否生成收藏夹"), integer(u"分组"), boolean(u"筛选")},
+         true},
+        groupTable(tables::kMemoGroups),
+        groupTable(tables::kContactGroups),
+        groupTable(tables::kKnowledgeGroups),
+        groupTable(tables::kSiteGroups),
+    };
+}
+
+const char* sqlType(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Integer:
+        return "INTEGER";
+    case ColumnType::Boolean:
+        return "BOOLEAN";
+    case ColumnType::Date:
+        return "DATE";
+    case ColumnType::Text:
+        return "TEXT";
+    case ColumnType::LongText:
+        return "LONGTEXT";
+    }
+    return "TEXT";
+}
+
+} // namespace
+
+int TableDef::columnIndex(const QString& column) const
+{
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].name == column)
+            return int(i);
+    }
+    return -1;
+}
+
+const std::vector<TableDef>& schemaTables()
+{
+    static const std::vector<TableDef> tables = makeSchema();
+    return tables;
+}
+
+const TableDef& tableDef(const QString& name)
+{
+    for (const TableDef& table : schemaTables()) {
+        if (table.name == name)
+            return table;
+    }
+    throw DbError(QStringLiteral("没有表“%1”").arg(name));
+}
+
+QString createTableSql(const TableDef& table)
+{
+    QStringList parts;
+    if (table.hasHiddenKey)
+        parts << quotedName(kHiddenKey) + QStringLiteral(" INTEGER PRIMARY KEY");
+    for (const ColumnDef& column : table.columns)
+        parts << quotedName(column.storedName()) + QLatin1Char(' ') + QLatin1String(sqlType(column.type));
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedName(table.name), parts.join(QStringLiteral(", ")));
+}
+
+} // namespace jnh::store

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace jnh::store {
+
+enum class ColumnType { Integer, Boolean, Date, Text, LongText };
+
+struct ColumnDef {
+    QString name;
+    ColumnType type;
+    // The engine's column names ignore letter case, so the font's "Height" cannot sit beside the
+    // window's "height" under its own name; such a column is stored under another name.
+    QString storedAs = {};
+
+    const QString& storedName() const { return storedAs.isEmpty() ? name : storedAs; }
+};
+
+struct TableDef {
+    QString name;
+    std::vector<ColumnDef> columns;
+    // Book and group tables carry a hidden integer key that keeps their rows in insertion order.
+    bool hasHiddenKey;
+
+    int columnIndex(const QString& column) const; // -1 when the table has no such column
+};
+
+namespace tables {
+inline const QString kUser = QStringLiteral("用户表");
+inline const QString kSettings = QStringLiteral("初始化");
+inline const QString kMemo = QStringLiteral("备忘录");
+inline const QString kContact = QStringLiteral("通讯录");
+inline const QString kKnowledge = QStringLiteral("葵花宝典");
+inline const QString kSite = QStringLiteral("网站收藏");
+inline const QString kMemoGroups = QStringLiteral("备忘录分组");
+inline const QString kContactGroups = QStringLiteral("通讯录分组");
+inline const QString kKnowledgeGroups = QStringLiteral("葵花宝典分组");
+inline const QString kSiteGroups = QStringLiteral("网站收藏分组");
+} // namespace tables
+
+// Names of the hidden key column and of the columns every book or group table shares.
+inline const QString kHiddenKey = QStringLiteral("id");
+inline const QString kGroupColumn = QStringLiteral("分组");
+inline const QString kFilterFlagColumn = QStringLiteral("筛选");
+inline const QString kGroupKeyColumn = QStringLiteral("fz");
+inline const QString kAllGroups = QStringLiteral("全部");
+
+// The nine tables of the data file, in the order they are created.
+const std::vector<TableDef>& schemaTables();
+
+// The definition of one table; throws DbError for a name that is not in the schema.
+const TableDef& tableDef(const QString& name);
+
+// CREATE TABLE text of one table.
+QString createTableSql(const TableDef& table);
+
+} // namespace jnh::store

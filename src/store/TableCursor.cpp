@@ -1,0 +1,734 @@
+#include "store/TableCursor.h"
+
+#include "store/Database.h"
+#include "store/DbError.h"
+#include "store/Matching.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <limits>
+
+namespace jnh::store {
+
+namespace {
+
+bool isText(ColumnType type)
+{
+    return type == ColumnType::Text || type == ColumnType::LongText;
+}
+
+QVariant readValue(const Statement& row, int column, ColumnType type)
+{
+    if (row.isNull(column))
+        return {};
+    switch (type) {
+    case ColumnType::Integer:
+        return int(row.integer(column));
+    case ColumnType::Boolean:
+        return row.integer(column) != 0
+            || row.text(column).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    case ColumnType::Date: {
+        const QDate date = QDate::fromString(row.text(column).left(10), Qt::ISODate);
+        return date.isValid() ? QVariant(date) : QVariant();
+    }
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        return row.text(column);
+    }
+    return {};
+}
+
+template <class T>
+int threeWay(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+TableCursor::TableCursor(const QString& tableName, QObject* parent)
+    : QObject(parent), table_(&tableDef(tableName)), collator_(QLocale(QLocale::Chinese, QLocale::China))
+{
+}
+
+TableCursor::~TableCursor() = default;
+
+void TableCursor::setDatabase(Database* db)
+{
+    if (isActive())
+        throw DbError(QStringLiteral("数据表“%1”打开时不能更换数据文件。").arg(tableName()));
+    db_ = db;
+}
+
+void TableCursor::setTableName(const QString& tableName)
+{
+    if (isActive())
+        throw DbError(QStringLiteral("数据表“%1”打开时不能更换表。").arg(this->tableName()));
+    const TableDef* table = &tableDef(tableName);
+    // Filter and sort name columns of the old table; read them against the new one.
+    compiled_.clear();
+    filter_ = Filter();
+    sortKeys_.clear();
+    sortText_.clear();
+    table_ = table;
+}
+
+void TableCursor::requireActive() const
+{
+    if (!isActive())
+        throw DbError(QStringLiteral("数据表“%1”没有打开，不能进行此操作。").arg(tableName()));
+}
+
+void TableCursor::resetView(const std::function<void()>& change)
+{
+    Q_EMIT aboutToReset();
+    change();
+    Q_EMIT reset();
+    Q_EMIT currentChanged();
+}
+
+void TableCursor::open()
+{
+    if (isActive())
+        return;
+    if (!db_)
+        throw DbError(QStringLiteral("数据表“%1”没有连接数据文件。").arg(tableName()));
+    compiled_ = compile(filter_);
+    sortKeys_ = parseSortText(sortText_, *table_);
+
+    QStringList columns{QStringLiteral("rowid")};
+    for (const ColumnDef& column : table_->columns)
+        columns << quotedName(column.storedName());
+    Statement select = db_->prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                        .arg(columns.join(QLatin1Char(',')), quotedName(tableName())));
+    std::vector<Row> rows;
+    const int columnCount = int(table_->columns.size());
+    while (select.step()) {
+        Row row{select.integer(0), {}};
+        row.values.reserve(columnCount);
+        for (int c = 0; c < columnCount; ++c)
+            row.values.push_back(readValue(select, c + 1, table_->columns[std::size_t(c)].type));
+        rows.push_back(std::move(row));
+    }
+
+    resetView([&] {
+        rows_ = std::move(rows);
+        collationKeys_.clear();
+        state_ = State::Browse;
+        rebuildView();
+        current_ = view_.empty() ? -1 : 0;
+        bof_ = true;
+        eof_ = view_.empty();
+    });
+    Q_EMIT stateChanged();
+    Q_EMIT opened();
+}
+
+void TableCursor::close()
+{
+    if (!isActive())
+        return;
+    resetView([&] {
+        state_ = State::Inactive;
+        rows_.clear();
+        view_.clear();
+        collationKeys_.clear();
+        buffer_.clear();
+        dirty_.clear();
+        modified_ = false;
+        pendingRow_ = -1;
+        current_ = -1;
+        eof_ = bof_ = true;
+    });
+    Q_EMIT stateChanged();
+    Q_EMIT closed();
+}
+
+void TableCursor::reread()
+{
+    requireActive();
+    endEdit();
+    close();
+    open();
+}
+
+std::vector<TableCursor::CompiledClause> TableCursor::compile(const Filter& filter) const
+{
+    std::vector<CompiledClause> compiled;
+    for (const Filter::Clause& clause : filter.clauses()) {
+        const int column = table_->columnIndex(clause.column);
+        if (column < 0)
+            throw DbError(QStringLiteral("筛选“%1”无法使用：表“%2”中没有列“%3”。")
+                              .arg(filter.text(), tableName(), clause.column));
+        compiled.push_back({column, clause.op, clause.value});
+    }
+    return compiled;
+}
+
+bool TableCursor::passes(const Row& row) const
+{
+    if (compiled_.empty())
+        return true;
+    const bool any = filter_.join() == Filter::Join::Or;
+    for (const CompiledClause& clause : compiled_) {
+        const QVariant& value = row.values[clause.column];
+        const ColumnType type = table_->columns[std::size_t(clause.column)].type;
+        bool result = false;
+        switch (clause.op) {
+        case Filter::Op::Equals:
+            result = matching::equals(valueText(value, type), clause.value);
+            break;
+        case Filter::Op::NotEquals:
+            result = !matching::equals(valueText(value, type), clause.value);
+            break;
+        case Filter::Op::Contains:
+            result = matching::contains(valueText(value, type), clause.value);
+            break;
+        case Filter::Op::IsTrue:
+            result = value.toBool();
+            break;
+        }
+        if (result == any)
+            return any;
+    }
+    return !any;
+}
+
+void TableCursor::rebuildView()
+{
+    view_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i].deleted && passes(rows_[i]))
+            view_.push_back(int(i));
+    }
+    sortView();
+}
+
+const std::vector<QCollatorSortKey>& TableCursor::collationKeys(int column) const
+{
+    auto found = collationKeys_.find(column);
+    if (found != collationKeys_.end())
+        return found->second;
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(rows_.size());
+    for (const Row& row : rows_)
+        keys.push_back(collator_.sortKey(row.values[column].toString()));
+    return collationKeys_.emplace(column, std::move(keys)).first->second;
+}
+
+void TableCursor::refreshCollationKey(int rowIndex, int column)
+{
+    auto found = collationKeys_.find(column);
+    if (found == collationKeys_.end())
+        return;
+    const QCollatorSortKey key = collator_.sortKey(rows_[std::size_t(rowIndex)].values[column].toString());
+    if (std::size_t(rowIndex) < found->second.size())
+        found->second[std::size_t(rowIndex)] = key;
+    else
+        found->second.push_back(key);
+}
+
+int TableCursor::compareRows(int a, int b) const
+{
+    for (const SortKey& key : sortKeys_) {
+        const QVariant& va = rows_[std::size_t(a)].values[key.column];
+        const QVariant& vb = rows_[std::size_t(b)].values[key.column];
+        int order = 0;
+        switch (table_->columns[std::size_t(key.column)].type) {
+        case ColumnType::Text:
+        case ColumnType::LongText: {
+            const auto& keys = collationKeys_.at(key.column);
+            order = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
+            break;
+        }
+        case ColumnType::Integer:
+        case ColumnType::Boolean:
+            // A missing value sorts before every value.
+            order = threeWay(va.isNull() ? std::numeric_limits<qint64>::min() : va.toLongLong(),
+                             vb.isNull() ? std::numeric_limits<qint64>::min() : vb.toLongLong());
+            break;
+        case ColumnType::Date:
+            order = threeWay(va.isNull() ? std::numeric_limits<qint64>::min() : va.toDate().toJulianDay(),
+                             vb.isNull() ? std::numeric_limits<qint64>::min() : vb.toDate().toJulianDay());
+            break;
+        }
+        if (order != 0)
+            return key.descending ? -order : order;
+    }
+    return 0;
+}
+
+void TableCursor::sortView()
+{
+    if (sortKeys_.empty())
+        return;
+    for (const SortKey& key : sortKeys_) {
+        if (isText(table_->columns[std::size_t(key.column)].type))
+            collationKeys(key.column);
+    }
+    // Equal values keep the table's order, whatever the previous sort was.
+    std::sort(view_.begin(), view_.end());
+    std::stable_sort(view_.begin(), view_.end(), [this](int a, int b) { return compareRows(a, b) < 0; });
+}
+
+void TableCursor::setFilter(const Filter& filter)
+{
+    if (filter == filter_)
+        return;
+    std::vector<CompiledClause> compiled = compile(filter);
+    if (!isActive()) {
+        filter_ = filter;
+        compiled_ = std::move(compiled);
+        return;
+    }
+    endEdit();
+    resetView([&] {
+        filter_ = filter;
+        compiled_ = std::move(compiled);
+        rebuildView();
+        current_ = view_.empty() ? -1 : 0;
+        bof_ = true;
+        eof_ = view_.empty();
+    });
+}
+
+void TableCursor::setSortText(const QString& sortText)
+{
+    std::vector<SortKey> keys = parseSortText(sortText, *table_);
+    if (!isActive()) {
+        sortText_ = sortText;
+        sortKeys_ = std::move(keys);
+        return;
+    }
+    endEdit();
+    const int currentRecord = current_ >= 0 ? view_[std::size_t(current_)] : -1;
+    resetView([&] {
+        sortText_ = sortText;
+        sortKeys_ = std::move(keys);
+        if (sortKeys_.empty()) {
+            rebuildView(); // back to the table's order
+        } else {
+            sortView();
+        }
+        const auto found = std::find(view_.begin(), view_.end(), currentRecord);
+        current_ = found == view_.end() ? (view_.empty() ? -1 : 0) : int(found - view_.begin());
+    });
+}
+
+void TableCursor::moveTo(int index)
+{
+    if (view_.empty())
+        index = -1;
+    else
+        index = std::clamp(index, 0, int(view_.size()) - 1);
+    if (index == current_)
+        return;
+    current_ = index;
+    Q_EMIT currentChanged();
+}
+
+void TableCursor::first()
+{
+    requireActive();
+    endEdit();
+    moveTo(0);
+    bof_ = true;
+    eof_ = view_.empty();
+}
+
+void TableCursor::last()
+{
+    requireActive();
+    endEdit();
+    moveTo(int(view_.size()) - 1);
+    eof_ = true;
+    bof_ = view_.empty();
+}
+
+void TableCursor::next()
+{
+    moveBy(1);
+}
+
+void TableCursor::prior()
+{
+    moveBy(-1);
+}
+
+void TableCursor::moveBy(int distance)
+{
+    requireActive();
+    endEdit();
+    if (distance == 0)
+        return;
+    const qint64 target = qint64(current_) + distance;
+    eof_ = target > qint64(view_.size()) - 1;
+    bof_ = target < 0;
+    moveTo(int(std::clamp<qint64>(target, 0, std::max<qint64>(0, qint64(view_.size()) - 1))));
+}
+
+bool TableCursor::eof() const
+{
+    return eof_ || view_.empty();
+}
+
+bool TableCursor::bof() const
+{
+    return bof_ || view_.empty();
+}
+
+int TableCursor::recordCount() const
+{
+    return int(view_.size());
+}
+
+int TableCursor::recNo() const
+{
+    if (state_ == State::Insert || current_ < 0)
+        return -1;
+    return current_ + 1;
+}
+
+int TableCursor::rowCount() const
+{
+    return int(view_.size()) + (state_ == State::Insert ? 1 : 0);
+}
+
+int TableCursor::currentRow() const
+{
+    return state_ == State::Insert ? pendingRow_ : current_;
+}
+
+void TableCursor::setCurrentRow(int row)
+{
+    requireActive();
+    if (row == currentRow())
+        return;
+    const bool wasInserting = state_ == State::Insert;
+    const int pending = pendingRow_;
+    if (endEdit() == EndResult::Dropped && wasInserting && row > pending)
+        --row; // the rows below the dropped new row moved up by one
+    moveTo(row);
+    bof_ = eof_ = false;
+}
+
+int TableCursor::recordIndexOfRow(int row) const
+{
+    if (state_ == State::Insert) {
+        if (row == pendingRow_)
+            return -1;
+        if (row > pendingRow_)
+            --row;
+    }
+    return view_[std::size_t(row)];
+}
+
+QVariant TableCursor::rowValue(int row, int column) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    if (isEditing() && row == currentRow())
+        return buffer_[column];
+    return rows_[std::size_t(recordIndexOfRow(row))].values[column];
+}
+
+bool TableCursor::isRowModified(int row) const
+{
+    return isEditing() && row == currentRow() && modified_;
+}
+
+void TableCursor::edit()
+{
+    requireActive();
+    if (isEditing())
+        return;
+    if (view_.empty()) {
+        insert();
+        return;
+    }
+    buffer_ = rows_[std::size_t(view_[std::size_t(current_)])].values;
+    dirty_.assign(table_->columns.size(), false);
+    modified_ = false;
+    state_ = State::Edit;
+    Q_EMIT stateChanged();
+}
+
+void TableCursor::insert()
+{
+    requireActive();
+    endEdit();
+    const int row = std::max(current_, 0);
+    Q_EMIT rowAboutToBeInserted(row);
+    buffer_ = QList<QVariant>(qsizetype(table_->columns.size()));
+    dirty_.assign(table_->columns.size(), false);
+    modified_ = false;
+    pendingRow_ = row;
+    currentBeforeInsert_ = current_;
+    state_ = State::Insert;
+    Q_EMIT rowInserted(row);
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
+}
+
+void TableCursor::append()
+{
+    requireActive();
+    endEdit();
+    if (!view_.empty())
+        moveTo(int(view_.size()) - 1);
+    const int row = int(view_.size());
+    Q_EMIT rowAboutToBeInserted(row);
+    buffer_ = QList<QVariant>(qsizetype(table_->columns.size()));
+    dirty_.assign(table_->columns.size(), false);
+    modified_ = false;
+    pendingRow_ = row;
+    currentBeforeInsert_ = current_;
+    state_ = State::Insert;
+    Q_EMIT rowInserted(row);
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
+}
+
+void TableCursor::post()
+{
+    requireActive();
+    if (!isEditing())
+        return;
+    Q_EMIT updateRecordRequested();
+
+    if (state_ == State::Insert) {
+        QStringList names;
+        QStringList marks;
+        for (const ColumnDef& column : table_->columns) {
+            names << quotedName(column.storedName());
+            marks << QStringLiteral("?");
+        }
+        db_->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quotedName(tableName()), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                  buffer_);
+        rows_.push_back({db_->lastInsertRowId(), buffer_});
+        const int index = int(rows_.size()) - 1;
+        for (auto& [column, keys] : collationKeys_)
+            refreshCollationKey(index, column);
+        view_.insert(view_.begin() + pendingRow_, index);
+        current_ = pendingRow_;
+    } else {
+        Row& row = rows_[std::size_t(view_[std::size_t(current_)])];
+        QStringList assignments;
+        QVariantList values;
+        for (std::size_t c = 0; c < dirty_.size(); ++c) {
+            if (dirty_[c]) {
+                assignments << quotedName(table_->columns[c].storedName()) + QStringLiteral("=?");
+                values << buffer_[qsizetype(c)];
+            }
+        }
+        if (!assignments.isEmpty()) {
+            values << row.key;
+            db_->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                          .arg(quotedName(tableName()), assignments.join(QLatin1Char(','))),
+                      values);
+            if (db_->changes() == 0)
+                throw DbError(QStringLiteral("要保存的记录已不在数据文件中。"));
+            row.values = buffer_;
+            for (std::size_t c = 0; c < dirty_.size(); ++c) {
+                if (dirty_[c])
+                    refreshCollationKey(view_[std::size_t(current_)], int(c));
+            }
+        }
+    }
+    state_ = State::Browse;
+    buffer_.clear();
+    dirty_.clear();
+    modified_ = false;
+    pendingRow_ = -1;
+    Q_EMIT rowChanged(current_);
+    Q_EMIT stateChanged();
+    if (afterPost_)
+        afterPost_();
+}
+
+void TableCursor::cancel()
+{
+    if (!isEditing())
+        return;
+    if (state_ == State::Insert) {
+        const int row = pendingRow_;
+        Q_EMIT rowAboutToBeRemoved(row);
+        state_ = State::Browse;
+        pendingRow_ = -1;
+        buffer_.clear();
+        dirty_.clear();
+        modified_ = false;
+        current_ = currentBeforeInsert_;
+        Q_EMIT rowRemoved(row);
+        Q_EMIT stateChanged();
+        Q_EMIT currentChanged();
+        return;
+    }
+    state_ = State::Browse;
+    buffer_.clear();
+    dirty_.clear();
+    modified_ = false;
+    Q_EMIT rowChanged(current_);
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
+}
+
+TableCursor::EndResult TableCursor::endEdit()
+{
+    if (!isEditing())
+        return EndResult::Nothing;
+    Q_EMIT updateRecordRequested();
+    if (modified_) {
+        post();
+        return EndResult::Posted;
+    }
+    cancel();
+    return EndResult::Dropped;
+}
+
+void TableCursor::del()
+{
+    requireActive();
+    if (state_ == State::Insert) {
+        cancel();
+        return;
+    }
+    if (view_.empty())
+        return;
+    if (state_ == State::Edit)
+        cancel();
+    const int record = view_[std::size_t(current_)];
+    db_->exec(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(tableName())), {rows_[std::size_t(record)].key});
+    const int row = current_;
+    Q_EMIT rowAboutToBeRemoved(row);
+    rows_[std::size_t(record)].deleted = true;
+    view_.erase(view_.begin() + row);
+    current_ = view_.empty() ? -1 : std::min(row, int(view_.size()) - 1);
+    Q_EMIT rowRemoved(row);
+    Q_EMIT currentChanged();
+}
+
+int TableCursor::columnIndex(const QString& column) const
+{
+    const int index = table_->columnIndex(column);
+    if (index < 0)
+        throw DbError(QStringLiteral("表“%1”中没有列“%2”。").arg(tableName(), column));
+    return index;
+}
+
+QVariant TableCursor::value(int column) const
+{
+    if (column < 0 || column >= int(table_->columns.size()))
+        throw DbError(QStringLiteral("表“%1”中没有第 %2 列。").arg(tableName()).arg(column));
+    if (isEditing())
+        return buffer_[column];
+    if (current_ < 0)
+        return {};
+    return rows_[std::size_t(view_[std::size_t(current_)])].values[column];
+}
+
+QString TableCursor::valueText(const QVariant& value, ColumnType type)
+{
+    if (value.isNull())
+        return {};
+    switch (type) {
+    case ColumnType::Date:
+        return value.toDate().toString(Qt::ISODate);
+    case ColumnType::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case ColumnType::Integer:
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        return value.toString();
+    }
+    return value.toString();
+}
+
+QString TableCursor::text(const QString& column) const
+{
+    const int index = columnIndex(column);
+    return valueText(value(index), table_->columns[std::size_t(index)].type);
+}
+
+int TableCursor::integer(const QString& column) const
+{
+    return value(column).toInt();
+}
+
+bool TableCursor::boolean(const QString& column) const
+{
+    return value(column).toBool();
+}
+
+QDate TableCursor::date(const QString& column) const
+{
+    return value(column).toDate();
+}
+
+QVariant TableCursor::convert(int column, const QVariant& value) const
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    const ColumnType type = table_->columns[std::size_t(column)].type;
+    const bool isString = value.typeId() == QMetaType::QString;
+    const QString asText = value.toString();
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        if (asText.size() > kMaxTextLength)
+            throw DbError(QStringLiteral("文本超过 %1 MB 的上限，未保存。").arg(kMaxTextLength / (1024 * 1024)));
+        return asText;
+    case ColumnType::Integer: {
+        if (isString && asText.trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const int number = isString ? asText.trimmed().toInt(&ok) : value.toInt(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("“%1”不是有效的整数。").arg(asText));
+        return number;
+    }
+    case ColumnType::Boolean: {
+        if (!isString)
+            return value.toBool();
+        const QString word = asText.trimmed();
+        if (word.isEmpty())
+            return {};
+        if (word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || word == QLatin1String("1"))
+            return true;
+        if (word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || word == QLatin1String("0"))
+            return false;
+        throw DbError(QStringLiteral("“%1”不是有效的布尔值。").arg(asText));
+    }
+    case ColumnType::Date: {
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().isValid() ? value : QVariant();
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        if (asText.trimmed().isEmpty())
+            return {};
+        const QDate date = QDate::fromString(asText.trimmed(), Qt::ISODate);
+        if (!date.isValid())
+            throw DbError(QStringLiteral("“%1”不是有效的日期。").arg(asText));
+        return date;
+    }
+    }
+    return value;
+}
+
+void TableCursor::setValue(int column, const QVariant& value)
+{
+    requireActive();
+    if (!isEditing())
+        throw DbError(QStringLiteral("数据表“%1”不在编辑状态。").arg(tableName()));
+    if (column < 0 || column >= int(table_->columns.size()))
+        throw DbError(QStringLiteral("表“%1”中没有第 %2 列。").arg(tableName()).arg(column));
+    buffer_[column] = convert(column, value);
+    dirty_[std::size_t(column)] = true;
+    modified_ = true;
+    Q_EMIT fieldChanged(column);
+    Q_EMIT rowChanged(currentRow());
+}
+
+} // namespace jnh::store

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "store/Filter.h"
+#include "store/Schema.h"
+#include "store/SortOrder.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QDate>
+#include <QObject>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace jnh::store {
+
+class Database;
+
+// A whole-table cursor: it reads every row of one table into memory, shows the rows that its filter
+// lets through in its sort order, and has one current row that can be edited, inserted before or
+// deleted. Every post and delete reaches the file at once.
+//
+// "Rows" below are the rows as shown, including a new row that is being inserted; "records" are the
+// saved rows of the view only (recordCount, recNo).
+class TableCursor : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit TableCursor(const QString& tableName, QObject* parent = nullptr);
+    ~TableCursor() override;
+
+    // Both only while inactive.
+    void setDatabase(Database* db);
+    void setTableName(const QString& tableName);
+
+    const TableDef& table() const { return *table_; }
+    const QString& tableName() const { return table_->name; }
+
+    void open();
+    void close(); // drops a pending edit
+    void reread(); // ends a pending edit, then reads the table again; filter and sort stay
+    bool isActive() const { return state_ != State::Inactive; }
+
+    // A filter different from the current one ends a pending edit and makes the first passing
+    // record current; the same filter does nothing.
+    void setFilter(const Filter& filter);
+    const Filter& filter() const { return filter_; }
+    QString filterText() const { return filter_.text(); }
+
+    // Ends a pending edit and re-sorts; the current record stays current. Text columns sort in
+    // Chinese (pinyin) order.
+    void setSortText(const QString& sortText);
+    const QString& sortText() const { return sortText_; }
+
+    // Positions; each ends a pending edit first.
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int distance); // stops at the first or last record
+    bool eof() const;
+    bool bof() const;
+    int recordCount() const;
+    int recNo() const; // from 1; -1 when the view is empty or a row is being inserted
+
+    // Rows as shown.
+    int rowCount() const;
+    int currentRow() const; // -1 when there is none
+    void setCurrentRow(int row);
+    QVariant rowValue(int row, int column) const;
+    bool isRowModified(int row) const;
+
+    State state() const { return state_; }
+    bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
+    bool isModified() const { return modified_; }
+
+    void edit();   // on a view without records this inserts instead
+    void insert(); // a new row before the current one
+    void append(); // a new row after the last one
+    void post();   // writes at once, then runs the after-post hook
+    void cancel();
+    void del();    // deletes the current record at once; while inserting it only drops the new row
+    // Saves a pending edit that holds changes and drops one that does not.
+    enum class EndResult { Nothing, Posted, Dropped };
+    EndResult endEdit();
+
+    int columnIndex(const QString& column) const; // throws DbError for an unknown column
+    QVariant value(int column) const;
+    QVariant value(const QString& column) const { return value(columnIndex(column)); }
+    QString text(const QString& column) const;
+    int integer(const QString& column) const;
+    bool boolean(const QString& column) const;
+    QDate date(const QString& column) const;
+    // Needs the edit or insert state; converts text to the column's type and refuses what does not fit.
+    void setValue(int column, const QVariant& value);
+    void setValue(const QString& column, const QVariant& value) { setValue(columnIndex(column), value); }
+
+    void setAfterPost(std::function<void()> hook) { afterPost_ = std::move(hook); }
+
+    // The text of a value as the program shows it: "" for none, dates as yyyy-mm-dd.
+    static QString valueText(const QVariant& value, ColumnType type);
+
+Q_SIGNALS:
+    void opened();
+    void closed();
+    void aboutToReset();
+    void reset(); // rows read, filtered or sorted anew
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentChanged();
+    void stateChanged();
+    void fieldChanged(int column); // a value of the current row changed
+    // Asked before a post: bound controls hand over what was typed into them.
+    void updateRecordRequested();
+
+private:
+    struct Row {
+        qint64 key;
+        QList<QVariant> values;
+        bool deleted = false;
+    };
+    struct CompiledClause {
+        int column;
+        Filter::Op op;
+        QString value;
+    };
+
+    void requireActive() const;
+    std::vector<CompiledClause> compile(const Filter& filter) const;
+    bool passes(const Row& row) const;
+    void rebuildView();
+    void sortView();
+    int compareRows(int a, int b) const;
+    const std::vector<QCollatorSortKey>& collationKeys(int column) const;
+    void refreshCollationKey(int rowIndex, int column);
+    void moveTo(int index);
+    int recordIndexOfRow(int row) const;
+    QVariant convert(int column, const QVariant& value) const;
+    void resetView(const std::function<void()>& change);
+
+    Database* db_ = nullptr;
+    const TableDef* table_;
+    State state_ = State::Inactive;
+
+    std::vector<Row> rows_;  // every row read or added, in table order
+    std::vector<int> view_;  // indexes into rows_ of the rows shown, in sort order
+    int current_ = -1;       // index into view_
+    bool eof_ = true;
+    bool bof_ = true;
+
+    QList<QVariant> buffer_; // the current row's values while editing or inserting
+    std::vector<bool> dirty_;
+    bool modified_ = false;
+    int pendingRow_ = -1;    // where an inserted row shows until it is posted
+    int currentBeforeInsert_ = -1;
+
+    Filter filter_;
+    std::vector<CompiledClause> compiled_;
+    QString sortText_;
+    std::vector<SortKey> sortKeys_;
+
+    QCollator collator_;
+    mutable std::map<int, std::vector<QCollatorSortKey>> collationKeys_;
+
+    std::function<void()> afterPost_;
+};
+
+} // namespace jnh::store

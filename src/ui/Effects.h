@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QFont>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QWidget;
+
+namespace jnh::ui {
+
+// Every effect that reaches outside the program's own windows and data goes through this one
+// interface: the program gets the desktop's at start, a test puts a recorder in its place.
+class Effects {
+public:
+    virtual ~Effects() = default;
+
+    // The standard error box: the application title as caption, the error text as message.
+    virtual void showError(QWidget* parent, const QString& text) = 0;
+    // The program's own messages: caption "信息", information icon, one OK button.
+    virtual void showInformation(QWidget* parent, const QString& text) = 0;
+    // A question with OK and Cancel; true for OK.
+    virtual bool confirm(QWidget* parent, const QString& text) = 0;
+
+    virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
+    virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
+
+    virtual bool openUrl(const QUrl& url) = 0;
+    virtual QDate today() = 0;
+    // The folder under which the Favorites folder lives (the user's home).
+    virtual QString favoritesBase() = 0;
+
+    virtual void minimize(QWidget* window) = 0;
+    virtual void terminate(int exitCode) = 0;
+};
+
+} // namespace jnh::ui
