@@ -1,0 +1,220 @@
+#include "app/MainWindow.h"
+#include "app/Program.h"
+#include "store/DataFile.h"
+#include "store/Schema.h"
+#include "support/RecordingEffects.h"
+#include "support/TempFolder.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jnh;
+
+namespace {
+
+QString s(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    QString executable() const { return folder.path(QStringLiteral("jnh.exe")); }
+    QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
+
+    std::unique_ptr<app::TForm_jnh> start()
+    {
+        auto window = app::startProgram(effects, executable());
+        if (window)
+            window->show();
+        return window;
+    }
+
+    int storedMemos(const QString& title)
+    {
+        store::Database db(dataFile(), test::testKey());
+        store::Statement count = db.prepare(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 标题=?"));
+        count.bind(1, title);
+        count.step();
+        return int(count.integer(0));
+    }
+
+    test::TempFolder folder;
+    test::RecordingEffects effects;
+};
+
+TEST_F(MainWindowTest, FirstStartMakesTheDataFileAndShowsTheBooksAndTheTopRow)
+{
+    auto window = start();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dataFile()));
+    EXPECT_EQ(window->windowTitle(), s(u"锦囊盒"));
+
+    auto* page = window->findChild<QTabWidget*>(QStringLiteral("Page"));
+    ASSERT_TRUE(page);
+    const QStringList names{QStringLiteral("TabSheet_bwl"), QStringLiteral("TabSheet_txl"), QStringLiteral("TabSheet_khbd"),
+                            QStringLiteral("TabSheet_wzhshc")};
+    const QStringList captions{s(u"备忘录"), s(u"通讯录"), s(u"葵花宝典"), s(u"网站收藏")};
+    ASSERT_EQ(page->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(page->widget(i)->objectName(), names[i]);
+        EXPECT_EQ(page->tabText(i), captions[i]);
+    }
+    EXPECT_EQ(page->tabBar()->focusPolicy(), Qt::NoFocus);
+
+    struct Control {
+        const char16_t* name;
+        const char16_t* caption;
+        const char16_t* hint;
+    };
+    const std::vector<Control> row = {
+        {u"CheckBox_zdhh", u"自动换行", u""},  {u"CheckBox_qm", u"最前面", u"使窗口保持在最前面"},
+        {u"Button_fz", u"分组", u"设置分组"},   {u"Button_zt", u"字体", u"设置字体"},
+        {u"Button_ys", u"压缩", u"压缩数据文件"}, {u"Button_yh", u"用户", u"修改用户名"},
+        {u"Button_mm", u"密码", u"修改密码"},   {u"Button_lk", u"离开", u"马上回来"},
+        {u"Button_gy", u"关于", u"关于锦囊盒"}, {u"Button_tch", u"退出", u"退出系统"},
+    };
+    QWidget* previous = nullptr;
+    for (const Control& c : row) {
+        auto* control = window->findChild<QAbstractButton*>(s(c.name));
+        ASSERT_TRUE(control) << s(c.name).toStdString();
+        EXPECT_EQ(control->text(), s(c.caption));
+        EXPECT_EQ(control->toolTip(), s(c.hint));
+        EXPECT_TRUE(control->isVisible());
+        if (previous) { // keyboard focus goes left to right along the row
+            EXPECT_EQ(previous->nextInFocusChain(), control) << s(c.name).toStdString();
+        }
+        previous = control;
+    }
+    // The last button ends 3 pixels from the client edge.
+    auto* quit = window->findChild<QPushButton*>(QStringLiteral("Button_tch"));
+    EXPECT_EQ(quit->geometry().right() + 1, window->width() - 3);
+}
+
+TEST_F(MainWindowTest, StartUpActivatesTheFifteenCursorsInOrderAndCanRunAgain)
+{
+    app::TForm_jnh window(effects, executable());
+    QStringList order;
+    for (store::TableCursor* cursor : window.data().cursorsInActivationOrder())
+        QObject::connect(cursor, &store::TableCursor::opened, [&order, cursor] { order << cursor->objectName(); });
+    window.FormCreate();
+    const QStringList expected = {
+        QStringLiteral("ADOTable_yhb"),   QStringLiteral("ADOTable_chshh"),    QStringLiteral("ADOTable_fz"),
+        QStringLiteral("ADOTable_bwl"),   QStringLiteral("ADOTable_bwlfz"),    QStringLiteral("ADOTable_bwlzhdfz"),
+        QStringLiteral("ADOTable_txl"),   QStringLiteral("ADOTable_txlfz"),    QStringLiteral("ADOTable_txlzhdfz"),
+        QStringLiteral("ADOTable_khbd"),  QStringLiteral("ADOTable_khbdfz"),   QStringLiteral("ADOTable_khbdzhdfz"),
+        QStringLiteral("ADOTable_sites"), QStringLiteral("ADOTable_sitesfz"),  QStringLiteral("ADOTable_siteszhdfz"),
+    };
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(window.data().groupDialogTable().tableName(), store::tables::kMemoGroups);
+    // The record-group list leaves out "全部".
+    store::TableCursor& recordGroups = window.data().book(1).recordGroups;
+    EXPECT_EQ(recordGroups.filterText(), s(u"分组<>'全部'"));
+    EXPECT_EQ(recordGroups.recordCount(), window.data().book(1).groups.recordCount() - 1);
+
+    // A second run reopens everything and sees what the first one saved.
+    store::TableCursor& memo = window.data().book(0).records;
+    memo.insert();
+    memo.setValue(s(u"标题"), s(u"保留"));
+    memo.post();
+    order.clear();
+    window.FormCreate();
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(memo.recordCount(), 1);
+    EXPECT_EQ(memo.text(s(u"标题")), s(u"保留"));
+}
+
+TEST_F(MainWindowTest, ClosingSavesPendingEditsOfEveryBook)
+{
+    auto window = start();
+    ASSERT_TRUE(window);
+    for (const auto& [book, column] : {std::pair{0, s(u"标题")}, std::pair{3, s(u"网站")}}) {
+        store::TableCursor& records = window->data().book(book).records;
+        records.insert();
+        records.setValue(column, s(u"未保存的文字"));
+    }
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button_tch")), Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(effects.errors.isEmpty());
+    window.reset();
+    EXPECT_EQ(storedMemos(s(u"未保存的文字")), 1);
+    store::Database db(dataFile(), test::testKey());
+    store::Statement sites = db.prepare(QStringLiteral("SELECT 网站 FROM 网站收藏"));
+    ASSERT_TRUE(sites.step());
+    EXPECT_EQ(sites.text(0), s(u"未保存的文字"));
+}
+
+TEST_F(MainWindowTest, RefusedSaveKeepsTheWindowOpenWithItsData)
+{
+    {
+        auto window = start();
+        ASSERT_TRUE(window);
+    }
+    {
+        store::Database db(dataFile(), test::testKey());
+        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 备忘录 WHEN NEW.标题='坏' "
+                               "BEGIN SELECT RAISE(ABORT, '拒绝保存'); END"));
+    }
+    auto window = start();
+    ASSERT_TRUE(window);
+    store::TableCursor& memo = window->data().book(0).records;
+    memo.insert();
+    memo.setValue(s(u"标题"), s(u"坏"));
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(effects.errors.size(), 1);
+    EXPECT_EQ(effects.errors.front(), s(u"拒绝保存"));
+    EXPECT_EQ(memo.state(), store::TableCursor::State::Insert);
+
+    memo.setValue(s(u"标题"), s(u"好"));
+    EXPECT_TRUE(window->close());
+    window.reset();
+    EXPECT_EQ(storedMemos(s(u"好")), 1);
+}
+
+TEST_F(MainWindowTest, FailedStartUpShowsTheErrorAndLeavesTheFileAsItWas)
+{
+    const auto missingColumn = [this] {
+        store::Database db(dataFile(), test::testKey(), store::Database::Mode::Create);
+        for (const store::TableDef& table : store::schemaTables()) {
+            if (table.name != store::tables::kMemo)
+                db.exec(store::createTableSql(table));
+        }
+        db.exec(QStringLiteral("CREATE TABLE 备忘录 (id INTEGER PRIMARY KEY, 日期 DATE, 标题 TEXT, 分组 INTEGER, 筛选 BOOLEAN)"));
+    };
+    const auto wrongKey = [this] {
+        store::Database db(dataFile(), QByteArray("zzzzzzzzzzzzzzzz"), store::Database::Mode::Create);
+        db.exec(QStringLiteral("CREATE TABLE t (x)"));
+    };
+    const std::vector<std::pair<std::function<void()>, QString>> cases = {
+        {[this] { test::writeAll(dataFile(), QByteArray(3000, '\x5a')); }, QStringLiteral("not a database")},
+        {wrongKey, QStringLiteral("not a database")},
+        {missingColumn, s(u"缺少列“内容”")},
+    };
+    for (const auto& [makeFile, message] : cases) {
+        QFile::remove(dataFile());
+        effects.errors.clear();
+        makeFile();
+        const QByteArray before = test::readAll(dataFile());
+        EXPECT_FALSE(start());
+        ASSERT_EQ(effects.errors.size(), 1);
+        EXPECT_TRUE(effects.errors.front().contains(message)) << effects.errors.front().toStdString();
+        EXPECT_EQ(test::readAll(dataFile()), before);
+    }
+}
+
+TEST_F(MainWindowTest, StartUpWhereNoDataFileCanBeMadeFails)
+{
+    test::writeAll(folder.path(QStringLiteral("plain")), "x");
+    auto window = app::startProgram(effects, folder.path(QStringLiteral("plain/jnh.exe")));
+    EXPECT_FALSE(window);
+    EXPECT_EQ(effects.errors.size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,380 @@
+#include "app/FirstStart.h"
+#include "store/DataFile.h"
+#include "store/Schema.h"
+#include "store/TableCursor.h"
+#include "support/TempFolder.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace jnh;
+using namespace jnh::store;
+
+namespace {
+
+QString s(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+// A memo book of four records in two groups, with a trigger that refuses the title "坏".
+class TableCursorTest : public ::testing::Test {
+protected:
+    TableCursorTest()
+    {
+        path = folder.path(QStringLiteral("book.dat"));
+        createDataFile(path, test::testKey(), app::firstStartContent());
+        db = openDataFile(path, test::testKey());
+        const QString insert = QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES (?, ?, ?, ?, 0)");
+        db->exec(insert, {QStringLiteral("2026-01-03"), s(u"乙会议"), s(u"周一"), 1});
+        db->exec(insert, {QStringLiteral("2026-01-01"), s(u"甲计划"), s(u"周二 50% off"), 2});
+        db->exec(insert, {QStringLiteral("2026-01-02"), s(u"丙总结"), s(u"it's_done"), 1});
+        db->exec(insert, {QStringLiteral("2026-01-05"), s(u"丁"), QVariant(), 1});
+        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON 备忘录 WHEN NEW.标题='坏' "
+                                "BEGIN SELECT RAISE(ABORT, '拒绝保存'); END"));
+        memo.setDatabase(db.get());
+        memo.open();
+    }
+
+    QStringList titles()
+    {
+        QStringList result;
+        const int column = memo.columnIndex(s(u"标题"));
+        for (int row = 0; row < memo.rowCount(); ++row)
+            result << memo.rowValue(row, column).toString();
+        return result;
+    }
+
+    QString storedTitle(const QString& content)
+    {
+        Statement select = db->prepare(QStringLiteral("SELECT 标题 FROM 备忘录 WHERE 内容=?"));
+        select.bind(1, content);
+        return select.step() ? select.text(0) : QString();
+    }
+
+    int storedCount()
+    {
+        Statement select = db->prepare(QStringLiteral("SELECT count(*) FROM 备忘录"));
+        select.step();
+        return int(select.integer(0));
+    }
+
+    test::TempFolder folder;
+    QString path;
+    std::unique_ptr<Database> db;
+    TableCursor memo{tables::kMemo};
+};
+
+TEST_F(TableCursorTest, OpensInTableOrderWithTypedFields)
+{
+    EXPECT_EQ(titles(), QStringList({s(u"乙会议"), s(u"甲计划"), s(u"丙总结"), s(u"丁")}));
+    EXPECT_EQ(memo.recNo(), 1);
+    EXPECT_EQ(memo.recordCount(), 4);
+    EXPECT_EQ(memo.date(s(u"日期")), QDate(2026, 1, 3));
+    EXPECT_EQ(memo.text(s(u"日期")), QStringLiteral("2026-01-03"));
+    EXPECT_EQ(memo.integer(s(u"分组")), 1);
+    EXPECT_FALSE(memo.boolean(s(u"筛选")));
+    memo.last();
+    EXPECT_EQ(memo.text(s(u"内容")), QString()); // null reads as empty text
+    EXPECT_THROW(memo.value(QStringLiteral("无此列")), DbError);
+}
+
+TEST_F(TableCursorTest, PositionsStopAtTheEdges)
+{
+    struct Step {
+        std::function<void()> move;
+        int recNo;
+        bool bof;
+        bool eof;
+    };
+    const std::vector<Step> steps = {
+        {[&] { memo.first(); }, 1, true, false},
+        {[&] { memo.prior(); }, 1, true, false},
+        {[&] { memo.next(); }, 2, false, false},
+        {[&] { memo.moveBy(10); }, 4, false, true},
+        {[&] { memo.next(); }, 4, false, true},
+        {[&] { memo.prior(); }, 3, false, false},
+        {[&] { memo.moveBy(-10); }, 1, true, false},
+        {[&] { memo.last(); }, 4, false, true},
+        {[&] { memo.moveBy(0); }, 4, false, true},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].move();
+        EXPECT_EQ(memo.recNo(), steps[i].recNo) << "step " << i;
+        EXPECT_EQ(memo.bof(), steps[i].bof) << "step " << i;
+        EXPECT_EQ(memo.eof(), steps[i].eof) << "step " << i;
+    }
+
+    memo.setFilter(Filter::group(9));
+    EXPECT_EQ(memo.recNo(), -1);
+    EXPECT_EQ(memo.recordCount(), 0);
+    EXPECT_TRUE(memo.eof());
+    EXPECT_TRUE(memo.bof());
+    memo.next();
+    EXPECT_EQ(memo.recNo(), -1);
+}
+
+TEST_F(TableCursorTest, FilterChangesEndThePendingEditAndTheSameFilterDoesNothing)
+{
+    memo.setFilter(Filter::group(1));
+    EXPECT_EQ(titles(), QStringList({s(u"乙会议"), s(u"丙总结"), s(u"丁")}));
+    EXPECT_EQ(memo.filterText(), s(u"分组='1'"));
+
+    // The same filter: the pending edit and the position stay.
+    memo.next();
+    memo.edit();
+    memo.setValue(s(u"标题"), s(u"丙改"));
+    memo.setFilter(Filter::group(1));
+    EXPECT_EQ(memo.state(), TableCursor::State::Edit);
+    EXPECT_EQ(memo.recNo(), 2);
+    EXPECT_EQ(storedTitle(s(u"it's_done")), s(u"丙总结"));
+
+    // Another filter saves the change and makes the first passing record current.
+    memo.setFilter(Filter::column(s(u"内容"), s(u"周")));
+    EXPECT_EQ(memo.state(), TableCursor::State::Browse);
+    EXPECT_EQ(storedTitle(s(u"it's_done")), s(u"丙改"));
+    EXPECT_EQ(titles(), QStringList({s(u"乙会议"), s(u"甲计划")}));
+    EXPECT_EQ(memo.recNo(), 1);
+
+    // An edit without changes is dropped, not written.
+    memo.edit();
+    memo.setFilter(Filter());
+    EXPECT_EQ(memo.state(), TableCursor::State::Browse);
+    EXPECT_EQ(memo.recordCount(), 4);
+
+    // A filter on a column the table lacks fails and leaves the previous one in force.
+    EXPECT_THROW(memo.setFilter(Filter::column(QStringLiteral("无此列"), QStringLiteral("x"))), DbError);
+    EXPECT_EQ(memo.filterText(), QString());
+}
+
+TEST_F(TableCursorTest, ContainsFilterTakesWildcardsAndQuotesLiterally)
+{
+    const std::vector<std::pair<QString, QStringList>> cases = {
+        {QStringLiteral("%"), {s(u"甲计划")}},
+        {QStringLiteral("_"), {s(u"丙总结")}},
+        {QStringLiteral("'"), {s(u"丙总结")}},
+        {QStringLiteral("it's"), {s(u"丙总结")}},
+        {QStringLiteral("IT'S_"), {s(u"丙总结")}},
+        {QStringLiteral("50% "), {s(u"甲计划")}},
+        {QStringLiteral("周_"), {}},
+    };
+    for (const auto& [text, expected] : cases) {
+        memo.setFilter(Filter::column(s(u"内容"), text));
+        EXPECT_EQ(titles(), expected) << text.toStdString();
+    }
+}
+
+TEST_F(TableCursorTest, EditOnAnEmptyViewInsertsAndPostPlacesTheRecord)
+{
+    memo.setFilter(Filter::group(7));
+    memo.edit();
+    EXPECT_EQ(memo.state(), TableCursor::State::Insert);
+    EXPECT_EQ(memo.recNo(), -1);
+    EXPECT_EQ(memo.rowCount(), 1);
+    memo.setValue(s(u"标题"), s(u"新"));
+    memo.setValue(s(u"分组"), QStringLiteral("7"));
+    memo.setValue(s(u"日期"), QStringLiteral("2026-12-12"));
+    memo.post();
+    EXPECT_EQ(memo.state(), TableCursor::State::Browse);
+    EXPECT_EQ(memo.recNo(), 1);
+    EXPECT_EQ(memo.recordCount(), 1);
+    EXPECT_EQ(storedCount(), 5);
+
+    memo.reread();
+    EXPECT_EQ(titles(), QStringList({s(u"新")}));
+    EXPECT_EQ(memo.date(s(u"日期")), QDate(2026, 12, 12));
+    EXPECT_EQ(memo.integer(s(u"分组")), 7);
+}
+
+TEST_F(TableCursorTest, InsertShowsTheNewRowBeforeTheCurrentOneAndAppendAtTheEnd)
+{
+    memo.moveBy(2);
+    memo.insert();
+    EXPECT_EQ(memo.currentRow(), 2);
+    EXPECT_EQ(memo.rowCount(), 5);
+    EXPECT_EQ(memo.recNo(), -1);
+    memo.setValue(s(u"标题"), s(u"插入"));
+    memo.post();
+    EXPECT_EQ(titles(), QStringList({s(u"乙会议"), s(u"甲计划"), s(u"插入"), s(u"丙总结"), s(u"丁")}));
+    EXPECT_EQ(memo.recNo(), 3);
+
+    memo.append();
+    EXPECT_EQ(memo.currentRow(), 5);
+    // Moving away from an untouched new row drops it; the rows keep their places.
+    memo.setCurrentRow(1);
+    EXPECT_EQ(memo.rowCount(), 5);
+    EXPECT_EQ(memo.recNo(), 2);
+    EXPECT_EQ(storedCount(), 5);
+
+    memo.first();
+    memo.insert();
+    memo.setCurrentRow(3); // shown below the untouched new row, so one up once it is dropped
+    EXPECT_EQ(memo.text(s(u"标题")), s(u"插入"));
+}
+
+TEST_F(TableCursorTest, DeleteRemovesTheRecordAndWhileInsertingOnlyDropsTheNewRow)
+{
+    memo.insert();
+    memo.setValue(s(u"标题"), s(u"未存"));
+    memo.del();
+    EXPECT_EQ(memo.state(), TableCursor::State::Browse);
+    EXPECT_EQ(memo.recordCount(), 4);
+    EXPECT_EQ(storedCount(), 4);
+
+    memo.last();
+    memo.del();
+    EXPECT_EQ(storedCount(), 3);
+    EXPECT_EQ(memo.recNo(), 3);
+    EXPECT_EQ(memo.text(s(u"标题")), s(u"丙总结"));
+
+    memo.setFilter(Filter::group(9));
+    memo.del(); // nothing to delete
+    EXPECT_EQ(storedCount(), 3);
+}
+
+TEST_F(TableCursorTest, PostWritesAtOnceAndThenRunsTheHook)
+{
+    int hookRuns = 0;
+    TableCursor::State stateInHook = TableCursor::State::Inactive;
+    memo.setAfterPost([&] {
+        ++hookRuns;
+        stateInHook = memo.state();
+    });
+    memo.edit();
+    memo.setValue(s(u"标题"), s(u"乙改"));
+    memo.post();
+    EXPECT_EQ(hookRuns, 1);
+    EXPECT_EQ(stateInHook, TableCursor::State::Browse);
+
+    // Another connection sees the change: nothing waits in a transaction.
+    Database other(path, test::testKey());
+    Statement select = other.prepare(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 标题=?"));
+    select.bind(1, s(u"乙改"));
+    ASSERT_TRUE(select.step());
+    EXPECT_EQ(select.integer(0), 1);
+
+    memo.post(); // nothing pending: no write, no hook
+    EXPECT_EQ(hookRuns, 1);
+}
+
+TEST_F(TableCursorTest, RefusedPostKeepsTheEditAndItsValues)
+{
+    memo.edit();
+    memo.setValue(s(u"标题"), s(u"坏"));
+    EXPECT_THROW(memo.post(), DbError);
+    EXPECT_EQ(memo.state(), TableCursor::State::Edit);
+    EXPECT_EQ(memo.text(s(u"标题")), s(u"坏"));
+    // The same failure stops a filter change; nothing is lost and the filter stays.
+    EXPECT_THROW(memo.setFilter(Filter::group(1)), DbError);
+    EXPECT_EQ(memo.filterText(), QString());
+    memo.setValue(s(u"标题"), s(u"好"));
+    memo.post();
+    EXPECT_EQ(storedTitle(s(u"周一")), s(u"好"));
+}
+
+TEST_F(TableCursorTest, UpdateRecordStepRunsBeforeAPost)
+{
+    // A bound control hands over what was typed only when asked.
+    QObject::connect(&memo, &TableCursor::updateRecordRequested, [&] { memo.setValue(s(u"内容"), s(u"交出的文字")); });
+    memo.edit();
+    memo.post();
+    EXPECT_EQ(storedTitle(s(u"交出的文字")), s(u"乙会议"));
+}
+
+TEST_F(TableCursorTest, ValuesAreCheckedAgainstTheColumnType)
+{
+    memo.edit();
+    EXPECT_THROW(memo.setValue(s(u"日期"), QStringLiteral("2026-13-40")), DbError);
+    EXPECT_THROW(memo.setValue(s(u"分组"), QStringLiteral("三")), DbError);
+    memo.setValue(s(u"日期"), QString());
+    EXPECT_TRUE(memo.value(s(u"日期")).isNull());
+    memo.cancel();
+    EXPECT_EQ(memo.date(s(u"日期")), QDate(2026, 1, 3));
+
+    EXPECT_THROW(memo.setValue(s(u"标题"), QStringLiteral("x")), DbError); // not editing
+}
+
+TEST_F(TableCursorTest, SortTextOrdersTheViewAndKeepsTheCurrentRecord)
+{
+    memo.moveBy(1); // 甲计划
+    memo.setSortText(s(u"日期 DESC"));
+    EXPECT_EQ(memo.sortText(), s(u"日期 DESC"));
+    EXPECT_EQ(titles(), QStringList({s(u"丁"), s(u"乙会议"), s(u"丙总结"), s(u"甲计划")}));
+    EXPECT_EQ(memo.text(s(u"标题")), s(u"甲计划"));
+
+    // Chinese titles sort in pinyin order: bing, ding, jia, yi.
+    memo.setSortText(s(u"标题 ASC"));
+    EXPECT_EQ(titles(), QStringList({s(u"丙总结"), s(u"丁"), s(u"甲计划"), s(u"乙会议")}));
+    memo.setSortText(s(u"标题"));
+    EXPECT_EQ(titles(), QStringList({s(u"丙总结"), s(u"丁"), s(u"甲计划"), s(u"乙会议")}));
+
+    // Several columns, separated by commas.
+    memo.setSortText(s(u"分组 DESC, 日期"));
+    EXPECT_EQ(titles(), QStringList({s(u"甲计划"), s(u"丙总结"), s(u"乙会议"), s(u"丁")}));
+
+    // A re-read keeps the sort and the filter; an external change shows.
+    memo.setFilter(Filter::group(1));
+    db->exec(QStringLiteral("UPDATE 备忘录 SET 日期='2025-01-01' WHERE 标题=?"), {s(u"丁")});
+    memo.reread();
+    EXPECT_EQ(memo.sortText(), s(u"分组 DESC, 日期"));
+    EXPECT_EQ(titles(), QStringList({s(u"丁"), s(u"丙总结"), s(u"乙会议")}));
+
+    EXPECT_THROW(memo.setSortText(QStringLiteral("无此列 ASC")), DbError);
+    EXPECT_THROW(memo.setSortText(s(u"日期 UP")), DbError);
+    EXPECT_EQ(memo.sortText(), s(u"分组 DESC, 日期"));
+
+    memo.setSortText(QString());
+    EXPECT_EQ(titles(), QStringList({s(u"乙会议"), s(u"丙总结"), s(u"丁")}));
+}
+
+TEST_F(TableCursorTest, EditedRowKeepsItsPlaceUntilTheNextSortAndSortsByItsNewValue)
+{
+    memo.setSortText(s(u"标题"));
+    memo.first(); // 丙总结
+    memo.edit();
+    memo.setValue(s(u"标题"), s(u"阿"));
+    memo.post();
+    EXPECT_EQ(titles().first(), s(u"阿"));
+    memo.last(); // 乙会议
+    memo.edit();
+    memo.setValue(s(u"标题"), s(u"啊啊"));
+    memo.post();
+    EXPECT_EQ(titles().last(), s(u"啊啊"));
+    memo.setSortText(s(u"标题 DESC"));
+    memo.setSortText(s(u"标题"));
+    EXPECT_EQ(titles(), QStringList({s(u"阿"), s(u"啊啊"), s(u"丁"), s(u"甲计划")}));
+}
+
+TEST_F(TableCursorTest, SignalsLetViewsFollow)
+{
+    QSignalSpy resets(&memo, &TableCursor::reset);
+    QSignalSpy inserted(&memo, &TableCursor::rowInserted);
+    QSignalSpy removed(&memo, &TableCursor::rowRemoved);
+    QSignalSpy fields(&memo, &TableCursor::fieldChanged);
+    memo.setFilter(Filter::group(1));
+    memo.insert();
+    memo.setValue(s(u"标题"), s(u"x"));
+    memo.cancel();
+    memo.first();
+    memo.del();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(removed.count(), 2);
+    EXPECT_EQ(fields.count(), 1);
+}
+
+TEST_F(TableCursorTest, InactiveCursorRefusesWork)
+{
+    memo.close();
+    EXPECT_FALSE(memo.isActive());
+    EXPECT_THROW(memo.first(), DbError);
+    EXPECT_THROW(memo.edit(), DbError);
+    // Filter and sort can be set while closed and apply at the next open.
+    memo.setFilter(Filter::group(2));
+    memo.setSortText(s(u"日期"));
+    memo.open();
+    EXPECT_EQ(titles(), QStringList({s(u"甲计划")}));
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ui/Effects.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <deque>
+
+namespace jnh::test {
+
+// Stands in for the desktop: records every effect and answers from queues set by the test.
+class RecordingEffects : public ui::Effects {
+public:
+    void showError(QWidget* parent, const QString& text) override;
+    void showInformation(QWidget* parent, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& text) override;
+    std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
+    std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
+    bool openUrl(const QUrl& url) override;
+    QDate today() override;
+    QString favoritesBase() override;
+    void minimize(QWidget* window) override;
+    void terminate(int exitCode) override;
+
+    QStringList errors;
+    QStringList informations;
+    QStringList confirmations;
+    QList<QUrl> openedUrls;
+    int minimizeCount = 0;
+    std::optional<int> terminatedWith;
+
+    std::deque<bool> confirmAnswers;               // empty: OK
+    std::deque<std::optional<QFont>> fontAnswers;   // empty: cancelled
+    std::deque<std::optional<QColor>> colourAnswers; // empty: cancelled
+    QDate fixedToday{2026, 12, 12};
+    QString favoritesFolder;
+};
+
+} // namespace jnh::test
