@@ -12,6 +12,8 @@ namespace jnh::store {
 
 namespace {
 
+constexpr int kPageSize = 4096;
+
 QString engineText(sqlite3* db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
@@ -138,10 +140,23 @@ qint64 Statement::integer(int column) const
 
 QString Statement::text(int column) const
 {
+    return textView(column).toString();
+}
+
+QByteArrayView Statement::utf8View(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!data)
+        return {};
+    return QByteArrayView(data, sqlite3_column_bytes(stmt_, column));
+}
+
+QStringView Statement::textView(int column) const
+{
     const auto* data = static_cast<const QChar*>(sqlite3_column_text16(stmt_, column));
     if (!data)
         return {};
-    return QString(data, sqlite3_column_bytes16(stmt_, column) / qsizetype(sizeof(QChar)));
+    return QStringView(data, sqlite3_column_bytes16(stmt_, column) / qsizetype(sizeof(QChar)));
 }
 
 Database::Database(const QString& path, const QByteArray& key, Mode mode) : path_(path)
@@ -153,6 +168,9 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode) : path
             throw DbError(engineText(db_));
         if (sqlite3_key(db_, key.constData(), int(key.size())) != SQLITE_OK)
             throw DbError(engineText(db_));
+        // Pages of 4 KiB halve the cost of reading the whole file compared with the engine's 1 KiB;
+        // the setting is part of the file format and must be given at every open.
+        exec(QStringLiteral("PRAGMA cipher_page_size = %1").arg(kPageSize));
         // A wrong key or a foreign file shows only at the first read.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         // Every post must be on disk when it returns; the rollback journal leaves no extra files behind.

@@ -2,6 +2,7 @@
 
 #include "store/DbError.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -35,6 +36,10 @@ public:
     bool isNull(int column) const;
     qint64 integer(int column) const;
     QString text(int column) const;
+    // Valid until the next step, reset or read of the same column as another type.
+    QStringView textView(int column) const;
+    // The engine's own UTF-8 bytes, with no conversion; valid as textView.
+    QByteArrayView utf8View(int column) const;
 
 private:
     [[noreturn]] void fail() const;

@@ -18,27 +18,6 @@ bool isText(ColumnType type)
     return type == ColumnType::Text || type == ColumnType::LongText;
 }
 
-QVariant readValue(const Statement& row, int column, ColumnType type)
-{
-    if (row.isNull(column))
-        return {};
-    switch (type) {
-    case ColumnType::Integer:
-        return int(row.integer(column));
-    case ColumnType::Boolean:
-        return row.integer(column) != 0
-            || row.text(column).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    case ColumnType::Date: {
-        const QDate date = QDate::fromString(row.text(column).left(10), Qt::ISODate);
-        return date.isValid() ? QVariant(date) : QVariant();
-    }
-    case ColumnType::Text:
-    case ColumnType::LongText:
-        return row.text(column);
-    }
-    return {};
-}
-
 template <class T>
 int threeWay(const T& a, const T& b)
 {
@@ -48,7 +27,7 @@ int threeWay(const T& a, const T& b)
 } // namespace
 
 TableCursor::TableCursor(const QString& tableName, QObject* parent)
-    : QObject(parent), table_(&tableDef(tableName)), collator_(QLocale(QLocale::Chinese, QLocale::China))
+    : QObject(parent), table_(&tableDef(tableName)), rows_(*table_), collator_(QLocale(QLocale::Chinese, QLocale::China))
 {
 }
 
@@ -72,6 +51,7 @@ void TableCursor::setTableName(const QString& tableName)
     sortKeys_.clear();
     sortText_.clear();
     table_ = table;
+    rows_ = RowStore(*table_);
 }
 
 void TableCursor::requireActive() const
@@ -102,19 +82,14 @@ void TableCursor::open()
         columns << quotedName(column.storedName());
     Statement select = db_->prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                                         .arg(columns.join(QLatin1Char(',')), quotedName(tableName())));
-    std::vector<Row> rows;
-    const int columnCount = int(table_->columns.size());
-    while (select.step()) {
-        Row row{select.integer(0), {}};
-        row.values.reserve(columnCount);
-        for (int c = 0; c < columnCount; ++c)
-            row.values.push_back(readValue(select, c + 1, table_->columns[std::size_t(c)].type));
-        rows.push_back(std::move(row));
-    }
+    RowStore rows(*table_);
+    while (select.step())
+        rows.appendFrom(select);
 
     resetView([&] {
         rows_ = std::move(rows);
         collationKeys_.clear();
+        numericKeys_.clear();
         state_ = State::Browse;
         rebuildView();
         current_ = view_.empty() ? -1 : 0;
@@ -134,6 +109,7 @@ void TableCursor::close()
         rows_.clear();
         view_.clear();
         collationKeys_.clear();
+        numericKeys_.clear();
         buffer_.clear();
         dirty_.clear();
         modified_ = false;
@@ -166,27 +142,34 @@ std::vector<TableCursor::CompiledClause> TableCursor::compile(const Filter& filt
     return compiled;
 }
 
-bool TableCursor::passes(const Row& row) const
+QString TableCursor::fieldText(int record, int column) const
+{
+    return valueText(rows_.value(record, column), table_->columns[std::size_t(column)].type);
+}
+
+bool TableCursor::passes(int record) const
 {
     if (compiled_.empty())
         return true;
     const bool any = filter_.join() == Filter::Join::Or;
     for (const CompiledClause& clause : compiled_) {
-        const QVariant& value = row.values[clause.column];
         const ColumnType type = table_->columns[std::size_t(clause.column)].type;
+        // Text is matched where it lies; other types by their shown text.
+        const QString converted = isText(type) ? QString() : fieldText(record, clause.column);
+        const QStringView text = isText(type) ? rows_.storedText(record, clause.column) : QStringView(converted);
         bool result = false;
         switch (clause.op) {
         case Filter::Op::Equals:
-            result = matching::equals(valueText(value, type), clause.value);
+            result = matching::equals(text, clause.value);
             break;
         case Filter::Op::NotEquals:
-            result = !matching::equals(valueText(value, type), clause.value);
+            result = !matching::equals(text, clause.value);
             break;
         case Filter::Op::Contains:
-            result = matching::contains(valueText(value, type), clause.value);
+            result = matching::contains(text, clause.value);
             break;
         case Filter::Op::IsTrue:
-            result = value.toBool();
+            result = rows_.value(record, clause.column).toBool();
             break;
         }
         if (result == any)
@@ -198,60 +181,69 @@ bool TableCursor::passes(const Row& row) const
 void TableCursor::rebuildView()
 {
     view_.clear();
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (!rows_[i].deleted && passes(rows_[i]))
-            view_.push_back(int(i));
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (!rows_.isDeleted(i) && passes(i))
+            view_.push_back(i);
     }
     sortView();
 }
 
-const std::vector<QCollatorSortKey>& TableCursor::collationKeys(int column) const
+namespace {
+
+qint64 numericKey(const QVariant& value, ColumnType type)
 {
-    auto found = collationKeys_.find(column);
-    if (found != collationKeys_.end())
-        return found->second;
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(rows_.size());
-    for (const Row& row : rows_)
-        keys.push_back(collator_.sortKey(row.values[column].toString()));
-    return collationKeys_.emplace(column, std::move(keys)).first->second;
+    // A missing value sorts before every value.
+    if (value.isNull())
+        return std::numeric_limits<qint64>::min();
+    return type == ColumnType::Date ? value.toDate().toJulianDay() : value.toLongLong();
 }
 
-void TableCursor::refreshCollationKey(int rowIndex, int column)
+} // namespace
+
+void TableCursor::prepareSortKeys() const
 {
-    auto found = collationKeys_.find(column);
-    if (found == collationKeys_.end())
-        return;
-    const QCollatorSortKey key = collator_.sortKey(rows_[std::size_t(rowIndex)].values[column].toString());
-    if (std::size_t(rowIndex) < found->second.size())
-        found->second[std::size_t(rowIndex)] = key;
-    else
-        found->second.push_back(key);
+    for (const SortKey& key : sortKeys_) {
+        const ColumnType type = table_->columns[std::size_t(key.column)].type;
+        if (isText(type) && !collationKeys_.contains(key.column)) {
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(std::size_t(rows_.size()));
+            for (int i = 0; i < rows_.size(); ++i)
+                keys.push_back(collator_.sortKey(rows_.storedText(i, key.column).toString()));
+            collationKeys_.emplace(key.column, std::move(keys));
+        } else if (!isText(type) && !numericKeys_.contains(key.column)) {
+            std::vector<qint64> keys;
+            keys.reserve(std::size_t(rows_.size()));
+            for (int i = 0; i < rows_.size(); ++i)
+                keys.push_back(numericKey(rows_.value(i, key.column), type));
+            numericKeys_.emplace(key.column, std::move(keys));
+        }
+    }
+}
+
+void TableCursor::refreshSortKeys(int record)
+{
+    const auto place = [record](auto& keys, auto key) {
+        if (std::size_t(record) < keys.size())
+            keys[std::size_t(record)] = std::move(key);
+        else
+            keys.push_back(std::move(key));
+    };
+    for (auto& [column, keys] : collationKeys_)
+        place(keys, collator_.sortKey(rows_.storedText(record, column).toString()));
+    for (auto& [column, keys] : numericKeys_)
+        place(keys, numericKey(rows_.value(record, column), table_->columns[std::size_t(column)].type));
 }
 
 int TableCursor::compareRows(int a, int b) const
 {
     for (const SortKey& key : sortKeys_) {
-        const QVariant& va = rows_[std::size_t(a)].values[key.column];
-        const QVariant& vb = rows_[std::size_t(b)].values[key.column];
         int order = 0;
-        switch (table_->columns[std::size_t(key.column)].type) {
-        case ColumnType::Text:
-        case ColumnType::LongText: {
+        if (isText(table_->columns[std::size_t(key.column)].type)) {
             const auto& keys = collationKeys_.at(key.column);
             order = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
-            break;
-        }
-        case ColumnType::Integer:
-        case ColumnType::Boolean:
-            // A missing value sorts before every value.
-            order = threeWay(va.isNull() ? std::numeric_limits<qint64>::min() : va.toLongLong(),
-                             vb.isNull() ? std::numeric_limits<qint64>::min() : vb.toLongLong());
-            break;
-        case ColumnType::Date:
-            order = threeWay(va.isNull() ? std::numeric_limits<qint64>::min() : va.toDate().toJulianDay(),
-                             vb.isNull() ? std::numeric_limits<qint64>::min() : vb.toDate().toJulianDay());
-            break;
+        } else {
+            const auto& keys = numericKeys_.at(key.column);
+            order = threeWay(keys[std::size_t(a)], keys[std::size_t(b)]);
         }
         if (order != 0)
             return key.descending ? -order : order;
@@ -263,10 +255,7 @@ void TableCursor::sortView()
 {
     if (sortKeys_.empty())
         return;
-    for (const SortKey& key : sortKeys_) {
-        if (isText(table_->columns[std::size_t(key.column)].type))
-            collationKeys(key.column);
-    }
+    prepareSortKeys();
     // Equal values keep the table's order, whatever the previous sort was.
     std::sort(view_.begin(), view_.end());
     std::stable_sort(view_.begin(), view_.end(), [this](int a, int b) { return compareRows(a, b) < 0; });
@@ -430,7 +419,7 @@ QVariant TableCursor::rowValue(int row, int column) const
         return {};
     if (isEditing() && row == currentRow())
         return buffer_[column];
-    return rows_[std::size_t(recordIndexOfRow(row))].values[column];
+    return rows_.value(recordIndexOfRow(row), column);
 }
 
 bool TableCursor::isRowModified(int row) const
@@ -447,7 +436,7 @@ void TableCursor::edit()
         insert();
         return;
     }
-    buffer_ = rows_[std::size_t(view_[std::size_t(current_)])].values;
+    buffer_ = rows_.values(view_[std::size_t(current_)]);
     dirty_.assign(table_->columns.size(), false);
     modified_ = false;
     state_ = State::Edit;
@@ -507,14 +496,12 @@ void TableCursor::post()
         db_->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quotedName(tableName()), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                   buffer_);
-        rows_.push_back({db_->lastInsertRowId(), buffer_});
-        const int index = int(rows_.size()) - 1;
-        for (auto& [column, keys] : collationKeys_)
-            refreshCollationKey(index, column);
+        const int index = rows_.append(db_->lastInsertRowId(), buffer_);
+        refreshSortKeys(index);
         view_.insert(view_.begin() + pendingRow_, index);
         current_ = pendingRow_;
     } else {
-        Row& row = rows_[std::size_t(view_[std::size_t(current_)])];
+        const int record = view_[std::size_t(current_)];
         QStringList assignments;
         QVariantList values;
         for (std::size_t c = 0; c < dirty_.size(); ++c) {
@@ -524,17 +511,14 @@ void TableCursor::post()
             }
         }
         if (!assignments.isEmpty()) {
-            values << row.key;
+            values << rows_.key(record);
             db_->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
                           .arg(quotedName(tableName()), assignments.join(QLatin1Char(','))),
                       values);
             if (db_->changes() == 0)
                 throw DbError(QStringLiteral("要保存的记录已不在数据文件中。"));
-            row.values = buffer_;
-            for (std::size_t c = 0; c < dirty_.size(); ++c) {
-                if (dirty_[c])
-                    refreshCollationKey(view_[std::size_t(current_)], int(c));
-            }
+            rows_.replace(record, buffer_);
+            refreshSortKeys(record);
         }
     }
     state_ = State::Browse;
@@ -600,10 +584,10 @@ void TableCursor::del()
     if (state_ == State::Edit)
         cancel();
     const int record = view_[std::size_t(current_)];
-    db_->exec(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(tableName())), {rows_[std::size_t(record)].key});
+    db_->exec(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(tableName())), {rows_.key(record)});
     const int row = current_;
     Q_EMIT rowAboutToBeRemoved(row);
-    rows_[std::size_t(record)].deleted = true;
+    rows_.markDeleted(record);
     view_.erase(view_.begin() + row);
     current_ = view_.empty() ? -1 : std::min(row, int(view_.size()) - 1);
     Q_EMIT rowRemoved(row);
@@ -626,7 +610,7 @@ QVariant TableCursor::value(int column) const
         return buffer_[column];
     if (current_ < 0)
         return {};
-    return rows_[std::size_t(view_[std::size_t(current_)])].values[column];
+    return rows_.value(view_[std::size_t(current_)], column);
 }
 
 QString TableCursor::valueText(const QVariant& value, ColumnType type)

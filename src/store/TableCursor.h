@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Filter.h"
+#include "store/RowStore.h"
 #include "store/Schema.h"
 #include "store/SortOrder.h"
 
@@ -121,11 +122,6 @@ Q_SIGNALS:
     void updateRecordRequested();
 
 private:
-    struct Row {
-        qint64 key;
-        QList<QVariant> values;
-        bool deleted = false;
-    };
     struct CompiledClause {
         int column;
         Filter::Op op;
@@ -134,12 +130,13 @@ private:
 
     void requireActive() const;
     std::vector<CompiledClause> compile(const Filter& filter) const;
-    bool passes(const Row& row) const;
+    bool passes(int record) const;
+    QString fieldText(int record, int column) const;
     void rebuildView();
     void sortView();
     int compareRows(int a, int b) const;
-    const std::vector<QCollatorSortKey>& collationKeys(int column) const;
-    void refreshCollationKey(int rowIndex, int column);
+    void prepareSortKeys() const;
+    void refreshSortKeys(int record);
     void moveTo(int index);
     int recordIndexOfRow(int row) const;
     QVariant convert(int column, const QVariant& value) const;
@@ -149,7 +146,7 @@ private:
     const TableDef* table_;
     State state_ = State::Inactive;
 
-    std::vector<Row> rows_;  // every row read or added, in table order
+    RowStore rows_;          // every row read or added, in table order
     std::vector<int> view_;  // indexes into rows_ of the rows shown, in sort order
     int current_ = -1;       // index into view_
     bool eof_ = true;
@@ -167,7 +164,9 @@ private:
     std::vector<SortKey> sortKeys_;
 
     QCollator collator_;
+    // Sort keys per column, made when a sort first needs them and kept up to date by posts.
     mutable std::map<int, std::vector<QCollatorSortKey>> collationKeys_;
+    mutable std::map<int, std::vector<qint64>> numericKeys_;
 
     std::function<void()> afterPost_;
 };

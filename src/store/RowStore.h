@@ -1,0 +1,57 @@
+#pragma once
+
+#include "store/Schema.h"
+
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringView>
+#include <QVariant>
+
+#include <vector>
+
+namespace jnh::store {
+
+class Statement;
+
+// The rows of one table snapshot, kept compact: each row's values lie one after another in a single
+// string (integers in decimal, booleans as 0 or 1, dates as yyyy-mm-dd), so that a book of a hundred
+// thousand records costs little more memory than its text.
+class RowStore {
+public:
+    explicit RowStore(const TableDef& table);
+
+    void clear();
+    int size() const { return int(keys_.size()); }
+
+    // Appends the current row of a statement: the key in column 0, the table's columns after it.
+    void appendFrom(const Statement& statement);
+    int append(qint64 key, const QList<QVariant>& values);
+    void replace(int row, const QList<QVariant>& values);
+
+    qint64 key(int row) const { return keys_[std::size_t(row)]; }
+    bool isDeleted(int row) const { return deleted_[std::size_t(row)]; }
+    void markDeleted(int row) { deleted_[std::size_t(row)] = true; }
+
+    bool isNull(int row, int column) const { return (nulls_[std::size_t(row)] >> column) & 1U; }
+    QStringView storedText(int row, int column) const;
+    QVariant value(int row, int column) const;
+    QList<QVariant> values(int row) const;
+
+private:
+    void appendText(QString& text, int column, const QVariant& value, quint64& nulls);
+
+    const TableDef* table_;
+    int columns_;
+    std::vector<qint64> keys_;
+    std::vector<QString> texts_;
+    std::vector<quint32> ends_; // end of each value in its row's text, row by row
+    std::vector<quint64> nulls_;
+    std::vector<bool> deleted_;
+    QString scratch_; // decoding room for one row read from the file
+};
+
+// A value of the given type from its stored text.
+QVariant typedValue(QStringView stored, ColumnType type);
+
+} // namespace jnh::store
