@@ -38,6 +38,7 @@ public:
     void setDatabase(Database* db);
     void setTableName(const QString& tableName);
 
+    Database* database() const { return db_; }
     const TableDef& table() const { return *table_; }
     const QString& tableName() const { return table_->name; }
 

@@ -1,0 +1,174 @@
+#include "ui/DBControls.h"
+
+#include "ui/Guarded.h"
+
+#include <QMouseEvent>
+
+namespace jnh::ui {
+
+using store::TableCursor;
+
+DBEdit::DBEdit(TableCursor& cursor, const QString& column, Effects& effects, QWidget* parent)
+    : QLineEdit(parent),
+      link_(new FieldLink(
+          this, cursor, column, effects, [this] { return text(); }, [this](const QString& value) { setText(value); }))
+{
+    connect(this, &QLineEdit::textEdited, link_, &FieldLink::userTyped);
+}
+
+void DBEdit::focusOutEvent(QFocusEvent* event)
+{
+    link_->handOver();
+    QLineEdit::focusOutEvent(event);
+}
+
+void DBEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT clicked();
+}
+
+void DBEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QLineEdit::mouseDoubleClickEvent(event);
+    selectAll();
+    Q_EMIT doubleClicked();
+}
+
+DBMemo::DBMemo(TableCursor& cursor, const QString& column, Effects& effects, QWidget* parent)
+    : QPlainTextEdit(parent),
+      link_(new FieldLink(
+          this, cursor, column, effects, [this] { return toPlainText(); },
+          [this](const QString& value) { setPlainText(value); }))
+{
+    setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, link_, &FieldLink::userTyped);
+}
+
+void DBMemo::focusOutEvent(QFocusEvent* event)
+{
+    link_->handOver();
+    QPlainTextEdit::focusOutEvent(event);
+}
+
+void DBMemo::mouseReleaseEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT clicked();
+}
+
+void DBMemo::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (selectAllOnDoubleClick_)
+        selectAll();
+}
+
+DBComboBox::DBComboBox(TableCursor& cursor, const QString& column, const QStringList& entries, Effects& effects,
+                       QWidget* parent)
+    : QComboBox(parent), cursor_(cursor), column_(cursor.columnIndex(column)), effects_(effects)
+{
+    setEditable(false);
+    setMaxVisibleItems(49);
+    addItems(entries);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        guarded(effects_, this, [&] {
+            cursor_.edit();
+            cursor_.setValue(column_, itemText(index));
+        });
+        refresh();
+    });
+    for (auto signal : {&TableCursor::currentChanged, &TableCursor::reset, &TableCursor::stateChanged})
+        connect(&cursor_, signal, this, &DBComboBox::refresh);
+    connect(&cursor_, &TableCursor::fieldChanged, this, [this](int changed) {
+        if (changed == column_)
+            refresh();
+    });
+    refresh();
+}
+
+void DBComboBox::refresh()
+{
+    const QString value = cursor_.isActive() ? cursor_.value(column_).toString() : QString();
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(findText(value, Qt::MatchExactly));
+}
+
+DBLookupComboBox::DBLookupComboBox(TableCursor& dataCursor, const QString& column, TableCursor& listCursor,
+                                   const QString& keyColumn, const QString& shownColumn, Effects& effects,
+                                   QWidget* parent)
+    : QComboBox(parent),
+      data_(dataCursor),
+      column_(dataCursor.columnIndex(column)),
+      list_(listCursor),
+      keyColumn_(listCursor.columnIndex(keyColumn)),
+      shownColumn_(listCursor.columnIndex(shownColumn)),
+      effects_(effects)
+{
+    setEditable(false);
+    setMaxVisibleItems(49);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const bool done = guarded(effects_, this, [&] {
+            data_.edit();
+            data_.setValue(column_, list_.rowValue(index, keyColumn_));
+            list_.setCurrentRow(index);
+        });
+        refresh();
+        if (done)
+            Q_EMIT chosen();
+    });
+    connect(&list_, &TableCursor::reset, this, &DBLookupComboBox::rebuild);
+    connect(&list_, &TableCursor::rowChanged, this, &DBLookupComboBox::rebuild);
+    connect(&list_, &TableCursor::rowRemoved, this, &DBLookupComboBox::rebuild);
+    for (auto signal : {&TableCursor::currentChanged, &TableCursor::reset, &TableCursor::stateChanged})
+        connect(&data_, signal, this, &DBLookupComboBox::refresh);
+    connect(&data_, &TableCursor::fieldChanged, this, [this](int changed) {
+        if (changed == column_)
+            refresh();
+    });
+    rebuild();
+}
+
+void DBLookupComboBox::rebuild()
+{
+    const QSignalBlocker blocker(this);
+    clear();
+    if (list_.isActive()) {
+        for (int row = 0; row < list_.rowCount(); ++row)
+            addItem(list_.rowValue(row, shownColumn_).toString());
+    }
+    refresh();
+}
+
+int DBLookupComboBox::rowOfStoredKey() const
+{
+    if (!data_.isActive() || !list_.isActive())
+        return -1;
+    const QVariant key = data_.value(column_);
+    if (key.isNull())
+        return -1;
+    for (int row = 0; row < list_.rowCount(); ++row) {
+        if (list_.rowValue(row, keyColumn_).toInt() == key.toInt())
+            return row;
+    }
+    return -1;
+}
+
+void DBLookupComboBox::refresh()
+{
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(rowOfStoredKey());
+}
+
+bool DBLookupComboBox::syncList()
+{
+    const int row = rowOfStoredKey();
+    if (row < 0)
+        return false;
+    list_.setCurrentRow(row);
+    return true;
+}
+
+} // namespace jnh::ui

@@ -1,0 +1,133 @@
+#include "ui/DBGrid.h"
+
+#include "ui/Guarded.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace jnh::ui {
+
+using store::TableCursor;
+
+DBGrid::DBGrid(TableCursor& cursor, const QStringList& columns, Effects& effects, QWidget* parent)
+    : QTableView(parent), cursor_(cursor), effects_(effects), model_(new CursorTableModel(cursor, columns, this))
+{
+    model_->setErrorHandler([this](const std::exception& error) { effects_.showError(this, errorText(error)); });
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setTabKeyNavigation(true);
+    setShowGrid(true);
+    setWordWrap(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setStretchLastSection(false);
+
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        selectColumn(section);
+        Q_EMIT titleClicked(section);
+    });
+    connect(&cursor_, &TableCursor::currentChanged, this, &DBGrid::followCursor);
+    connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::followCursor);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &DBGrid::followCursor);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &DBGrid::followCursor);
+    connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+}
+
+template <class F>
+void DBGrid::run(F&& work)
+{
+    guarded(effects_, this, std::forward<F>(work));
+}
+
+int DBGrid::selectedColumn() const
+{
+    const int column = currentIndex().column();
+    return column < 0 ? 0 : column;
+}
+
+void DBGrid::selectColumn(int modelColumn)
+{
+    const int column = std::clamp(modelColumn, 0, model_->columnCount() - 1);
+    const int row = std::max(cursor_.currentRow(), 0);
+    following_ = true;
+    if (model_->rowCount() > 0)
+        setCurrentIndex(model_->index(row, column));
+    following_ = false;
+}
+
+bool DBGrid::holdsFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+void DBGrid::followCursor()
+{
+    const int row = cursor_.currentRow();
+    if (row < 0 || row >= model_->rowCount() || currentIndex().row() == row)
+        return;
+    following_ = true;
+    setCurrentIndex(model_->index(row, selectedColumn()));
+    following_ = false;
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (following_ || !current.isValid() || current.row() == cursor_.currentRow())
+        return;
+    run([&] { cursor_.setCurrentRow(current.row()); });
+    // Where the cursor could not move (a refused post), the grid stays with it.
+    if (cursor_.currentRow() != current.row())
+        followCursor();
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event)
+{
+    const bool editing = state() == QAbstractItemView::EditingState;
+    if (!editing) {
+        if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+            run([&] { cursor_.insert(); });
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            run([&] { cursor_.cancel(); });
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+            if (cursor_.rowCount() > 0 && effects_.confirm(this, QStringLiteral("Delete record?")))
+                run([&] { cursor_.del(); });
+            return;
+        }
+        if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier
+            && cursor_.currentRow() == cursor_.rowCount() - 1) {
+            // Past the last row a new one is appended, unless the last row is already an untouched new one.
+            if (!(cursor_.state() == TableCursor::State::Insert && !cursor_.isModified()))
+                run([&] { cursor_.append(); });
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::onFocusChanged(QWidget* from, QWidget* to)
+{
+    const auto inside = [this](QWidget* widget) { return widget && (widget == this || isAncestorOf(widget)); };
+    if (!inside(from) || inside(to))
+        return;
+    // The grid's own step: a new record that holds nothing is dropped.
+    if (cursor_.isActive() && cursor_.state() == TableCursor::State::Insert && !cursor_.isModified())
+        run([&] { cursor_.cancel(); });
+    Q_EMIT exited();
+}
+
+} // namespace jnh::ui

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "store/TableCursor.h"
+#include "ui/CursorTableModel.h"
+#include "ui/Effects.h"
+
+#include <QTableView>
+
+namespace jnh::ui {
+
+// A data grid over a table cursor: in-place editing, a title row whose texts the program sets, a
+// record indicator, and the grid's own keys: Insert starts a record, moving down past the last row
+// appends one, Escape drops the pending change, Ctrl+Delete deletes after a confirmation. The grid's
+// current row is the cursor's current record, both ways.
+class DBGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    DBGrid(store::TableCursor& cursor, const QStringList& columns, Effects& effects, QWidget* parent = nullptr);
+
+    CursorTableModel& cursorModel() const { return *model_; }
+    store::TableCursor& cursor() const { return cursor_; }
+
+    // The model column the user is on (the selected column).
+    int selectedColumn() const;
+    void selectColumn(int modelColumn); // past the last column selects the last
+
+    // Whether the keyboard focus is on the grid or on a cell editor inside it.
+    bool holdsFocus() const;
+
+Q_SIGNALS:
+    void titleClicked(int modelColumn);
+    // The focus went from the grid to another control; the grid's own step has run.
+    void exited();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void followCursor();
+    void onFocusChanged(QWidget* from, QWidget* to);
+    template <class F>
+    void run(F&& work);
+
+    store::TableCursor& cursor_;
+    Effects& effects_;
+    CursorTableModel* model_;
+    bool following_ = false;
+};
+
+} // namespace jnh::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "store/TableCursor.h"
+#include "ui/Effects.h"
+
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+
+namespace jnh::ui {
+
+// Ties a text control to one column of a cursor's current record. Typing opens the record for
+// change (on a view with no record this starts a new one); the typed text reaches the record when
+// the control is left or when the record is about to be posted.
+class FieldLink : public QObject {
+    Q_OBJECT
+
+public:
+    FieldLink(QWidget* control, store::TableCursor& cursor, const QString& column, Effects& effects,
+              std::function<QString()> read, std::function<void(const QString&)> write);
+
+    store::TableCursor& cursor() const { return cursor_; }
+    int column() const { return column_; }
+    bool hasTypedText() const { return typed_; }
+
+    void userTyped();
+    void handOver();
+    void refresh();
+
+private:
+    QWidget* control_;
+    store::TableCursor& cursor_;
+    int column_;
+    Effects& effects_;
+    std::function<QString()> read_;
+    std::function<void(const QString&)> write_;
+    bool typed_ = false;
+    bool quiet_ = false; // the link itself is changing the cursor or the control
+};
+
+} // namespace jnh::ui
