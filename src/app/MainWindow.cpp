@@ -2,13 +2,18 @@
 
 #include "app/DataFilePath.h"
 #include "app/MainWindowLayout.h"
+#include "books/Book.h"
+#include "books/BookPage.h"
 #include "books/BookSpec.h"
 #include "ui/Guarded.h"
 
 #include <jnh/BuildSettings.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -48,6 +53,7 @@ TForm_jnh::TForm_jnh(ui::Effects& effects, QString executablePath, QWidget* pare
     setWindowTitle(QStringLiteral("锦囊盒"));
     buildPages();
     buildTopRow();
+    buildHiddenCommands();
     move(kDesignPosition);
     resize(kDesignClientSize);
 }
@@ -60,11 +66,46 @@ void TForm_jnh::buildPages()
     Page->setObjectName(QStringLiteral("Page"));
     Page->setFocusPolicy(Qt::NoFocus);
     Page->tabBar()->setFocusPolicy(Qt::NoFocus);
-    for (const books::BookSpec& book : books::bookSpecs()) {
-        auto* sheet = new QWidget;
-        sheet->setObjectName(book.tabName);
-        Page->addTab(sheet, book.caption);
+    for (int i = 0; i < books::kBookCount; ++i) {
+        const books::BookSpec& spec = books::bookSpecs()[std::size_t(i)];
+        auto* page = new books::BookPage(spec, data_.book(i), data_.settings(), effects_);
+        Page->addTab(page, spec.caption);
+        pages_[std::size_t(i)] = page;
+        books_[std::size_t(i)] = std::make_unique<books::Book>(*page, data_.book(i), data_.settings(), effects_);
     }
+}
+
+void TForm_jnh::buildHiddenCommands()
+{
+    // The hidden menu's keyboard commands: Ctrl+S saves the book on the active tab.
+    auto* save = new QAction(QStringLiteral("保存"), this);
+    save->setObjectName(QStringLiteral("menu_bc"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setShortcutContext(Qt::WindowShortcut);
+    connect(save, &QAction::triggered, this, [this] { ui::guarded(effects_, this, [this] { menu_bcClick(); }); });
+    addAction(save);
+    // Ctrl+A is taken and does nothing anywhere in the window, text boxes included.
+    qApp->installEventFilter(this);
+}
+
+void TForm_jnh::menu_bcClick()
+{
+    const int tab = Page->currentIndex();
+    if (tab >= 0 && tab < books::kBookCount)
+        books_[std::size_t(tab)]->save();
+}
+
+bool TForm_jnh::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier && widget && widget->window() == this) {
+            event->accept();
+            return event->type() == QEvent::KeyPress;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm_jnh::buildTopRow()
@@ -93,6 +134,10 @@ void TForm_jnh::FormCreate()
 {
     dataFilePath_ = app::dataFilePath(executablePath_);
     data_.open(dataFilePath_, QByteArray(build::kDatabaseKey));
+    for (auto& book : books_)
+        book->restoreSort();
+    for (auto& book : books_)
+        book->groupChoice();
 }
 
 void TForm_jnh::postPendingEdits()
@@ -102,6 +147,9 @@ void TForm_jnh::postPendingEdits()
         if (records.isEditing())
             records.post();
     }
+    // The chosen groups and the search fields and texts reach the file with the settings record.
+    if (data_.settings().isEditing())
+        data_.settings().post();
 }
 
 void TForm_jnh::closeEvent(QCloseEvent* event)
@@ -134,6 +182,8 @@ void TForm_jnh::FormResize()
     }
     CheckBox_zdhh->raise();
     CheckBox_qm->raise();
+    for (books::BookPage* page : pages_)
+        page->layoutFor(width(), height());
 }
 
 } // namespace jnh::app

@@ -6,10 +6,16 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QPushButton;
 class QTabWidget;
+
+namespace jnh::books {
+class Book;
+class BookPage;
+}
 
 namespace jnh::app {
 
@@ -26,9 +32,11 @@ public:
     void FormCreate();
 
     MainData& data() { return data_; }
+    books::Book& book(int index) const { return *books_[std::size_t(index)]; }
     const QString& dataFilePath() const { return dataFilePath_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -37,6 +45,8 @@ private:
     void buildPages();
     void FormResize();
     void postPendingEdits();
+    void buildHiddenCommands();
+    void menu_bcClick();
 
     ui::Effects& effects_;
     QString executablePath_;
@@ -48,6 +58,8 @@ private:
     QCheckBox* CheckBox_qm = nullptr;
     // 分组, 字体, 压缩, 用户, 密码, 离开, 关于, 退出
     std::array<QPushButton*, 8> topButtons_{};
+    std::array<books::BookPage*, books::kBookCount> pages_{};
+    std::array<std::unique_ptr<books::Book>, books::kBookCount> books_;
 };
 
 } // namespace jnh::app

@@ -4,20 +4,121 @@
 
 namespace jnh::books {
 
+namespace {
+
+QString s(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+QStringList words(const char16_t* text)
+{
+    return s(text).split(QLatin1Char(' '));
+}
+
+QList<store::Filter::Term> containsTerms(const char16_t* columns)
+{
+    QList<store::Filter::Term> terms;
+    for (const QString& column : words(columns))
+        terms.push_back({column, false});
+    return terms;
+}
+
+FieldSpec field(const char16_t* name, const char16_t* column, int page, const char16_t* label, const char16_t* caption)
+{
+    return {s(name), s(column), FieldSpec::Kind::OneLine, s(label), s(caption), {}, page, true};
+}
+
+FieldSpec list(const char16_t* name, const char16_t* column, const char16_t* label, const char16_t* caption,
+               const char16_t* entries)
+{
+    // The first entry, an ideographic space, stands for a value not given.
+    return {s(name), s(column), FieldSpec::Kind::FixedList, s(label), s(caption),
+            QStringList{QString(QChar(0x3000))} + words(entries), 0, false};
+}
+
+FieldSpec memo(const char16_t* name, const char16_t* column, int page = 0)
+{
+    return {s(name), s(column), FieldSpec::Kind::MultiLine, {}, {}, {}, page, true};
+}
+
+std::vector<FieldSpec> contactFields()
+{
+    std::vector<FieldSpec> fields = {
+        field(u"DBMemo_gr_xm", u"姓名", 0, u"Label_gr_xm", u"姓名"),
+        list(u"DBComboBox_gr_xb", u"性别", u"Label_gr_xb", u"性别", u"男 女"),
+        list(u"DBComboBox_gr_xx", u"血型", u"Label_gr_xx", u"血型", u"A B O AB RH"),
+        list(u"DBComboBox_gr_hf", u"婚否", u"Label_gr_hf", u"婚否", u"未婚 已婚 离异 丧偶"),
+        field(u"DBMemo_gr_shr", u"生日", 0, u"Label_gr_shr", u"生日"),
+        field(u"DBMemo_gr_shj", u"手机", 0, u"Label_gr_shj", u"手机"),
+        field(u"DBMemo_gr_tx", u"腾讯", 0, u"Label_gr_tx", u"腾讯"),
+        list(u"DBComboBox_gr_xl", u"学历", u"Label_gr_xl", u"学历", u"小学 初中 高中 高职 中专 大专 本科 硕士 博士"),
+        field(u"DBMemo_gr_zhy", u"专业", 0, u"Label_gr_zhy", u"专业"),
+        field(u"DBMemo_gr_yx", u"学校", 0, u"Label_gr_yx", u"学校"),
+        field(u"DBMemo_gr_site", u"主页", 0, u"Label_gr_site", u"主页"),
+        field(u"DBMemo_gr_kj", u"空间", 0, u"Label_gr_kj", u"空间"),
+        field(u"DBMemo_gr_dy", u"电邮", 0, u"Label_gr_dy", u"电邮"),
+        memo(u"DBMemo_gr_qt", u"其它", 0),
+        field(u"DBMemo_jt_dh", u"电话", 1, u"Label_jt_dh", u"电话"),
+        field(u"DBMemo_jt_dzh", u"地址", 1, u"Label_jt_dzh", u"地址"),
+        field(u"DBMemo_jt_yb", u"邮编", 1, u"Label_jt_yb", u"邮编"),
+        memo(u"DBMemo_jt_qt", u"家庭其它", 1),
+        field(u"DBMemo_gs_mch", u"公司", 2, u"Label_gs_mch", u"名称"),
+        field(u"DBMemo_gs_dh", u"公司电话", 2, u"Label_gs_dh", u"电话"),
+        field(u"DBMemo_gs_zhy", u"公司主页", 2, u"Label_gs_zhy", u"主页"),
+        field(u"DBMemo_gs_dy", u"公司电邮", 2, u"Label_gs_dy", u"邮箱"),
+        field(u"DBMemo_gs_chzh", u"传真", 2, u"Label_gs_chzh", u"传真"),
+        field(u"DBMemo_gs_dzh", u"公司地址", 2, u"Label_gs_dzh", u"地址"),
+        field(u"DBMemo_gs_yb", u"公司邮编", 2, u"Label_gs_yb", u"邮编"),
+        memo(u"DBMemo_gs_qt", u"公司其它", 2),
+    };
+    // 空间 answers a click instead of a double-click.
+    for (FieldSpec& f : fields) {
+        if (f.objectName == u"DBMemo_gr_kj")
+            f.selectAllOnDoubleClick = false;
+    }
+    return fields;
+}
+
+QList<store::Filter::Term> contactTerms()
+{
+    QList<store::Filter::Term> terms;
+    for (const QString& column : words(u"姓名 备注 性别 婚否 血型 生日 手机 学历 专业 学校 腾讯 电邮 主页 空间 其它 "
+                                       u"电话 地址 邮编 家庭其它 公司 公司电邮 公司主页 公司电话 传真 公司地址 公司邮编 公司其它")) {
+        const bool equals = column == u"性别" || column == u"婚否" || column == u"血型";
+        terms.push_back({column, equals});
+    }
+    return terms;
+}
+
+} // namespace
+
+QString settingsColumn(const BookSpec& book, const char16_t* suffix)
+{
+    return book.caption + QString::fromUtf16(suffix);
+}
+
 const std::array<BookSpec, kBookCount>& bookSpecs()
 {
     using namespace store;
+    using V = AddDefault::Value;
     static const std::array<BookSpec, kBookCount> specs = {{
-        {QStringLiteral("bwl"), QStringLiteral("TabSheet_bwl"), tables::kMemo, tables::kMemo, tables::kMemoGroups,
-         QStringLiteral("日期"), {QStringLiteral("工作"), QStringLiteral("生活"), QStringLiteral("学习")}},
-        {QStringLiteral("txl"), QStringLiteral("TabSheet_txl"), tables::kContact, tables::kContact,
-         tables::kContactGroups, QStringLiteral("姓名"),
-         {QStringLiteral("家人"), QStringLiteral("朋友"), QStringLiteral("同事"), QStringLiteral("同学")}},
-        {QStringLiteral("khbd"), QStringLiteral("TabSheet_khbd"), tables::kKnowledge, tables::kKnowledge,
-         tables::kKnowledgeGroups, QStringLiteral("标题"),
-         {QStringLiteral("电脑"), QStringLiteral("生活"), QStringLiteral("其他")}},
-        {QStringLiteral("sites"), QStringLiteral("TabSheet_wzhshc"), tables::kSite, tables::kSite, tables::kSiteGroups,
-         QStringLiteral("网站"), {QStringLiteral("常用"), QStringLiteral("工具"), QStringLiteral("学习")}},
+        {s(u"bwl"), s(u"TabSheet_bwl"), tables::kMemo, tables::kMemo, tables::kMemoGroups, s(u"日期"),
+         words(u"工作 生活 学习"), words(u"日期 标题"), words(u"标题 内容 综合"), containsTerms(u"标题 内容"),
+         {{s(u"日期"), V::Today}, {s(u"分组"), V::ChosenGroup}, {s(u"标题"), V::Text, s(u"标题")}}, 1,
+         {memo(u"DBMemo_bwl_nr", u"内容")}, 60},
+        {s(u"txl"), s(u"TabSheet_txl"), tables::kContact, tables::kContact, tables::kContactGroups, s(u"姓名"),
+         words(u"家人 朋友 同事 同学"), words(u"姓名 备注 手机"),
+         words(u"姓名 备注 手机 电话 性别 血型 婚否 生日 专业 学历 学校 腾讯 电邮 主页 其它 地址 邮编 家庭其它 "
+               u"公司 公司电话 传真 公司地址 公司邮编 公司主页 公司电邮 公司其它 综合"),
+         contactTerms(), {{s(u"分组"), V::ChosenGroup}, {s(u"姓名"), V::Text, s(u"姓名")}}, 0, contactFields(), 72},
+        {s(u"khbd"), s(u"TabSheet_khbd"), tables::kKnowledge, tables::kKnowledge, tables::kKnowledgeGroups, s(u"标题"),
+         words(u"电脑 生活 其他"), words(u"标题"), words(u"标题 内容 综合"), containsTerms(u"标题 内容"),
+         {{s(u"分组"), V::ChosenGroup}, {s(u"标题"), V::Text, s(u"标题")}}, 1, {memo(u"DBMemo_khbd_nr", u"内容")}, 48},
+        {s(u"sites"), s(u"TabSheet_wzhshc"), tables::kSite, tables::kSite, tables::kSiteGroups, s(u"网站"),
+         words(u"常用 工具 学习"), words(u"网站"), words(u"网站 网址 备注 综合"), containsTerms(u"网站 网址 备注"),
+         {{s(u"分组"), V::ChosenGroup}, {s(u"是否生成收藏夹"), V::True}, {s(u"网站"), V::Text, s(u"网站")}}, 0,
+         {field(u"DBMemo_sites_wzh", u"网址", 0, u"Label_sites_wzh", u"网址"), memo(u"DBMemo_sites_nr", u"备注")}, 48},
     }};
     return specs;
 }

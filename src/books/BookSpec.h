@@ -1,11 +1,35 @@
 #pragma once
 
+#include "store/Filter.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 namespace jnh::books {
+
+// One bound text field beside a book's grid.
+struct FieldSpec {
+    enum class Kind { OneLine, MultiLine, FixedList };
+    QString objectName;   // DBMemo_gr_xm
+    QString column;       // 姓名
+    Kind kind = Kind::OneLine;
+    QString labelName;    // empty: the field has no label
+    QString caption;
+    QStringList entries;  // of a fixed list
+    int page = 0;         // contact pages: 0 个人, 1 家庭, 2 公司
+    bool selectAllOnDoubleClick = true;
+};
+
+// A column that an add sets, in the order the add sets them.
+struct AddDefault {
+    enum class Value { Today, ChosenGroup, Text, True };
+    QString column;
+    Value value;
+    QString text = {};
+};
 
 // What sets the four books apart; everything else about a book is written once.
 struct BookSpec {
@@ -16,12 +40,24 @@ struct BookSpec {
     QString groupTable;
     QString initialSort;    // until the stored sort replaces it at start-up
     QStringList starterGroups; // groups of a new data file after "全部"
+    QStringList gridColumns;
+    QStringList searchFields;  // the search-field list, "综合" last
+    QList<store::Filter::Term> combinedTerms;
+    std::vector<AddDefault> addDefaults;
+    int addSelectsColumn;      // grid column selected after an add (past the last: the last)
+    std::vector<FieldSpec> fields;
+    int searchComboWidth;
 };
 
 enum BookIndex { MemoBook = 0, ContactBook = 1, KnowledgeBook = 2, SiteBook = 3 };
 inline constexpr int kBookCount = 4;
 
+inline const QString kCombinedSearch = QStringLiteral("综合");
+
 // The four books in tab order: memo, contact, knowledge, site.
 const std::array<BookSpec, kBookCount>& bookSpecs();
+
+// The settings column of a book: its caption followed by 分组, 搜索字段, 搜索内容, 索引 or 指针.
+QString settingsColumn(const BookSpec& book, const char16_t* suffix);
 
 } // namespace jnh::books

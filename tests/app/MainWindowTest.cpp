@@ -122,6 +122,7 @@ TEST_F(MainWindowTest, StartUpActivatesTheFifteenCursorsInOrderAndCanRunAgain)
     store::TableCursor& memo = window.data().book(0).records;
     memo.insert();
     memo.setValue(s(u"标题"), s(u"保留"));
+    memo.setValue(s(u"分组"), 1); // the group a new data file shows
     memo.post();
     order.clear();
     window.FormCreate();

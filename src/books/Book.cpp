@@ -1,0 +1,181 @@
+#include "books/Book.h"
+
+#include "books/BookSearch.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "ui/Guarded.h"
+
+namespace jnh::books {
+
+using store::TableCursor;
+
+Book::Book(BookPage& page, BookCursors& cursors, TableCursor& settings, ui::Effects& effects, QObject* parent)
+    : QObject(parent), page_(page), cursors_(cursors), settings_(settings), effects_(effects)
+{
+    connect(page_.groupCombo, &ui::DBLookupComboBox::chosen, this, [this] { handle([this] { groupChoice(); }); });
+    connect(page_.searchBox, &ui::DBEdit::clicked, this, [this] { handle([this] { search(); }); });
+    connect(page_.searchBox, &QLineEdit::returnPressed, this, [this] { handle([this] { search(); }); });
+    connect(page_.addButton, &QPushButton::clicked, this, [this] { handle([this] { add(); }); });
+    connect(page_.deleteButton, &QPushButton::clicked, this, [this] { handle([this] { remove(); }); });
+    connect(page_.saveButton, &QPushButton::clicked, this, [this] { handle([this] { save(); }); });
+    connect(page_.recordGroupCombo, &ui::DBLookupComboBox::chosen, this,
+            [this] { handle([this] { recordGroupChosen(); }); });
+    connect(page_.grid, &ui::DBGrid::exited, this, [this] { handle([this] { gridLeft(); }); });
+    connect(page_.grid, &ui::DBGrid::titleClicked, this,
+            [this](int column) { handle([this, column] { titleClick(column); }); });
+    cursors_.records.setAfterPost([this] { afterPost(); });
+}
+
+template <class F>
+void Book::handle(F&& work)
+{
+    ui::guarded(effects_, &page_, std::forward<F>(work));
+}
+
+bool Book::showsAllGroups() const
+{
+    return page_.groupCombo->currentText() == store::kAllGroups;
+}
+
+int Book::chosenGroupKey() const
+{
+    return cursors_.groups.integer(store::kGroupKeyColumn);
+}
+
+void Book::groupChoice()
+{
+    if (!page_.groupCombo->syncList()) {
+        // A stored group that no longer exists: the book shows every group.
+        TableCursor& groups = cursors_.groups;
+        for (int row = 0; row < groups.rowCount(); ++row) {
+            if (groups.rowValue(row, groups.columnIndex(store::kGroupColumn)).toString() == store::kAllGroups) {
+                groups.setCurrentRow(row);
+                const QSignalBlocker blocker(page_.groupCombo);
+                page_.groupCombo->setCurrentIndex(row);
+                break;
+            }
+        }
+    }
+    if (!showsAllGroups()) {
+        groupView_ = true;
+        cursors_.records.setFilter(store::Filter::group(chosenGroupKey()));
+    } else {
+        cursors_.records.setFilter(store::Filter());
+    }
+}
+
+void Book::search()
+{
+    const QString text = page_.searchBox->text();
+    if (text.isEmpty()) {
+        groupChoice();
+        return;
+    }
+    groupView_ = false;
+    const bool wholeBook = showsAllGroups();
+    const QString field = searchField(spec(), page_.searchFieldCombo->currentText());
+    if (!wholeBook && field == kCombinedSearch)
+        recomputeFlags();
+    cursors_.records.setFilter(searchFilter(spec(), wholeBook, chosenGroupKey(), field, text));
+}
+
+void Book::recomputeFlags()
+{
+    TableCursor& records = cursors_.records;
+    // What was typed into the record is kept, not lost to the re-read.
+    records.endEdit();
+    store::Database& db = *records.database();
+    const auto statements = recomputeStatements(spec(), chosenGroupKey(), page_.searchBox->text());
+    for (const SqlStatement& statement : statements)
+        db.exec(statement.sql, statement.params);
+    records.reread();
+}
+
+void Book::afterPost()
+{
+    TableCursor& records = cursors_.records;
+    if (records.filter() != store::Filter::flagSet())
+        return;
+    const int position = records.recNo();
+    const QString sort = records.sortText();
+    recomputeFlags();
+    records.setSortText(sort);
+    refreshTitles();
+    records.first();
+    records.moveBy(position - 1);
+}
+
+void Book::refreshTitles()
+{
+    ui::CursorTableModel& model = page_.grid->cursorModel();
+    const QString& sort = cursors_.records.sortText();
+    for (int column = 0; column < model.columnCount(); ++column)
+        model.setTitle(column, titleFor(model.columnName(column), sort));
+}
+
+void Book::restoreSort()
+{
+    cursors_.records.setSortText(sortFromStored(settings_.text(settingsColumn(spec(), u"索引"))));
+    refreshTitles();
+}
+
+void Book::titleClick(int gridColumn)
+{
+    const QString column = page_.grid->cursorModel().columnName(gridColumn);
+    cursors_.records.setSortText(sortAfterTitleClick(column, cursors_.records.sortText()));
+    refreshTitles();
+}
+
+void Book::add()
+{
+    if (showsAllGroups() || !groupView_)
+        return;
+    TableCursor& records = cursors_.records;
+    records.insert();
+    for (const AddDefault& value : spec().addDefaults) {
+        switch (value.value) {
+        case AddDefault::Value::Today:
+            records.setValue(value.column, effects_.today());
+            break;
+        case AddDefault::Value::ChosenGroup:
+            records.setValue(value.column, chosenGroupKey());
+            break;
+        case AddDefault::Value::Text:
+            records.setValue(value.column, value.text);
+            break;
+        case AddDefault::Value::True:
+            records.setValue(value.column, true);
+            break;
+        }
+    }
+    records.post();
+    page_.grid->setFocus();
+    page_.grid->selectColumn(spec().addSelectsColumn);
+    records.edit();
+}
+
+void Book::remove()
+{
+    if (cursors_.records.recordCount() > 0)
+        cursors_.records.del();
+}
+
+void Book::save()
+{
+    if (cursors_.records.isEditing())
+        cursors_.records.post();
+    page_.grid->setFocus();
+}
+
+void Book::recordGroupChosen()
+{
+    cursors_.records.post();
+}
+
+void Book::gridLeft()
+{
+    if (!page_.grid->holdsFocus() && cursors_.records.isEditing())
+        cursors_.records.post();
+}
+
+} // namespace jnh::books

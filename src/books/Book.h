@@ -1,0 +1,53 @@
+#pragma once
+
+#include "books/BookCursors.h"
+#include "books/BookPage.h"
+#include "ui/Effects.h"
+
+#include <QObject>
+
+namespace jnh::books {
+
+// One book at work: the group choice, the search and its filter flags, the sort by title clicks,
+// and adding, deleting and saving records. Written once for all four books.
+class Book : public QObject {
+    Q_OBJECT
+
+public:
+    Book(BookPage& page, BookCursors& cursors, store::TableCursor& settings, ui::Effects& effects,
+         QObject* parent = nullptr);
+
+    const BookSpec& spec() const { return page_.spec; }
+    BookPage& page() const { return page_; }
+    bool groupView() const { return groupView_; }
+
+    // The handlers, each run by its control; every one reports a failure in the error box.
+    void groupChoice();        // the group combo's click
+    void search();             // click or Enter in the search box
+    void add();                // "增加"
+    void remove();             // "删除"
+    void save();               // "保存" and Ctrl+S
+    void recordGroupChosen();  // the record's group combo
+    void gridLeft();
+    void titleClick(int gridColumn);
+
+    // The steps they share; these throw.
+    void restoreSort();        // start-up: the stored sort and its markers
+    void recomputeFlags();     // the two statements, then a re-read
+    void afterPost();
+    void refreshTitles();
+
+private:
+    template <class F>
+    void handle(F&& work);
+    bool showsAllGroups() const;
+    int chosenGroupKey() const;
+
+    BookPage& page_;
+    BookCursors& cursors_;
+    store::TableCursor& settings_;
+    ui::Effects& effects_;
+    bool groupView_ = false;
+};
+
+} // namespace jnh::books

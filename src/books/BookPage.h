@@ -1,0 +1,52 @@
+#pragma once
+
+#include "books/BookCursors.h"
+#include "ui/DBControls.h"
+#include "ui/DBGrid.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <map>
+
+namespace jnh::books {
+
+// The controls of one book's tab, built from its spec and named as documented, and their places.
+class BookPage : public QWidget {
+    Q_OBJECT
+
+public:
+    BookPage(const BookSpec& spec, BookCursors& cursors, store::TableCursor& settings, ui::Effects& effects,
+             QWidget* parent = nullptr);
+
+    // Places every control for the main window's client size.
+    void layoutFor(int clientWidth, int clientHeight);
+
+    QWidget* field(const QString& objectName) const;
+
+    const BookSpec& spec;
+    QLabel* groupLabel;
+    ui::DBLookupComboBox* groupCombo;
+    QPushButton* addButton;
+    QPushButton* deleteButton;
+    QPushButton* saveButton;
+    QLabel* recordGroupLabel;
+    ui::DBLookupComboBox* recordGroupCombo;
+    QLabel* searchLabel;
+    ui::DBComboBox* searchFieldCombo;
+    QLabel* containsLabel;
+    ui::DBEdit* searchBox;
+    ui::DBGrid* grid;
+    QTabWidget* contactPages = nullptr; // the contact book only
+
+private:
+    QWidget* makeField(const FieldSpec& field, BookCursors& cursors, ui::Effects& effects, QWidget* parent);
+    void layoutContactPages();
+
+    std::map<QString, QWidget*> fields_;
+    std::map<QString, QLabel*> labels_;
+};
+
+} // namespace jnh::books

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "books/BookSpec.h"
+#include "store/Filter.h"
+
+#include <QVariantList>
+
+#include <array>
+
+namespace jnh::books {
+
+// The search field as used: one of the book's columns, or "综合" for anything else.
+QString searchField(const BookSpec& book, const QString& field);
+
+// The filter a search with a non-empty text sets: one column or all, in one group or the whole book.
+store::Filter searchFilter(const BookSpec& book, bool wholeBook, int groupKey, const QString& field, const QString& text);
+
+struct SqlStatement {
+    QString sql;
+    QVariantList params;
+};
+
+// The two statements of the filter-flag recompute: clear every flag of the book, then set it on the
+// records of the group that match the combined terms. The text and the group are bound parameters.
+std::array<SqlStatement, 2> recomputeStatements(const BookSpec& book, int groupKey, const QString& text);
+
+// A grid title for a sort text: the column, or the column marked " ▲" or " ▼" when the sort is
+// exactly that column ascending or descending.
+QString titleFor(const QString& column, const QString& sortText);
+
+// The sort a title click sets: descending after exactly ascending on that column, else ascending.
+QString sortAfterTitleClick(const QString& column, const QString& sortText);
+
+// The stored sort and the sort text differ only in their separators.
+QString sortFromStored(QString stored);
+QString sortToStored(QString sortText);
+
+} // namespace jnh::books
