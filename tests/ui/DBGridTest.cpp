@@ -1,0 +1,159 @@
+#include "app/FirstStart.h"
+#include "store/DataFile.h"
+#include "store/Schema.h"
+#include "support/RecordingEffects.h"
+#include "support/TempFolder.h"
+#include "ui/DBControls.h"
+#include "ui/DBGrid.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace jnh;
+using store::TableCursor;
+
+namespace {
+
+QString s(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+// A memo grid of three records beside a text box bound to the same cursor and a plain box to move
+// the focus to.
+class DBGridTest : public ::testing::Test {
+protected:
+    DBGridTest()
+    {
+        const QString path = folder.path(QStringLiteral("grid.dat"));
+        store::createDataFile(path, test::testKey(), app::firstStartContent());
+        db = store::openDataFile(path, test::testKey());
+        for (const char16_t* title : {u"一", u"二", u"三"})
+            db->exec(QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 分组, 筛选) VALUES ('2026-01-01', ?, 1, 0)"),
+                     {QString::fromUtf16(title)});
+        cursor.setDatabase(db.get());
+        cursor.open();
+        grid = new ui::DBGrid(cursor, {s(u"日期"), s(u"标题")}, effects, &window);
+        // Checks every change the model reports against the model/view contract.
+        modelTester = std::make_unique<QAbstractItemModelTester>(grid->model(),
+                                                                 QAbstractItemModelTester::FailureReportingMode::Fatal);
+        content = new ui::DBMemo(cursor, s(u"内容"), effects, &window);
+        elsewhere = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(grid);
+        layout->addWidget(content);
+        layout->addWidget(elsewhere);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        grid->setFocus();
+    }
+
+    int storedCount()
+    {
+        store::Statement count = db->prepare(QStringLiteral("SELECT count(*) FROM 备忘录"));
+        count.step();
+        return int(count.integer(0));
+    }
+
+    test::TempFolder folder;
+    test::RecordingEffects effects;
+    std::unique_ptr<store::Database> db;
+    TableCursor cursor{store::tables::kMemo};
+    QWidget window;
+    ui::DBGrid* grid;
+    std::unique_ptr<QAbstractItemModelTester> modelTester;
+    ui::DBMemo* content;
+    QLineEdit* elsewhere;
+};
+
+TEST_F(DBGridTest, CurrentRowFollowsTheCursorAndTheOtherWayRound)
+{
+    cursor.moveBy(2);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(cursor.recNo(), 2);
+    const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(cursor.recNo(), 1);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), s(u"▶"));
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QString());
+}
+
+TEST_F(DBGridTest, GridKeysInsertAppendDropAndDelete)
+{
+    QTest::keyClick(grid, Qt::Key_Insert);
+    EXPECT_EQ(cursor.state(), TableCursor::State::Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("*"));
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(cursor.state(), TableCursor::State::Browse);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+
+    cursor.last();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(cursor.state(), TableCursor::State::Insert);
+    EXPECT_EQ(cursor.currentRow(), 3);
+    QTest::keyClick(grid, Qt::Key_Down); // no second new row below an untouched one
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    // An untouched new row is dropped when the grid loses the focus.
+    elsewhere->setFocus();
+    EXPECT_EQ(cursor.state(), TableCursor::State::Browse);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(storedCount(), 3);
+
+    grid->setFocus();
+    effects.confirmAnswers = {false, true};
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(effects.confirmations, QStringList{QStringLiteral("Delete record?")});
+    EXPECT_EQ(storedCount(), 3);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(storedCount(), 2);
+}
+
+TEST_F(DBGridTest, TypingIntoACellEditsTheRecord)
+{
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    QTest::keyClick(grid, Qt::Key_A); // the first key opens the cell's editor
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid);
+    QTest::keyClicks(editor, QStringLiteral("bc"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor hands its text over on the next turn of the event loop
+    EXPECT_EQ(cursor.state(), TableCursor::State::Edit);
+    EXPECT_EQ(cursor.text(s(u"标题")), QStringLiteral("abc"));
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("I"));
+
+    // A date that is no date is refused with a message; the record keeps its date.
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    QTest::keyClicks(grid, QStringLiteral("x"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(effects.errors.size(), 1);
+    EXPECT_TRUE(effects.errors.front().contains(QStringLiteral("x")));
+    EXPECT_EQ(cursor.date(s(u"日期")), QDate(2026, 1, 1));
+}
+
+TEST_F(DBGridTest, BoundTextHandsOverWhenLeftOrBeforeAPost)
+{
+    content->setFocus();
+    QTest::keyClicks(content, QStringLiteral("note"));
+    EXPECT_EQ(cursor.state(), TableCursor::State::Edit);
+    EXPECT_EQ(cursor.text(s(u"内容")), QString()); // not yet handed over
+    cursor.post();
+    EXPECT_EQ(cursor.text(s(u"内容")), QStringLiteral("note"));
+
+    QTest::keyClicks(content, QStringLiteral("!"));
+    elsewhere->setFocus();
+    EXPECT_EQ(cursor.text(s(u"内容")), QStringLiteral("note!"));
+    // Another record shows its own text; an edit dropped shows the stored text again.
+    cursor.cancel();
+    EXPECT_EQ(content->toPlainText(), QStringLiteral("note"));
+    cursor.next();
+    EXPECT_EQ(content->toPlainText(), QString());
+}
+
+} // namespace
