@@ -38,7 +38,10 @@ DBGrid::DBGrid(TableCursor& cursor, const QStringList& columns, Effects& effects
     connect(&cursor_, &TableCursor::currentChanged, this, &DBGrid::followCursor);
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::followCursor);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &DBGrid::followCursor);
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, &DBGrid::followCursor);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        following_ = false;
+        followCursor();
+    });
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
 }
 
@@ -89,6 +92,14 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     // Where the cursor could not move (a refused post), the grid stays with it.
     if (cursor_.currentRow() != current.row())
         followCursor();
+}
+
+void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    // The view moves its current cell off the rows going away; that is no move of the user's, and the
+    // cursor, in the middle of the removal, must not be asked to follow it.
+    following_ = true;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event)
