@@ -9,6 +9,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("jinnanghe"));
     QApplication::setApplicationDisplayName(QStringLiteral("锦囊盒"));
 
+    // The windows were designed for a 9-point face; larger ones truncate the grids' dates.
+    QFont font = QApplication::font();
+    font.setPointSize(9);
+    QApplication::setFont(font);
+
     jnh::app::DesktopEffects effects;
     auto window = jnh::app::startProgram(effects, QApplication::applicationFilePath());
     if (!window)
