@@ -1,11 +1,11 @@
-// Speed of the store on books of 100,000 records. Run: build/bin/store_bench
+// Speed of the store's cursor on a book of 100,000 contacts, and of the digest. Run: build/bin/store_bench
 #include "BookGenerator.h"
 
 #include "access/PasswordDigest.h"
-#include "app/MainData.h"
 #include "store/DataFile.h"
 #include "store/Filter.h"
 #include "store/Schema.h"
+#include "store/TableCursor.h"
 
 #include <jnh/BuildSettings.h>
 
@@ -29,18 +29,6 @@ void reportPeakMemory(benchmark::State& state)
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
-
-void open_all(benchmark::State& state)
-{
-    const QString& path = dataFile();
-    for (auto _ : state) {
-        app::MainData data;
-        data.open(path, QByteArray(build::kDatabaseKey));
-        benchmark::DoNotOptimize(data.book(1).records.recordCount());
-    }
-    reportPeakMemory(state);
-}
-BENCHMARK(open_all)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One book's cursor over the contact table, opened once for the cases below.
 struct ContactCursor {

@@ -34,8 +34,9 @@ std::array<SqlStatement, 2> recomputeStatements(const BookSpec& book, int groupK
     }
     return {{
         {QStringLiteral("UPDATE %1 SET %2=0 WHERE %2").arg(table, flag), {}},
-        {QStringLiteral("UPDATE %1 SET %2=1 WHERE %3=? AND (%4)")
-             .arg(table, flag, store::quotedName(store::kGroupColumn), terms.join(QStringLiteral(" OR "))),
+        {QStringLiteral("UPDATE %1 SET %2=1 WHERE rowid IN (SELECT key FROM temp.%3) AND %4=? AND (%5)")
+             .arg(table, flag, store::quotedName(kCandidateKeys), store::quotedName(store::kGroupColumn),
+                  terms.join(QStringLiteral(" OR "))),
          params},
     }};
 }

@@ -22,6 +22,9 @@ struct SqlStatement {
 
 // The two statements of the filter-flag recompute: clear every flag of the book, then set it on the
 // records of the group that match the combined terms. The text and the group are bound parameters.
+// The second statement looks only at the records whose keys are in temp.<candidates>: the records that
+// matched in memory, a set that holds every record that can match.
+inline const QString kCandidateKeys = QStringLiteral("jnh_candidates");
 std::array<SqlStatement, 2> recomputeStatements(const BookSpec& book, int groupKey, const QString& text);
 
 // A grid title for a sort text: the column, or the column marked " ▲" or " ▼" when the sort is

@@ -52,8 +52,11 @@ void syncFolder(const QString& folder)
 
 void writeContent(Database& db, const NewDataFileContent& content)
 {
-    for (const TableDef& table : schemaTables())
+    for (const TableDef& table : schemaTables()) {
         db.exec(createTableSql(table));
+        for (const QString& index : createIndexSql(table))
+            db.exec(index);
+    }
 
     db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
                 .arg(quotedName(tables::kUser), quotedName(QStringLiteral("用户")), quotedName(QStringLiteral("密码"))),

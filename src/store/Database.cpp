@@ -175,6 +175,7 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode) : path
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         // Every post must be on disk when it returns; the rollback journal leaves no extra files behind.
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
         if (mode == Mode::Create)
             exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         registerMatchingFunctions();
@@ -221,6 +222,19 @@ qint64 Database::lastInsertRowId() const
 int Database::changes() const
 {
     return sqlite3_changes(db_);
+}
+
+void Database::loadKeySet(const QString& name, const std::vector<qint64>& keys)
+{
+    const QString table = QStringLiteral("temp.") + quotedName(name);
+    exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (key INTEGER PRIMARY KEY)").arg(quotedName(name)));
+    exec(QStringLiteral("DELETE FROM %1").arg(table));
+    Statement insert = prepare(QStringLiteral("INSERT INTO %1 (key) VALUES (?)").arg(table));
+    for (qint64 key : keys) {
+        insert.bind(1, key);
+        insert.step();
+        insert.reset();
+    }
 }
 
 bool Database::tableExists(const QString& table)

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -67,6 +68,10 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;
     bool tableExists(const QString& table);
+
+    // Fills the in-memory table temp.<name> (one column "key") with the given keys, replacing what it
+    // held, so that a statement can be limited to those rows.
+    void loadKeySet(const QString& name, const std::vector<qint64>& keys);
     QStringList columnNames(const QString& table);
 
     // Groups several writes so that nobody sees them half done.

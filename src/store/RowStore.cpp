@@ -118,6 +118,23 @@ void RowStore::replace(int row, const QList<QVariant>& values)
     nulls_[std::size_t(row)] = nulls;
 }
 
+void RowStore::setBoolean(int row, int column, bool value)
+{
+    const QChar stored = value ? QLatin1Char('1') : QLatin1Char('0');
+    const QStringView current = storedText(row, column);
+    if (!isNull(row, column) && current.size() == 1) {
+        if (current.front() != stored) {
+            const std::size_t first = std::size_t(row) * std::size_t(columns_);
+            const quint32 at = column == 0 ? 0 : ends_[first + std::size_t(column) - 1];
+            texts_[std::size_t(row)][at] = stored;
+        }
+        return;
+    }
+    QList<QVariant> all = values(row);
+    all[column] = value;
+    replace(row, all);
+}
+
 QStringView RowStore::storedText(int row, int column) const
 {
     const std::size_t first = std::size_t(row) * std::size_t(columns_);

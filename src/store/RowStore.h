@@ -35,8 +35,12 @@ public:
 
     bool isNull(int row, int column) const { return (nulls_[std::size_t(row)] >> column) & 1U; }
     QStringView storedText(int row, int column) const;
+    // Every value of the row, one after another.
+    QStringView recordText(int row) const { return texts_[std::size_t(row)]; }
     QVariant value(int row, int column) const;
     QList<QVariant> values(int row) const;
+    // Sets a boolean value, in place when its stored form keeps its length.
+    void setBoolean(int row, int column, bool value);
 
 private:
     void appendText(QString& text, int column, const QVariant& value, quint64& nulls);

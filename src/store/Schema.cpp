@@ -121,4 +121,12 @@ QString createTableSql(const TableDef& table)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedName(table.name), parts.join(QStringLiteral(", ")));
 }
 
+QStringList createIndexSql(const TableDef& table)
+{
+    if (table.columnIndex(kFilterFlagColumn) < 0)
+        return {};
+    return {QStringLiteral("CREATE INDEX %1 ON %2 (%3) WHERE %3")
+                .arg(quotedName(table.name + QStringLiteral("_筛选")), quotedName(table.name), quotedName(kFilterFlagColumn))};
+}
+
 } // namespace jnh::store

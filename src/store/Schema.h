@@ -56,4 +56,8 @@ const TableDef& tableDef(const QString& name);
 // CREATE TABLE text of one table.
 QString createTableSql(const TableDef& table);
 
+// Indexes that keep the book tables quick: the few records whose filter flag is set are found
+// without reading the others.
+QStringList createIndexSql(const TableDef& table);
+
 } // namespace jnh::store

@@ -46,7 +46,7 @@ void TableCursor::setTableName(const QString& tableName)
         throw DbError(QStringLiteral("数据表“%1”打开时不能更换表。").arg(this->tableName()));
     const TableDef* table = &tableDef(tableName);
     // Filter and sort name columns of the old table; read them against the new one.
-    compiled_.clear();
+    compiled_ = {};
     filter_ = Filter();
     sortKeys_.clear();
     sortText_.clear();
@@ -129,16 +129,26 @@ void TableCursor::reread()
     open();
 }
 
-std::vector<TableCursor::CompiledClause> TableCursor::compile(const Filter& filter) const
+TableCursor::CompiledFilter TableCursor::compile(const Filter& filter) const
 {
-    std::vector<CompiledClause> compiled;
+    CompiledFilter compiled;
+    compiled.join = filter.join();
+    bool sameText = true;
+    int screened = 0;
     for (const Filter::Clause& clause : filter.clauses()) {
         const int column = table_->columnIndex(clause.column);
         if (column < 0)
             throw DbError(QStringLiteral("筛选“%1”无法使用：表“%2”中没有列“%3”。")
                               .arg(filter.text(), tableName(), clause.column));
-        compiled.push_back({column, clause.op, clause.value});
+        compiled.clauses.push_back({column, clause.op, clause.value});
+        if (clause.op == Filter::Op::Contains && isText(table_->columns[std::size_t(column)].type)) {
+            if (screened++ == 0)
+                compiled.screenText = clause.value;
+            else
+                sameText = sameText && clause.value == compiled.screenText;
+        }
     }
+    compiled.screenByRecord = screened > 1 && sameText && compiled.join == Filter::Join::Or;
     return compiled;
 }
 
@@ -147,16 +157,20 @@ QString TableCursor::fieldText(int record, int column) const
     return valueText(rows_.value(record, column), table_->columns[std::size_t(column)].type);
 }
 
-bool TableCursor::passes(int record) const
+bool TableCursor::passes(int record, const CompiledFilter& filter) const
 {
-    if (compiled_.empty())
+    if (filter.clauses.empty())
         return true;
-    const bool any = filter_.join() == Filter::Join::Or;
-    for (const CompiledClause& clause : compiled_) {
+    const bool any = filter.join == Filter::Join::Or;
+    const bool textSomewhere = !filter.screenByRecord || matching::contains(rows_.recordText(record), filter.screenText);
+    for (const CompiledClause& clause : filter.clauses) {
         const ColumnType type = table_->columns[std::size_t(clause.column)].type;
-        // Text is matched where it lies; other types by their shown text.
-        const QString converted = isText(type) ? QString() : fieldText(record, clause.column);
-        const QStringView text = isText(type) ? rows_.storedText(record, clause.column) : QStringView(converted);
+        if (!textSomewhere && clause.op == Filter::Op::Contains && isText(type))
+            continue;
+        // Values are matched as shown; only a boolean is shown otherwise than it is kept.
+        const bool shownAsStored = type != ColumnType::Boolean;
+        const QString converted = shownAsStored ? QString() : fieldText(record, clause.column);
+        const QStringView text = shownAsStored ? rows_.storedText(record, clause.column) : QStringView(converted);
         bool result = false;
         switch (clause.op) {
         case Filter::Op::Equals:
@@ -176,6 +190,51 @@ bool TableCursor::passes(int record) const
             return any;
     }
     return !any;
+}
+
+std::vector<qint64> TableCursor::keysMatching(const std::vector<Filter>& filters) const
+{
+    requireActive();
+    std::vector<CompiledFilter> compiled;
+    for (const Filter& filter : filters)
+        compiled.push_back(compile(filter));
+    std::vector<qint64> keys;
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (rows_.isDeleted(i))
+            continue;
+        bool all = true;
+        for (std::size_t f = 0; f < filters.size() && all; ++f)
+            all = passes(i, compiled[f]);
+        if (all)
+            keys.push_back(rows_.key(i));
+    }
+    return keys;
+}
+
+void TableCursor::rereadBooleanColumn(const QString& column)
+{
+    requireActive();
+    const int index = columnIndex(column);
+    if (table_->columns[std::size_t(index)].type != ColumnType::Boolean)
+        throw DbError(QStringLiteral("列“%1”不是布尔列。").arg(column));
+    endEdit();
+    Statement select = db_->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2")
+                                        .arg(quotedName(tableName()), quotedName(table_->columns[std::size_t(index)].storedName())));
+    std::vector<qint64> trueKeys;
+    while (select.step())
+        trueKeys.push_back(select.integer(0));
+    std::sort(trueKeys.begin(), trueKeys.end());
+    resetView([&] {
+        for (int i = 0; i < rows_.size(); ++i) {
+            if (!rows_.isDeleted(i))
+                rows_.setBoolean(i, index, std::binary_search(trueKeys.begin(), trueKeys.end(), rows_.key(i)));
+        }
+        numericKeys_.erase(index);
+        rebuildView();
+        current_ = view_.empty() ? -1 : 0;
+        bof_ = true;
+        eof_ = view_.empty();
+    });
 }
 
 void TableCursor::rebuildView()
@@ -265,7 +324,7 @@ void TableCursor::setFilter(const Filter& filter)
 {
     if (filter == filter_)
         return;
-    std::vector<CompiledClause> compiled = compile(filter);
+    CompiledFilter compiled = compile(filter);
     if (!isActive()) {
         filter_ = filter;
         compiled_ = std::move(compiled);

@@ -103,6 +103,14 @@ public:
 
     void setAfterPost(std::function<void()> hook) { afterPost_ = std::move(hook); }
 
+    // The keys of every record of the table (whatever the view) that passes all the filters.
+    std::vector<qint64> keysMatching(const std::vector<Filter>& filters) const;
+
+    // Reads one boolean column of every record from the file again, after statements have changed
+    // it and nothing else; cheaper than a whole re-read, with the same result: the view is filtered
+    // anew and its first record made current. Ends a pending edit first.
+    void rereadBooleanColumn(const QString& column);
+
     // The text of a value as the program shows it: "" for none, dates as yyyy-mm-dd.
     static QString valueText(const QVariant& value, ColumnType type);
 
@@ -130,8 +138,18 @@ private:
     };
 
     void requireActive() const;
-    std::vector<CompiledClause> compile(const Filter& filter) const;
-    bool passes(int record) const;
+    struct CompiledFilter {
+        std::vector<CompiledClause> clauses;
+        Filter::Join join = Filter::Join::And;
+        // When every "contains" clause on a text column looks for the same text, a record whose
+        // values hold that text nowhere cannot pass through any of them: one look at the record's
+        // whole text spares the look at each column.
+        bool screenByRecord = false;
+        QString screenText;
+    };
+    CompiledFilter compile(const Filter& filter) const;
+    bool passes(int record) const { return passes(record, compiled_); }
+    bool passes(int record, const CompiledFilter& filter) const;
     QString fieldText(int record, int column) const;
     void rebuildView();
     void sortView();
@@ -160,7 +178,7 @@ private:
     int currentBeforeInsert_ = -1;
 
     Filter filter_;
-    std::vector<CompiledClause> compiled_;
+    CompiledFilter compiled_;
     QString sortText_;
     std::vector<SortKey> sortKeys_;
 

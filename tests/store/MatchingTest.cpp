@@ -47,6 +47,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchingTest,
                                            MatchCase{u"a b", u" ", true, false},
                                            MatchCase{u"", u"x", false, false},
                                            MatchCase{u"任何", u"", true, false},
-                                           MatchCase{u"", u"", true, true}));
+                                           MatchCase{u"", u"", true, true},
+                                           // Case beyond ASCII still counts; Chinese has none.
+                                           MatchCase{u"ΣΟΦΙΑ", u"σοφ", true, false},
+                                           MatchCase{u"第Ⅳ章", u"ⅳ", true, false},
+                                           MatchCase{u"ǅemal", u"ǆ", true, false},
+                                           MatchCase{u"会议纪要", u"纪要", true, false},
+                                           MatchCase{u"会议", u"会议", true, true},
+                                           MatchCase{u"会议", u"会", true, false}));
 
 } // namespace

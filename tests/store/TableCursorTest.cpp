@@ -165,6 +165,46 @@ TEST_F(TableCursorTest, ContainsFilterTakesWildcardsAndQuotesLiterally)
     }
 }
 
+TEST_F(TableCursorTest, SearchOverSeveralColumnsNeverMatchesAcrossTwoValues)
+{
+    // 标题 "丁" followed by 内容 "" and 分组 "1": a text spanning two values is in no value.
+    const QList<Filter::Term> terms{{s(u"标题"), false}, {s(u"内容"), false}};
+    memo.setFilter(Filter::anyTerm(terms, s(u"丙总结it")));
+    EXPECT_EQ(titles(), QStringList());
+    memo.setFilter(Filter::anyTerm(terms, s(u"总结")));
+    EXPECT_EQ(titles(), QStringList{s(u"丙总结")});
+    memo.setFilter(Filter::anyTerm(terms, s(u"周")));
+    EXPECT_EQ(titles(), (QStringList{s(u"乙会议"), s(u"甲计划")}));
+    // Equality terms are looked at even where the text is nowhere else.
+    memo.setFilter(Filter::anyTerm({{s(u"标题"), false}, {s(u"分组"), true}}, QStringLiteral("2")));
+    EXPECT_EQ(titles(), QStringList{s(u"甲计划")});
+}
+
+TEST_F(TableCursorTest, KeysMatchingLooksAtTheWholeTableWhateverTheView)
+{
+    memo.setFilter(Filter::group(2));
+    const std::vector<qint64> keys = memo.keysMatching({Filter::group(1), Filter::column(s(u"内容"), s(u"周"))});
+    ASSERT_EQ(keys.size(), 1u);
+    Statement title = db->prepare(QStringLiteral("SELECT 标题 FROM 备忘录 WHERE rowid=?"));
+    title.bind(1, keys.front());
+    ASSERT_TRUE(title.step());
+    EXPECT_EQ(title.text(0), s(u"乙会议"));
+}
+
+TEST_F(TableCursorTest, RereadOfAFlagColumnShowsWhatStatementsWrote)
+{
+    memo.setFilter(Filter::flagSet());
+    EXPECT_EQ(memo.recordCount(), 0);
+    db->exec(QStringLiteral("UPDATE 备忘录 SET 筛选=1 WHERE 分组=1"));
+    memo.rereadBooleanColumn(s(u"筛选"));
+    EXPECT_EQ(titles(), (QStringList{s(u"乙会议"), s(u"丙总结"), s(u"丁")}));
+    EXPECT_EQ(memo.recNo(), 1);
+    db->exec(QStringLiteral("UPDATE 备忘录 SET 筛选=0 WHERE 标题=?"), {s(u"丁")});
+    memo.rereadBooleanColumn(s(u"筛选"));
+    EXPECT_EQ(titles(), (QStringList{s(u"乙会议"), s(u"丙总结")}));
+    EXPECT_THROW(memo.rereadBooleanColumn(s(u"标题")), DbError);
+}
+
 TEST_F(TableCursorTest, EditOnAnEmptyViewInsertsAndPostPlacesTheRecord)
 {
     memo.setFilter(Filter::group(7));

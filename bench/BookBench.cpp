@@ -1,0 +1,236 @@
+// The books at work on a data file of four books of 100,000 records each, driven through the real main
+// window. Run: build/bin/book_bench (the first run generates the data file). Each case also reports
+// the time the sqlcipher shell takes for the same rows or statements ("shell_ms") and the ratio of
+// the two, and the peak resident memory of the process.
+#include "BookGenerator.h"
+#include "SqlcipherShell.h"
+
+#include "app/MainWindow.h"
+#include "books/Book.h"
+#include "books/BookSearch.h"
+#include "ui/DBControls.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <map>
+
+using namespace jnh;
+
+namespace {
+
+class SilentEffects : public ui::Effects {
+public:
+    void showError(QWidget*, const QString& text) override { errors << text; }
+    void showInformation(QWidget*, const QString&) override {}
+    bool confirm(QWidget*, const QString&) override { return true; }
+    std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
+    std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return std::nullopt; }
+    bool openUrl(const QUrl&) override { return false; }
+    QDate today() override { return QDate(2026, 12, 12); }
+    QString favoritesBase() override { return {}; }
+    void minimize(QWidget*) override {}
+    void terminate(int) override {}
+    QStringList errors;
+};
+
+const QString& dataFile()
+{
+    static const QString path = bench::generatedDataFile(QStringLiteral(JNH_BENCH_DATA_DIR), bench::BookSizes{});
+    return path;
+}
+
+QString executableFor(const QString& data)
+{
+    return data.chopped(4); // beside "x" the program looks for "x.dat"
+}
+
+SilentEffects& effects()
+{
+    static SilentEffects instance;
+    return instance;
+}
+
+// One main window on the generated file, opened once for all cases but open_all.
+app::TForm_jnh& window()
+{
+    static app::TForm_jnh* instance = [] {
+        auto* w = new app::TForm_jnh(effects(), executableFor(dataFile()));
+        w->FormCreate();
+        return w;
+    }();
+    return *instance;
+}
+
+void report(benchmark::State& state, const QElapsedTimer& timer, const QString& shellSql)
+{
+    const double ours = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+    static std::map<QString, double> shellTimes;
+    if (!shellTimes.contains(shellSql))
+        shellTimes[shellSql] = bench::sqlcipherShellMilliseconds(dataFile(), shellSql);
+    const double shell = shellTimes[shellSql];
+    state.counters["shell_ms"] = shell;
+    // Our time over the shell's; below 1 means faster than the engine's own tool.
+    state.counters["ratio"] = shell > 0 ? ours / shell : 0;
+    if (!effects().errors.isEmpty())
+        state.SkipWithError(effects().errors.join(QLatin1Char('\n')).toStdString().c_str());
+}
+
+books::Book& contacts()
+{
+    return window().book(books::ContactBook);
+}
+
+void chooseGroup(const QString& name)
+{
+    auto* combo = contacts().page().groupCombo;
+    const int index = combo->findText(name);
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+void runSearch(const QString& field, const QString& text)
+{
+    auto* fields = contacts().page().searchFieldCombo;
+    const int index = fields->findText(field);
+    fields->setCurrentIndex(index);
+    Q_EMIT fields->activated(index);
+    contacts().page().searchBox->setText(text);
+    contacts().search();
+}
+
+void open_all(benchmark::State& state)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        app::TForm_jnh w(effects(), executableFor(dataFile()));
+        w.FormCreate();
+        benchmark::DoNotOptimize(w.data().book(1).records.recordCount());
+    }
+    report(state, timer, QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 备忘录分组; SELECT * FROM 备忘录; "
+                                 "SELECT * FROM 通讯录分组; SELECT * FROM 通讯录; SELECT * FROM 葵花宝典分组; SELECT * FROM 葵花宝典; "
+                                 "SELECT * FROM 网站收藏分组; SELECT * FROM 网站收藏;"));
+}
+BENCHMARK(open_all)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void group_choice(benchmark::State& state)
+{
+    window();
+    bool flip = false;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        flip = !flip;
+        chooseGroup(flip ? QStringLiteral("朋友") : QStringLiteral("同事"));
+    }
+    report(state, timer, QStringLiteral("SELECT * FROM 通讯录 WHERE 分组=2;"));
+}
+BENCHMARK(group_choice)->Unit(benchmark::kMillisecond);
+
+void search_one_column_all_groups(benchmark::State& state)
+{
+    window();
+    chooseGroup(QStringLiteral("全部"));
+    bool flip = false;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        flip = !flip;
+        runSearch(QStringLiteral("姓名"), flip ? QStringLiteral("张") : QStringLiteral("李"));
+    }
+    report(state, timer, QStringLiteral("SELECT * FROM 通讯录 WHERE 姓名 LIKE '%张%';"));
+}
+BENCHMARK(search_one_column_all_groups)->Unit(benchmark::kMillisecond);
+
+QString shellCombined(bool inGroup)
+{
+    QStringList terms;
+    for (const auto& term : books::bookSpecs()[books::ContactBook].combinedTerms)
+        terms << (term.equals ? term.column + QStringLiteral("='王芳'") : term.column + QStringLiteral(" LIKE '%王芳%'"));
+    if (!inGroup)
+        return QStringLiteral("SELECT * FROM 通讯录 WHERE %1;").arg(terms.join(QStringLiteral(" OR ")));
+    return QStringLiteral("UPDATE 通讯录 SET 筛选=0 WHERE 筛选; UPDATE 通讯录 SET 筛选=1 WHERE 分组=2 AND (%1); "
+                          "SELECT * FROM 通讯录;")
+        .arg(terms.join(QStringLiteral(" OR ")));
+}
+
+void search_combined_all_groups(benchmark::State& state)
+{
+    window();
+    chooseGroup(QStringLiteral("全部"));
+    bool flip = false;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        flip = !flip;
+        runSearch(QStringLiteral("综合"), flip ? QStringLiteral("王芳") : QStringLiteral("1391"));
+    }
+    report(state, timer, shellCombined(false));
+}
+BENCHMARK(search_combined_all_groups)->Unit(benchmark::kMillisecond);
+
+void search_combined_in_group(benchmark::State& state)
+{
+    window();
+    chooseGroup(QStringLiteral("朋友"));
+    bool flip = false;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        flip = !flip;
+        runSearch(QStringLiteral("综合"), flip ? QStringLiteral("王芳") : QStringLiteral("1391"));
+    }
+    report(state, timer, shellCombined(true));
+}
+BENCHMARK(search_combined_in_group)->Unit(benchmark::kMillisecond);
+
+void save_under_combined_search(benchmark::State& state)
+{
+    window();
+    chooseGroup(QStringLiteral("朋友"));
+    runSearch(QStringLiteral("综合"), QStringLiteral("王芳"));
+    store::TableCursor& records = window().data().book(books::ContactBook).records;
+    int n = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        records.edit();
+        records.setValue(QStringLiteral("手机"), QStringLiteral("1390000%1").arg(++n % 10000, 4, 10, QLatin1Char('0')));
+        records.post(); // runs the after-post step: statements, re-read, sort and position
+    }
+    report(state, timer, QStringLiteral("UPDATE 通讯录 SET 手机='13900000000' WHERE rowid=1;") + shellCombined(true));
+}
+BENCHMARK(save_under_combined_search)->Unit(benchmark::kMillisecond);
+
+void sort_by_name(benchmark::State& state)
+{
+    window();
+    chooseGroup(QStringLiteral("全部"));
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state)
+        contacts().titleClick(0);
+    report(state, timer, QStringLiteral("SELECT * FROM 通讯录 ORDER BY 姓名;"));
+}
+BENCHMARK(sort_by_name)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
