@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <future>
+
 namespace jnh::app {
 
 MainData::MainData()
@@ -49,9 +51,34 @@ void MainData::open(const QString& dataFilePath, const QByteArray& key)
     if (!QFileInfo::exists(dataFilePath))
         store::createDataFile(dataFilePath, key, firstStartContent());
     db_ = store::openDataFile(dataFilePath, key);
-    for (store::TableCursor* cursor : cursorsInActivationOrder()) {
-        cursor->setDatabase(db_.get());
-        cursor->open();
+
+    // The four books are nearly all of the file: they are read side by side, each on a connection of
+    // its own, while the small tables are read here; the cursors then open in their fixed order.
+    std::array<std::future<store::TableCursor::Snapshot>, books::kBookCount> reads;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        reads[i] = std::async(std::launch::async, [this, i, dataFilePath, key] {
+            store::Database reader(dataFilePath, key);
+            return books_[i]->records.readSnapshot(reader);
+        });
+    }
+    try {
+        for (store::TableCursor* cursor : cursorsInActivationOrder()) {
+            cursor->setDatabase(db_.get());
+            std::size_t book = 0;
+            while (book < books_.size() && cursor != &books_[book]->records)
+                ++book;
+            if (book < books_.size())
+                cursor->open(reads[book].get());
+            else
+                cursor->open();
+        }
+    } catch (...) {
+        for (auto& read : reads) {
+            if (read.valid())
+                read.wait();
+        }
+        close();
+        throw;
     }
 }
 

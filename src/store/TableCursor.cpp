@@ -26,6 +26,40 @@ int threeWay(const T& a, const T& b)
 
 } // namespace
 
+namespace {
+
+qint64 numericKey(const QVariant& value, ColumnType type)
+{
+    // A missing value sorts before every value.
+    if (value.isNull())
+        return std::numeric_limits<qint64>::min();
+    return type == ColumnType::Date ? value.toDate().toJulianDay() : value.toLongLong();
+}
+
+void fillSortKeys(TableCursor::SortKeyCache& cache, const RowStore& rows, const TableDef& table,
+                  const std::vector<SortKey>& sort, const QCollator& collator)
+{
+    for (const SortKey& key : sort) {
+        const ColumnType type = table.columns[std::size_t(key.column)].type;
+        if (isText(type) && !cache.collation.contains(key.column)) {
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(std::size_t(rows.size()));
+            for (int i = 0; i < rows.size(); ++i)
+                keys.push_back(collator.sortKey(rows.storedText(i, key.column).toString()));
+            cache.collation.emplace(key.column, std::move(keys));
+        } else if (!isText(type) && !cache.numeric.contains(key.column)) {
+            std::vector<qint64> keys;
+            keys.reserve(std::size_t(rows.size()));
+            for (int i = 0; i < rows.size(); ++i)
+                keys.push_back(numericKey(rows.value(i, key.column), type));
+            cache.numeric.emplace(key.column, std::move(keys));
+        }
+    }
+}
+
+} // namespace
+
+
 TableCursor::TableCursor(const QString& tableName, QObject* parent)
     : QObject(parent), table_(&tableDef(tableName)), rows_(*table_), collator_(QLocale(QLocale::Chinese, QLocale::China))
 {
@@ -68,7 +102,37 @@ void TableCursor::resetView(const std::function<void()>& change)
     Q_EMIT currentChanged();
 }
 
+TableCursor::Snapshot TableCursor::readSnapshot(Database& db) const
+{
+    QStringList columns{QStringLiteral("rowid")};
+    for (const ColumnDef& column : table_->columns)
+        columns << quotedName(column.storedName());
+    Statement select = db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                      .arg(columns.join(QLatin1Char(',')), quotedName(tableName())));
+    Snapshot snapshot{RowStore(*table_), {}};
+    while (select.step())
+        snapshot.rows.appendFrom(select);
+    // A sort text that cannot be used fails at the open, not here.
+    std::vector<SortKey> sort;
+    try {
+        sort = parseSortText(sortText_, *table_);
+    } catch (const DbError&) {
+    }
+    const QCollator collator(collator_.locale()); // one of its own: this may run beside the owner's thread
+    fillSortKeys(snapshot.sortKeys, snapshot.rows, *table_, sort, collator);
+    return snapshot;
+}
+
 void TableCursor::open()
+{
+    if (isActive())
+        return;
+    if (!db_)
+        throw DbError(QStringLiteral("数据表“%1”没有连接数据文件。").arg(tableName()));
+    open(readSnapshot(*db_));
+}
+
+void TableCursor::open(Snapshot snapshot)
 {
     if (isActive())
         return;
@@ -77,19 +141,9 @@ void TableCursor::open()
     compiled_ = compile(filter_);
     sortKeys_ = parseSortText(sortText_, *table_);
 
-    QStringList columns{QStringLiteral("rowid")};
-    for (const ColumnDef& column : table_->columns)
-        columns << quotedName(column.storedName());
-    Statement select = db_->prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                                        .arg(columns.join(QLatin1Char(',')), quotedName(tableName())));
-    RowStore rows(*table_);
-    while (select.step())
-        rows.appendFrom(select);
-
     resetView([&] {
-        rows_ = std::move(rows);
-        collationKeys_.clear();
-        numericKeys_.clear();
+        rows_ = std::move(snapshot.rows);
+        sortKeyCache_ = std::move(snapshot.sortKeys);
         state_ = State::Browse;
         rebuildView();
         current_ = view_.empty() ? -1 : 0;
@@ -108,8 +162,7 @@ void TableCursor::close()
         state_ = State::Inactive;
         rows_.clear();
         view_.clear();
-        collationKeys_.clear();
-        numericKeys_.clear();
+        sortKeyCache_ = {};
         buffer_.clear();
         dirty_.clear();
         modified_ = false;
@@ -229,7 +282,7 @@ void TableCursor::rereadBooleanColumn(const QString& column)
             if (!rows_.isDeleted(i))
                 rows_.setBoolean(i, index, std::binary_search(trueKeys.begin(), trueKeys.end(), rows_.key(i)));
         }
-        numericKeys_.erase(index);
+        sortKeyCache_.numeric.erase(index);
         rebuildView();
         current_ = view_.empty() ? -1 : 0;
         bof_ = true;
@@ -247,36 +300,9 @@ void TableCursor::rebuildView()
     sortView();
 }
 
-namespace {
-
-qint64 numericKey(const QVariant& value, ColumnType type)
-{
-    // A missing value sorts before every value.
-    if (value.isNull())
-        return std::numeric_limits<qint64>::min();
-    return type == ColumnType::Date ? value.toDate().toJulianDay() : value.toLongLong();
-}
-
-} // namespace
-
 void TableCursor::prepareSortKeys() const
 {
-    for (const SortKey& key : sortKeys_) {
-        const ColumnType type = table_->columns[std::size_t(key.column)].type;
-        if (isText(type) && !collationKeys_.contains(key.column)) {
-            std::vector<QCollatorSortKey> keys;
-            keys.reserve(std::size_t(rows_.size()));
-            for (int i = 0; i < rows_.size(); ++i)
-                keys.push_back(collator_.sortKey(rows_.storedText(i, key.column).toString()));
-            collationKeys_.emplace(key.column, std::move(keys));
-        } else if (!isText(type) && !numericKeys_.contains(key.column)) {
-            std::vector<qint64> keys;
-            keys.reserve(std::size_t(rows_.size()));
-            for (int i = 0; i < rows_.size(); ++i)
-                keys.push_back(numericKey(rows_.value(i, key.column), type));
-            numericKeys_.emplace(key.column, std::move(keys));
-        }
-    }
+    fillSortKeys(sortKeyCache_, rows_, *table_, sortKeys_, collator_);
 }
 
 void TableCursor::refreshSortKeys(int record)
@@ -287,9 +313,9 @@ void TableCursor::refreshSortKeys(int record)
         else
             keys.push_back(std::move(key));
     };
-    for (auto& [column, keys] : collationKeys_)
+    for (auto& [column, keys] : sortKeyCache_.collation)
         place(keys, collator_.sortKey(rows_.storedText(record, column).toString()));
-    for (auto& [column, keys] : numericKeys_)
+    for (auto& [column, keys] : sortKeyCache_.numeric)
         place(keys, numericKey(rows_.value(record, column), table_->columns[std::size_t(column)].type));
 }
 
@@ -298,10 +324,10 @@ int TableCursor::compareRows(int a, int b) const
     for (const SortKey& key : sortKeys_) {
         int order = 0;
         if (isText(table_->columns[std::size_t(key.column)].type)) {
-            const auto& keys = collationKeys_.at(key.column);
+            const auto& keys = sortKeyCache_.collation.at(key.column);
             order = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
         } else {
-            const auto& keys = numericKeys_.at(key.column);
+            const auto& keys = sortKeyCache_.numeric.at(key.column);
             order = threeWay(keys[std::size_t(a)], keys[std::size_t(b)]);
         }
         if (order != 0)

@@ -42,7 +42,21 @@ public:
     const TableDef& table() const { return *table_; }
     const QString& tableName() const { return table_->name; }
 
+    // What opening reads from the file: every row, and the sort keys of the current sort. Reading
+    // touches nothing of the cursor's but its table and sort, so cursors can read side by side, each
+    // on a connection of its own, and open with what they read.
+    struct SortKeyCache {
+        std::map<int, std::vector<QCollatorSortKey>> collation; // text columns
+        std::map<int, std::vector<qint64>> numeric;             // the others
+    };
+    struct Snapshot {
+        RowStore rows;
+        SortKeyCache sortKeys;
+    };
+    Snapshot readSnapshot(Database& db) const;
+
     void open();
+    void open(Snapshot snapshot);
     void close(); // drops a pending edit
     void reread(); // ends a pending edit, then reads the table again; filter and sort stay
     bool isActive() const { return state_ != State::Inactive; }
@@ -184,8 +198,7 @@ private:
 
     QCollator collator_;
     // Sort keys per column, made when a sort first needs them and kept up to date by posts.
-    mutable std::map<int, std::vector<QCollatorSortKey>> collationKeys_;
-    mutable std::map<int, std::vector<qint64>> numericKeys_;
+    mutable SortKeyCache sortKeyCache_;
 
     std::function<void()> afterPost_;
 };
