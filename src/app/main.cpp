@@ -3,8 +3,13 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 int main(int argc, char* argv[])
 {
+    // The books are read on two threads at start; more allocation arenas than cores only strand memory.
+    mallopt(M_ARENA_MAX, 2);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jinnanghe"));
     QApplication::setApplicationDisplayName(QStringLiteral("锦囊盒"));

@@ -26,38 +26,6 @@ int threeWay(const T& a, const T& b)
 
 } // namespace
 
-namespace {
-
-qint64 numericKey(const QVariant& value, ColumnType type)
-{
-    // A missing value sorts before every value.
-    if (value.isNull())
-        return std::numeric_limits<qint64>::min();
-    return type == ColumnType::Date ? value.toDate().toJulianDay() : value.toLongLong();
-}
-
-void fillSortKeys(TableCursor::SortKeyCache& cache, const RowStore& rows, const TableDef& table,
-                  const std::vector<SortKey>& sort, const QCollator& collator)
-{
-    for (const SortKey& key : sort) {
-        const ColumnType type = table.columns[std::size_t(key.column)].type;
-        if (isText(type) && !cache.collation.contains(key.column)) {
-            std::vector<QCollatorSortKey> keys;
-            keys.reserve(std::size_t(rows.size()));
-            for (int i = 0; i < rows.size(); ++i)
-                keys.push_back(collator.sortKey(rows.storedText(i, key.column).toString()));
-            cache.collation.emplace(key.column, std::move(keys));
-        } else if (!isText(type) && !cache.numeric.contains(key.column)) {
-            std::vector<qint64> keys;
-            keys.reserve(std::size_t(rows.size()));
-            for (int i = 0; i < rows.size(); ++i)
-                keys.push_back(numericKey(rows.value(i, key.column), type));
-            cache.numeric.emplace(key.column, std::move(keys));
-        }
-    }
-}
-
-} // namespace
 
 
 TableCursor::TableCursor(const QString& tableName, QObject* parent)
@@ -119,7 +87,8 @@ TableCursor::Snapshot TableCursor::readSnapshot(Database& db) const
     } catch (const DbError&) {
     }
     const QCollator collator(collator_.locale()); // one of its own: this may run beside the owner's thread
-    fillSortKeys(snapshot.sortKeys, snapshot.rows, *table_, sort, collator);
+    for (const SortKey& key : sort)
+        snapshot.sortRanks.build(key.column, snapshot.rows, table_->columns[std::size_t(key.column)].type, collator);
     return snapshot;
 }
 
@@ -143,7 +112,7 @@ void TableCursor::open(Snapshot snapshot)
 
     resetView([&] {
         rows_ = std::move(snapshot.rows);
-        sortKeyCache_ = std::move(snapshot.sortKeys);
+        sortRanks_ = std::move(snapshot.sortRanks);
         state_ = State::Browse;
         rebuildView();
         current_ = view_.empty() ? -1 : 0;
@@ -162,7 +131,7 @@ void TableCursor::close()
         state_ = State::Inactive;
         rows_.clear();
         view_.clear();
-        sortKeyCache_ = {};
+        sortRanks_.clear();
         buffer_.clear();
         dirty_.clear();
         modified_ = false;
@@ -282,7 +251,7 @@ void TableCursor::rereadBooleanColumn(const QString& column)
             if (!rows_.isDeleted(i))
                 rows_.setBoolean(i, index, std::binary_search(trueKeys.begin(), trueKeys.end(), rows_.key(i)));
         }
-        sortKeyCache_.numeric.erase(index);
+        sortRanks_.drop(index);
         rebuildView();
         current_ = view_.empty() ? -1 : 0;
         bof_ = true;
@@ -302,34 +271,20 @@ void TableCursor::rebuildView()
 
 void TableCursor::prepareSortKeys() const
 {
-    fillSortKeys(sortKeyCache_, rows_, *table_, sortKeys_, collator_);
+    for (const SortKey& key : sortKeys_)
+        sortRanks_.build(key.column, rows_, table_->columns[std::size_t(key.column)].type, collator_);
 }
 
 void TableCursor::refreshSortKeys(int record)
 {
-    const auto place = [record](auto& keys, auto key) {
-        if (std::size_t(record) < keys.size())
-            keys[std::size_t(record)] = std::move(key);
-        else
-            keys.push_back(std::move(key));
-    };
-    for (auto& [column, keys] : sortKeyCache_.collation)
-        place(keys, collator_.sortKey(rows_.storedText(record, column).toString()));
-    for (auto& [column, keys] : sortKeyCache_.numeric)
-        place(keys, numericKey(rows_.value(record, column), table_->columns[std::size_t(column)].type));
+    sortRanks_.refresh(record, rows_, *table_, collator_);
 }
 
 int TableCursor::compareRows(int a, int b) const
 {
     for (const SortKey& key : sortKeys_) {
-        int order = 0;
-        if (isText(table_->columns[std::size_t(key.column)].type)) {
-            const auto& keys = sortKeyCache_.collation.at(key.column);
-            order = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
-        } else {
-            const auto& keys = sortKeyCache_.numeric.at(key.column);
-            order = threeWay(keys[std::size_t(a)], keys[std::size_t(b)]);
-        }
+        const auto& ranks = sortRanks_.ranks(key.column);
+        const int order = threeWay(ranks[std::size_t(a)], ranks[std::size_t(b)]);
         if (order != 0)
             return key.descending ? -order : order;
     }

@@ -2,11 +2,11 @@
 
 #include "store/Filter.h"
 #include "store/RowStore.h"
+#include "store/SortRanks.h"
 #include "store/Schema.h"
 #include "store/SortOrder.h"
 
 #include <QCollator>
-#include <QCollatorSortKey>
 #include <QDate>
 #include <QObject>
 #include <QVariant>
@@ -45,13 +45,9 @@ public:
     // What opening reads from the file: every row, and the sort keys of the current sort. Reading
     // touches nothing of the cursor's but its table and sort, so cursors can read side by side, each
     // on a connection of its own, and open with what they read.
-    struct SortKeyCache {
-        std::map<int, std::vector<QCollatorSortKey>> collation; // text columns
-        std::map<int, std::vector<qint64>> numeric;             // the others
-    };
     struct Snapshot {
         RowStore rows;
-        SortKeyCache sortKeys;
+        SortRanks sortRanks;
     };
     Snapshot readSnapshot(Database& db) const;
 
@@ -198,7 +194,7 @@ private:
 
     QCollator collator_;
     // Sort keys per column, made when a sort first needs them and kept up to date by posts.
-    mutable SortKeyCache sortKeyCache_;
+    mutable SortRanks sortRanks_;
 
     std::function<void()> afterPost_;
 };

@@ -43,6 +43,17 @@ DBGrid::DBGrid(TableCursor& cursor, const QStringList& columns, Effects& effects
         followCursor();
     });
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+    // Text still in a cell's editor belongs to the record before it is saved, sorted or filtered.
+    connect(&cursor_, &TableCursor::updateRecordRequested, this, &DBGrid::handOverCellText);
+}
+
+void DBGrid::handOverCellText()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget* editor = QApplication::focusWidget();
+    if (editor && viewport()->isAncestorOf(editor))
+        commitData(editor);
 }
 
 template <class F>
@@ -100,6 +111,16 @@ void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
     // cursor, in the middle of the removal, must not be asked to follow it.
     following_ = true;
     QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool opened = QTableView::edit(index, trigger, event);
+    // An open cell editor opens the record for change, so that what it holds is asked for before
+    // the record is saved, sorted or filtered.
+    if (opened && state() == QAbstractItemView::EditingState && !cursor_.isEditing())
+        run([&] { cursor_.edit(); });
+    return opened;
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event)

@@ -37,9 +37,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void followCursor();
+    void handOverCellText();
     void onFocusChanged(QWidget* from, QWidget* to);
     template <class F>
     void run(F&& work);

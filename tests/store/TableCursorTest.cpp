@@ -386,6 +386,36 @@ TEST_F(TableCursorTest, EditedRowKeepsItsPlaceUntilTheNextSortAndSortsByItsNewVa
     EXPECT_EQ(titles(), QStringList({s(u"阿"), s(u"啊啊"), s(u"丁"), s(u"甲计划")}));
 }
 
+TEST_F(TableCursorTest, SortStaysRightThroughManyEditsAndInserts)
+{
+    memo.setSortText(s(u"标题"));
+    // Every new title falls between the last one and 乙: the same gap is split again and again.
+    for (int i = 0; i < 30; ++i) {
+        memo.append();
+        memo.setValue(s(u"标题"), s(u"甲") + QString::number(i).rightJustified(2, QLatin1Char('0')));
+        memo.post();
+    }
+    memo.first();
+    memo.edit();
+    memo.setValue(s(u"标题"), s(u"甲15")); // an equal value
+    memo.post();
+    memo.setSortText(s(u"标题 DESC"));
+    memo.setSortText(s(u"标题"));
+    const QStringList incremental = titles();
+
+    TableCursor fresh(tables::kMemo);
+    fresh.setDatabase(db.get());
+    fresh.setSortText(s(u"标题"));
+    fresh.open();
+    QStringList expected;
+    for (int row = 0; row < fresh.rowCount(); ++row)
+        expected << fresh.rowValue(row, fresh.columnIndex(s(u"标题"))).toString();
+    EXPECT_EQ(incremental, expected);
+    EXPECT_EQ(incremental.size(), 34);
+    EXPECT_EQ(incremental.first(), s(u"丁"));
+    EXPECT_EQ(incremental.last(), s(u"乙会议"));
+}
+
 TEST_F(TableCursorTest, SignalsLetViewsFollow)
 {
     QSignalSpy resets(&memo, &TableCursor::reset);

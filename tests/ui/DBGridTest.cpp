@@ -137,6 +137,17 @@ TEST_F(DBGridTest, TypingIntoACellEditsTheRecord)
     EXPECT_EQ(cursor.date(s(u"日期")), QDate(2026, 1, 1));
 }
 
+TEST_F(DBGridTest, TextLeftInACellEditorIsKeptBySortsAndFilters)
+{
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_X);
+    ASSERT_NE(QApplication::focusWidget(), grid); // the cell's editor is open, nothing handed over yet
+    cursor.setSortText(s(u"标题 DESC"));
+    store::Statement title = db->prepare(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 标题='x'"));
+    ASSERT_TRUE(title.step());
+    EXPECT_EQ(title.integer(0), 1);
+}
+
 TEST_F(DBGridTest, BoundTextHandsOverWhenLeftOrBeforeAPost)
 {
     content->setFocus();
