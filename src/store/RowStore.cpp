@@ -3,8 +3,16 @@
 #include "store/Database.h"
 
 #include <QDate>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
 
 namespace jnh::store {
+
+namespace {
+constexpr qsizetype kBlockSize = qsizetype(1) << 20; // characters
+} // namespace
 
 QVariant typedValue(QStringView stored, ColumnType type)
 {
@@ -32,16 +40,42 @@ RowStore::RowStore(const TableDef& table) : table_(&table), columns_(int(table.c
 void RowStore::clear()
 {
     keys_.clear();
-    texts_.clear();
+    starts_.clear();
     ends_.clear();
     nulls_.clear();
     deleted_.clear();
+    blocks_.clear();
+    blockSize_ = blockUsed_ = 0;
+}
+
+QChar* RowStore::reserve(qsizetype size)
+{
+    if (blocks_.empty() || blockSize_ - blockUsed_ < size) {
+        // A value larger than a block gets a block of its own size.
+        blockSize_ = std::max(kBlockSize, size);
+        blocks_.push_back(std::make_unique<QChar[]>(std::size_t(blockSize_)));
+        blockUsed_ = 0;
+    }
+    return blocks_.back().get() + blockUsed_;
+}
+
+void RowStore::keep(QChar* start, qsizetype used)
+{
+    blockUsed_ = (start - blocks_.back().get()) + used;
+}
+
+QChar* RowStore::store(const QString& text)
+{
+    QChar* start = reserve(text.size());
+    std::copy(text.cbegin(), text.cend(), start);
+    keep(start, text.size());
+    return start;
 }
 
 void RowStore::appendFrom(const Statement& statement)
 {
-    // The engine keeps text as UTF-8: decode it straight into one buffer for the whole row, which
-    // spares a conversion and an allocation per value.
+    // The engine keeps text as UTF-8: it is decoded straight into the blocks, with no conversion by
+    // the engine and no allocation per value.
     QByteArrayView bytes[64];
     quint64 nulls = 0;
     qsizetype total = 0;
@@ -52,54 +86,58 @@ void RowStore::appendFrom(const Statement& statement)
             bytes[c] = statement.utf8View(c + 1);
         total += bytes[c].size(); // UTF-8 never takes fewer bytes than UTF-16 takes units
     }
-    if (scratch_.size() < total)
-        scratch_.resize(total);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QChar* const begin = scratch_.data();
-    QChar* end = begin;
+    QChar* const start = reserve(total);
+    QChar* end = start;
     for (int c = 0; c < columns_; ++c) {
         end = decoder.appendToBuffer(end, bytes[c]);
-        ends_.push_back(quint32(end - begin));
+        ends_.push_back(quint32(end - start));
     }
+    keep(start, end - start);
     keys_.push_back(statement.integer(0));
-    texts_.emplace_back(begin, end - begin);
+    starts_.push_back(start);
     nulls_.push_back(nulls);
     deleted_.push_back(false);
 }
 
-void RowStore::appendText(QString& text, int column, const QVariant& value, quint64& nulls)
+QString RowStore::pack(const QList<QVariant>& values, quint32* ends, quint64& nulls) const
 {
-    if (value.isNull() || !value.isValid()) {
-        nulls |= quint64(1) << column;
-        return;
+    QString text;
+    nulls = 0;
+    for (int c = 0; c < columns_; ++c) {
+        const QVariant& value = values[c];
+        if (value.isNull() || !value.isValid()) {
+            nulls |= quint64(1) << c;
+        } else {
+            switch (table_->columns[std::size_t(c)].type) {
+            case ColumnType::Integer:
+                text += QString::number(value.toLongLong());
+                break;
+            case ColumnType::Boolean:
+                text += value.toBool() ? QLatin1Char('1') : QLatin1Char('0');
+                break;
+            case ColumnType::Date:
+                text += value.toDate().toString(Qt::ISODate);
+                break;
+            case ColumnType::Text:
+            case ColumnType::LongText:
+                text += value.toString();
+                break;
+            }
+        }
+        ends[c] = quint32(text.size());
     }
-    switch (table_->columns[std::size_t(column)].type) {
-    case ColumnType::Integer:
-        text += QString::number(value.toLongLong());
-        break;
-    case ColumnType::Boolean:
-        text += value.toBool() ? QLatin1Char('1') : QLatin1Char('0');
-        break;
-    case ColumnType::Date:
-        text += value.toDate().toString(Qt::ISODate);
-        break;
-    case ColumnType::Text:
-    case ColumnType::LongText:
-        text += value.toString();
-        break;
-    }
+    return text;
 }
 
 int RowStore::append(qint64 key, const QList<QVariant>& values)
 {
-    QString text;
+    std::vector<quint32> ends(static_cast<std::size_t>(columns_));
     quint64 nulls = 0;
-    for (int c = 0; c < columns_; ++c) {
-        appendText(text, c, values[c], nulls);
-        ends_.push_back(quint32(text.size()));
-    }
+    const QString text = pack(values, ends.data(), nulls);
+    ends_.insert(ends_.end(), ends.begin(), ends.end());
     keys_.push_back(key);
-    texts_.push_back(std::move(text));
+    starts_.push_back(store(text));
     nulls_.push_back(nulls);
     deleted_.push_back(false);
     return size() - 1;
@@ -107,14 +145,10 @@ int RowStore::append(qint64 key, const QList<QVariant>& values)
 
 void RowStore::replace(int row, const QList<QVariant>& values)
 {
-    QString text;
+    // The old text stays unused in its block until the table is read again.
     quint64 nulls = 0;
-    const std::size_t first = std::size_t(row) * std::size_t(columns_);
-    for (int c = 0; c < columns_; ++c) {
-        appendText(text, c, values[c], nulls);
-        ends_[first + std::size_t(c)] = quint32(text.size());
-    }
-    texts_[std::size_t(row)] = std::move(text);
+    const QString text = pack(values, &ends_[std::size_t(row) * std::size_t(columns_)], nulls);
+    starts_[std::size_t(row)] = store(text);
     nulls_[std::size_t(row)] = nulls;
 }
 
@@ -123,11 +157,7 @@ void RowStore::setBoolean(int row, int column, bool value)
     const QChar stored = value ? QLatin1Char('1') : QLatin1Char('0');
     const QStringView current = storedText(row, column);
     if (!isNull(row, column) && current.size() == 1) {
-        if (current.front() != stored) {
-            const std::size_t first = std::size_t(row) * std::size_t(columns_);
-            const quint32 at = column == 0 ? 0 : ends_[first + std::size_t(column) - 1];
-            texts_[std::size_t(row)][at] = stored;
-        }
+        *const_cast<QChar*>(current.data()) = stored; // the row's own text in the blocks
         return;
     }
     QList<QVariant> all = values(row);
@@ -135,12 +165,17 @@ void RowStore::setBoolean(int row, int column, bool value)
     replace(row, all);
 }
 
+QStringView RowStore::recordText(int row) const
+{
+    return QStringView(starts_[std::size_t(row)], ends_[std::size_t(row + 1) * std::size_t(columns_) - 1]);
+}
+
 QStringView RowStore::storedText(int row, int column) const
 {
     const std::size_t first = std::size_t(row) * std::size_t(columns_);
     const quint32 begin = column == 0 ? 0 : ends_[first + std::size_t(column) - 1];
     const quint32 end = ends_[first + std::size_t(column)];
-    return QStringView(texts_[std::size_t(row)]).mid(begin, end - begin);
+    return QStringView(starts_[std::size_t(row)] + begin, end - begin);
 }
 
 QVariant RowStore::value(int row, int column) const

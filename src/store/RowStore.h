@@ -4,19 +4,19 @@
 
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringView>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 namespace jnh::store {
 
 class Statement;
 
-// The rows of one table snapshot, kept compact: each row's values lie one after another in a single
-// string (integers in decimal, booleans as 0 or 1, dates as yyyy-mm-dd), so that a book of a hundred
-// thousand records costs little more memory than its text.
+// The rows of one table snapshot, kept compact: each row's values lie one after another (integers
+// in decimal, booleans as 0 or 1, dates as yyyy-mm-dd) in large shared blocks of text, so that a book
+// of a hundred thousand records costs little more memory than its text.
 class RowStore {
 public:
     explicit RowStore(const TableDef& table);
@@ -36,23 +36,31 @@ public:
     bool isNull(int row, int column) const { return (nulls_[std::size_t(row)] >> column) & 1U; }
     QStringView storedText(int row, int column) const;
     // Every value of the row, one after another.
-    QStringView recordText(int row) const { return texts_[std::size_t(row)]; }
+    QStringView recordText(int row) const;
     QVariant value(int row, int column) const;
     QList<QVariant> values(int row) const;
     // Sets a boolean value, in place when its stored form keeps its length.
     void setBoolean(int row, int column, bool value);
 
 private:
-    void appendText(QString& text, int column, const QVariant& value, quint64& nulls);
+    // Room for at least `size` characters at the end of the text blocks; `keep` then says how many
+    // of them the row uses.
+    QChar* reserve(qsizetype size);
+    void keep(QChar* start, qsizetype used);
+    // Packs typed values into stored text; fills the row's ends and nulls.
+    QString pack(const QList<QVariant>& values, quint32* ends, quint64& nulls) const;
+    QChar* store(const QString& text);
 
     const TableDef* table_;
     int columns_;
     std::vector<qint64> keys_;
-    std::vector<QString> texts_;
-    std::vector<quint32> ends_; // end of each value in its row's text, row by row
+    std::vector<QChar*> starts_; // where each row's text begins in the blocks
+    std::vector<quint32> ends_;  // end of each value in its row's text, row by row
     std::vector<quint64> nulls_;
     std::vector<bool> deleted_;
-    QString scratch_; // decoding room for one row read from the file
+    std::vector<std::unique_ptr<QChar[]>> blocks_;
+    qsizetype blockSize_ = 0;
+    qsizetype blockUsed_ = 0;
 };
 
 // A value of the given type from its stored text.
