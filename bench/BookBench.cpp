@@ -136,21 +136,6 @@ void group_choice(benchmark::State& state)
 }
 BENCHMARK(group_choice)->Unit(benchmark::kMillisecond);
 
-void search_one_column_all_groups(benchmark::State& state)
-{
-    window();
-    chooseGroup(QStringLiteral("全部"));
-    bool flip = false;
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        flip = !flip;
-        runSearch(QStringLiteral("姓名"), flip ? QStringLiteral("张") : QStringLiteral("李"));
-    }
-    report(state, timer, QStringLiteral("SELECT * FROM 通讯录 WHERE 姓名 LIKE '%张%';"));
-}
-BENCHMARK(search_one_column_all_groups)->Unit(benchmark::kMillisecond);
-
 QString shellCombined(bool inGroup)
 {
     QStringList terms;
@@ -163,33 +148,37 @@ QString shellCombined(bool inGroup)
         .arg(terms.join(QStringLiteral(" OR ")));
 }
 
-void search_combined_all_groups(benchmark::State& state)
+// Searches in turn for a name and for part of a telephone number, in the group given.
+void searchCase(benchmark::State& state, const QString& group, const QString& field, const QString& shellSql)
 {
     window();
-    chooseGroup(QStringLiteral("全部"));
+    chooseGroup(group);
     bool flip = false;
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
         flip = !flip;
-        runSearch(QStringLiteral("综合"), flip ? QStringLiteral("王芳") : QStringLiteral("1391"));
+        runSearch(field, flip ? QStringLiteral("王芳") : QStringLiteral("1391"));
     }
-    report(state, timer, shellCombined(false));
+    report(state, timer, shellSql);
+}
+
+void search_one_column_all_groups(benchmark::State& state)
+{
+    searchCase(state, QStringLiteral("全部"), QStringLiteral("姓名"),
+               QStringLiteral("SELECT * FROM 通讯录 WHERE 姓名 LIKE '%王芳%';"));
+}
+BENCHMARK(search_one_column_all_groups)->Unit(benchmark::kMillisecond);
+
+void search_combined_all_groups(benchmark::State& state)
+{
+    searchCase(state, QStringLiteral("全部"), QStringLiteral("综合"), shellCombined(false));
 }
 BENCHMARK(search_combined_all_groups)->Unit(benchmark::kMillisecond);
 
 void search_combined_in_group(benchmark::State& state)
 {
-    window();
-    chooseGroup(QStringLiteral("朋友"));
-    bool flip = false;
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        flip = !flip;
-        runSearch(QStringLiteral("综合"), flip ? QStringLiteral("王芳") : QStringLiteral("1391"));
-    }
-    report(state, timer, shellCombined(true));
+    searchCase(state, QStringLiteral("朋友"), QStringLiteral("综合"), shellCombined(true));
 }
 BENCHMARK(search_combined_in_group)->Unit(benchmark::kMillisecond);
 

@@ -487,17 +487,7 @@ void TableCursor::insert()
 {
     requireActive();
     endEdit();
-    const int row = std::max(current_, 0);
-    Q_EMIT rowAboutToBeInserted(row);
-    buffer_ = QList<QVariant>(qsizetype(table_->columns.size()));
-    dirty_.assign(table_->columns.size(), false);
-    modified_ = false;
-    pendingRow_ = row;
-    currentBeforeInsert_ = current_;
-    state_ = State::Insert;
-    Q_EMIT rowInserted(row);
-    Q_EMIT stateChanged();
-    Q_EMIT currentChanged();
+    startNewRow(std::max(current_, 0));
 }
 
 void TableCursor::append()
@@ -506,7 +496,11 @@ void TableCursor::append()
     endEdit();
     if (!view_.empty())
         moveTo(int(view_.size()) - 1);
-    const int row = int(view_.size());
+    startNewRow(int(view_.size()));
+}
+
+void TableCursor::startNewRow(int row)
+{
     Q_EMIT rowAboutToBeInserted(row);
     buffer_ = QList<QVariant>(qsizetype(table_->columns.size()));
     dirty_.assign(table_->columns.size(), false);

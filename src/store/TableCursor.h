@@ -167,6 +167,7 @@ private:
     void prepareSortKeys() const;
     void refreshSortKeys(int record);
     void moveTo(int index);
+    void startNewRow(int row);
     int recordIndexOfRow(int row) const;
     QVariant convert(int column, const QVariant& value) const;
     void resetView(const std::function<void()>& change);

@@ -12,15 +12,13 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/Text.h"
 
 using namespace jnh;
 
-namespace {
+using jnh::test::s;
 
-QString s(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -13,15 +13,13 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/Text.h"
 
 using namespace jnh;
 
-namespace {
+using jnh::test::s;
 
-QString s(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+namespace {
 
 // Drives the real main window on a data file seeded by each test.
 class BookTest : public ::testing::Test {

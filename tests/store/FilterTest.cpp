@@ -1,15 +1,13 @@
 #include "store/Filter.h"
 
 #include <gtest/gtest.h>
+#include "support/Text.h"
 
 using namespace jnh::store;
 
-namespace {
+using jnh::test::s;
 
-QString s(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+namespace {
 
 TEST(FilterTest, PrintsEveryFormCharacterForCharacter)
 {

@@ -7,16 +7,14 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include "support/Text.h"
 
 using namespace jnh;
 using namespace jnh::store;
 
-namespace {
+using jnh::test::s;
 
-QString s(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+namespace {
 
 // A memo book of four records in two groups, with a trigger that refuses the title "坏".
 class TableCursorTest : public ::testing::Test {

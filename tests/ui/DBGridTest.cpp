@@ -12,16 +12,14 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "support/Text.h"
 
 using namespace jnh;
 using store::TableCursor;
 
-namespace {
+using jnh::test::s;
 
-QString s(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+namespace {
 
 // A memo grid of three records beside a text box bound to the same cursor and a plain box to move
 // the focus to.
