@@ -437,6 +437,21 @@ TEST_F(BookTest, CtrlSWithTheFocusInATextFieldSavesWhatWasTyped)
     EXPECT_FALSE(mobile->textCursor().hasSelection());
 }
 
+TEST_F(BookTest, DoubleClickSelectsTheWholeFieldWhereListed)
+{
+    contact(s(u"王五"), s(u"男"), {}, 1);
+    db = std::make_unique<store::Database>(dataFile(), test::testKey());
+    db->exec(QStringLiteral("UPDATE 通讯录 SET 手机='138 0013 8000', 空间='qzone page'"));
+    start();
+    showTab(1);
+    for (const auto& [name, whole] : {std::pair{QStringLiteral("DBMemo_gr_shj"), true},
+                                      std::pair{QStringLiteral("DBMemo_gr_kj"), false}}) {
+        auto* field = find<QPlainTextEdit>(name);
+        QTest::mouseDClick(field->viewport(), Qt::LeftButton, {}, QPoint(4, field->viewport()->height() / 2));
+        EXPECT_EQ(field->textCursor().selectedText() == field->toPlainText(), whole) << name.toStdString();
+    }
+}
+
 TEST_F(BookTest, TypingIntoAnEmptyBookStartsARecordAndLeavingTheGridSavesIt)
 {
     start();
