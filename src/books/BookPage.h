@@ -13,7 +13,7 @@
 
 namespace jnh::books {
 
-// The controls of one book's tab, built from its spec and named as documented, and their places.
+// The controls of one book's tab, built from its BookSpec and named as documented, and their places.
 class BookPage : public QWidget {
     Q_OBJECT
 
