@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -63,8 +64,11 @@ void DesktopEffects::minimize(QWidget* window)
 
 void DesktopEffects::terminate(int exitCode)
 {
-    QApplication::exit(exitCode);
-    std::exit(exitCode);
+    // Ends the message loop; no window is closed, so no closing step runs.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QApplication::exit(exitCode);
+    else
+        std::exit(exitCode);
 }
 
 } // namespace jnh::app

@@ -2,6 +2,8 @@
 
 #include "app/DataFilePath.h"
 #include "app/MainWindowLayout.h"
+#include "access/AccountDialogs.h"
+#include "access/LoginDialog.h"
 #include "books/Book.h"
 #include "books/BookPage.h"
 #include "books/BookSpec.h"
@@ -38,6 +40,9 @@ constexpr std::array<TopButton, 8> kTopButtons = {{
     {u"Button_gy", u"关于", u"关于锦囊盒"},
     {u"Button_tch", u"退出", u"退出系统"},
 }};
+constexpr std::size_t kUserButton = 3;
+constexpr std::size_t kPasswordButton = 4;
+constexpr std::size_t kLockButton = 5;
 constexpr std::size_t kQuitButton = 7;
 
 // Client size of the design window (outer 965 x 736 with the frame taken off).
@@ -88,6 +93,16 @@ void TForm_jnh::buildHiddenCommands()
     qApp->installEventFilter(this);
 }
 
+void TForm_jnh::Button_lkClick()
+{
+    // The lock: the data stay open and nothing is saved; only the right password brings the window back.
+    hide();
+    auto* login = new access::TForm_dl(effects_, *this, data_.user());
+    if (!login->closedAtCreation())
+        login->raise();
+    effects_.minimize(login->closedAtCreation() ? static_cast<QWidget*>(this) : login);
+}
+
 void TForm_jnh::menu_bcClick()
 {
     const int tab = Page->currentIndex();
@@ -128,6 +143,13 @@ void TForm_jnh::buildTopRow()
         topButtons_[i] = button;
     }
     connect(topButtons_[kQuitButton], &QPushButton::clicked, this, [this] { close(); });
+    connect(topButtons_[kLockButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_lkClick(); }); });
+    connect(topButtons_[kPasswordButton], &QPushButton::clicked, this, [this] {
+        (new access::TForm_xgmm(effects_, data_.user(), this))->open();
+    });
+    connect(topButtons_[kUserButton], &QPushButton::clicked, this, [this] {
+        (new access::TForm_xgyhm(effects_, data_.user(), this))->open();
+    });
 }
 
 void TForm_jnh::FormCreate()

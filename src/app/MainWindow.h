@@ -47,6 +47,7 @@ private:
     void postPendingEdits();
     void buildHiddenCommands();
     void menu_bcClick();
+    void Button_lkClick();
 
     ui::Effects& effects_;
     QString executablePath_;

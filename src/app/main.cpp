@@ -1,5 +1,6 @@
 #include "app/DesktopEffects.h"
 #include "app/Program.h"
+#include "access/LoginDialog.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
     auto window = jnh::app::startProgram(effects, QApplication::applicationFilePath());
     if (!window)
         return 1;
-    window->show();
+    // The login dialog shows itself, or the main window at once when no password is set.
+    new jnh::access::TForm_dl(effects, *window, window->data().user());
     return QApplication::exec();
 }

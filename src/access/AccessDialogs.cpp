@@ -1,0 +1,63 @@
+#include "access/AccessDialogs.h"
+
+#include "access/PasswordDigest.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace jnh::access {
+
+void setUpFixedDialog(QDialog* dialog, const QString& objectName, const QString& caption, QSize clientSize)
+{
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(caption);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFixedSize(clientSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), clientSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        dialog->move(frame.topLeft());
+    }
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QPoint at)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* makeTextBox(QWidget* parent, const QString& name, QRect at)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setGeometry(at);
+    return box;
+}
+
+QLineEdit* makePasswordBox(QWidget* parent, const QString& name, QRect at)
+{
+    QLineEdit* box = makeTextBox(parent, name, at);
+    box->setEchoMode(QLineEdit::Password);
+    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    box->setMaxLength(kMaxPasswordLength);
+    return box;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, QRect at)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(at);
+    return button;
+}
+
+bool isAccountPassword(const store::TableCursor& user, const QString& typed)
+{
+    return passwordDigest(typed) == user.text(kPasswordColumn);
+}
+
+} // namespace jnh::access

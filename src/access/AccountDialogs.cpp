@@ -1,0 +1,99 @@
+#include "access/AccountDialogs.h"
+
+#include "access/AccessDialogs.h"
+#include "access/PasswordDigest.h"
+#include "ui/Guarded.h"
+
+namespace jnh::access {
+
+namespace {
+
+// "确定" and "取消" side by side under the boxes; Enter presses the first, Esc the second.
+QPushButton* addButtons(QDialog* dialog, int width, ui::Effects& effects, const std::function<void()>& confirm)
+{
+    auto* ok = makeButton(dialog, QStringLiteral("Button_dl"), QStringLiteral("确定"), QRect(width / 2 - 85, 84, 75, 23));
+    ok->setDefault(true);
+    auto* cancel = makeButton(dialog, QStringLiteral("Button_qx"), QStringLiteral("取消"), QRect(width / 2 + 10, 84, 75, 23));
+    cancel->setAutoDefault(false);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, &effects, confirm] { ui::guarded(effects, dialog, confirm); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QWidget::setTabOrder(ok, cancel);
+    return ok;
+}
+
+} // namespace
+
+TForm_xgmm::TForm_xgmm(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
+    : QDialog(parent), effects_(effects), user_(user)
+{
+    setUpFixedDialog(this, QStringLiteral("Form_xgmm"), QStringLiteral("修改密码"), QSize(244, 114));
+    makeLabel(this, QStringLiteral("Label3"), QStringLiteral("旧密码:"), QPoint(12, 12));
+    Edit_jmm = makePasswordBox(this, QStringLiteral("Edit_jmm"), QRect(88, 8, 145, 21));
+    makeLabel(this, QStringLiteral("Label2"), QStringLiteral("新密码:"), QPoint(12, 36));
+    Edit_xmm = makePasswordBox(this, QStringLiteral("Edit_xmm"), QRect(88, 32, 145, 21));
+    makeLabel(this, QStringLiteral("Label4"), QStringLiteral("确认新密码:"), QPoint(12, 60));
+    Edit_qrxmm = makePasswordBox(this, QStringLiteral("Edit_qrxmm"), QRect(88, 56, 145, 21));
+    QPushButton* ok = addButtons(this, 244, effects_, [this] { Button_dlClick(); });
+    setTabOrder(Edit_jmm, Edit_xmm);
+    setTabOrder(Edit_xmm, Edit_qrxmm);
+    setTabOrder(Edit_qrxmm, ok);
+    Edit_jmm->setFocus();
+}
+
+void TForm_xgmm::Button_dlClick()
+{
+    if (!isAccountPassword(user_, Edit_jmm->text())) {
+        effects_.showInformation(this, texts::kWrongPassword);
+        Edit_jmm->clear();
+        Edit_jmm->setFocus();
+        return;
+    }
+    if (Edit_xmm->text() != Edit_qrxmm->text()) {
+        effects_.showInformation(this, texts::kNewPasswordsDiffer);
+        Edit_xmm->clear();
+        Edit_qrxmm->clear();
+        Edit_xmm->setFocus();
+        return;
+    }
+    user_.edit();
+    user_.setValue(kPasswordColumn, passwordDigest(Edit_xmm->text()));
+    user_.post();
+    effects_.showInformation(this, texts::kPasswordChanged);
+    close();
+}
+
+TForm_xgyhm::TForm_xgyhm(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
+    : QDialog(parent), effects_(effects), user_(user)
+{
+    setUpFixedDialog(this, QStringLiteral("Form_xgyhm"), QStringLiteral("修改用户名"), QSize(234, 114));
+    makeLabel(this, QStringLiteral("Label1"), QStringLiteral("旧用户名:"), QPoint(12, 12));
+    Edit_jyhm = makeTextBox(this, QStringLiteral("Edit_jyhm"), QRect(80, 8, 143, 21));
+    Edit_jyhm->setReadOnly(true);
+    Edit_jyhm->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
+    Edit_jyhm->setText(user_.text(kUserColumn));
+    makeLabel(this, QStringLiteral("Label5"), QStringLiteral("新用户名:"), QPoint(12, 36));
+    Edit_xyhm = makeTextBox(this, QStringLiteral("Edit_xyhm"), QRect(80, 32, 143, 21));
+    makeLabel(this, QStringLiteral("Label3"), QStringLiteral("您的密码:"), QPoint(12, 60));
+    Edit_jmm = makePasswordBox(this, QStringLiteral("Edit_jmm"), QRect(80, 56, 143, 21));
+    QPushButton* ok = addButtons(this, 234, effects_, [this] { Button_dlClick(); });
+    setTabOrder(Edit_xyhm, Edit_jmm);
+    setTabOrder(Edit_jmm, ok);
+    Edit_xyhm->setFocus();
+}
+
+void TForm_xgyhm::Button_dlClick()
+{
+    if (!isAccountPassword(user_, Edit_jmm->text())) {
+        effects_.showInformation(this, texts::kWrongPassword);
+        Edit_jmm->clear();
+        Edit_jmm->setFocus();
+        return;
+    }
+    user_.edit();
+    user_.setValue(kUserColumn, Edit_xyhm->text()); // exactly as typed, blanks and all
+    user_.post();
+    effects_.showInformation(this, texts::kUserNameChanged);
+    close();
+}
+
+} // namespace jnh::access

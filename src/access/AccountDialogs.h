@@ -1,0 +1,46 @@
+#pragma once
+
+#include "store/TableCursor.h"
+#include "ui/Effects.h"
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace jnh::access {
+
+// Change the password: the current one, then the new one twice. Frees itself when closed.
+class TForm_xgmm : public QDialog {
+    Q_OBJECT
+
+public:
+    TForm_xgmm(ui::Effects& effects, store::TableCursor& user, QWidget* parent);
+
+private:
+    void Button_dlClick();
+
+    ui::Effects& effects_;
+    store::TableCursor& user_;
+    QLineEdit* Edit_jmm;
+    QLineEdit* Edit_xmm;
+    QLineEdit* Edit_qrxmm;
+};
+
+// Change the user name, given the current password. Frees itself when closed.
+class TForm_xgyhm : public QDialog {
+    Q_OBJECT
+
+public:
+    TForm_xgyhm(ui::Effects& effects, store::TableCursor& user, QWidget* parent);
+
+private:
+    void Button_dlClick();
+
+    ui::Effects& effects_;
+    store::TableCursor& user_;
+    QLineEdit* Edit_jyhm;
+    QLineEdit* Edit_xyhm;
+    QLineEdit* Edit_jmm;
+};
+
+} // namespace jnh::access

@@ -1,0 +1,80 @@
+#include "access/LoginDialog.h"
+
+#include "access/AccessDialogs.h"
+#include "ui/Guarded.h"
+
+#include <jnh/BuildSettings.h>
+
+#include <QKeyEvent>
+
+namespace jnh::access {
+
+TForm_dl::TForm_dl(ui::Effects& effects, QWidget& mainWindow, store::TableCursor& user)
+    : effects_(effects), mainWindow_(mainWindow), user_(user)
+{
+    setUpFixedDialog(this, QStringLiteral("Form_dl"), QStringLiteral("登录"), QSize(228, 93));
+    makeLabel(this, QStringLiteral("Label1"), QStringLiteral("用户名:"), QPoint(16, 12));
+    Edit_yhm = makeTextBox(this, QStringLiteral("Edit_yhm"), QRect(72, 8, 137, 21));
+    Edit_yhm->setReadOnly(true);
+    makeLabel(this, QStringLiteral("Label3"), QStringLiteral("密码:"), QPoint(16, 39));
+    Edit_mm = makePasswordBox(this, QStringLiteral("Edit_mm"), QRect(72, 35, 137, 21));
+    QPushButton* login = makeButton(this, QStringLiteral("Button_dl"), QStringLiteral("登录"), QRect(32, 64, 75, 23));
+    login->setDefault(true);
+    QPushButton* cancel = makeButton(this, QStringLiteral("Button_qx"), QStringLiteral("取消"), QRect(120, 64, 75, 23));
+    cancel->setAutoDefault(false);
+    setTabOrder(Edit_mm, login);
+    setTabOrder(login, cancel);
+    setTabOrder(cancel, Edit_yhm);
+    connect(login, &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_dlClick(); }); });
+    connect(cancel, &QPushButton::clicked, this, &TForm_dl::Button_qxClick);
+    ui::guarded(effects_, this, [this] { FormCreate(); });
+}
+
+void TForm_dl::FormCreate()
+{
+    Edit_yhm->setText(user_.text(kUserColumn));
+    if (isAccountPassword(user_, Edit_mm->text())) {
+        // No password is set: straight to the main window; this dialog is never seen.
+        mainWindow_.show();
+        closedAtCreation_ = true;
+        close();
+        return;
+    }
+    show();
+    Edit_mm->setFocus();
+}
+
+void TForm_dl::Button_dlClick()
+{
+    if (isAccountPassword(user_, Edit_mm->text())) {
+        mainWindow_.show();
+        close();
+        return;
+    }
+    effects_.showInformation(this, texts::kWrongPassword);
+    Edit_mm->clear();
+    Edit_mm->setFocus();
+    if (++failCount > 3) {
+        const QString contact = QString::fromUtf8(build::kMakerContact);
+        effects_.showInformation(this, contact.isEmpty() ? texts::kContactMaker
+                                                         : texts::kContactMaker + QStringLiteral("\n电话:") + contact);
+        failCount = 0;
+    }
+}
+
+void TForm_dl::Button_qxClick()
+{
+    // Ends the program at once: nothing is saved, the main window's closing step does not run.
+    effects_.terminate(0);
+}
+
+void TForm_dl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Button_qxClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace jnh::access

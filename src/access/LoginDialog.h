@@ -1,0 +1,40 @@
+#pragma once
+
+#include "store/TableCursor.h"
+#include "ui/Effects.h"
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace jnh::access {
+
+// The login dialog: stands between the user and the main window at start and after "离开". With
+// no password set it shows the main window at once and closes itself without ever being shown.
+class TForm_dl : public QDialog {
+    Q_OBJECT
+
+public:
+    TForm_dl(ui::Effects& effects, QWidget& mainWindow, store::TableCursor& user);
+
+    // Whether the creation found no password and handed over to the main window already.
+    bool closedAtCreation() const { return closedAtCreation_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override; // Esc is "取消"
+
+private:
+    void FormCreate();
+    void Button_dlClick();
+    void Button_qxClick();
+
+    ui::Effects& effects_;
+    QWidget& mainWindow_;
+    store::TableCursor& user_;
+    QLineEdit* Edit_yhm;
+    QLineEdit* Edit_mm;
+    int failCount = 0;
+    bool closedAtCreation_ = false;
+};
+
+} // namespace jnh::access

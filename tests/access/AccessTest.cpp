@@ -1,0 +1,274 @@
+#include "access/AccessDialogs.h"
+#include "access/AccountDialogs.h"
+#include "access/LoginDialog.h"
+#include "access/PasswordDigest.h"
+#include "app/FirstStart.h"
+#include "app/Program.h"
+#include "store/DataFile.h"
+#include "support/RecordingEffects.h"
+#include "support/TempFolder.h"
+#include "support/Text.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jnh;
+using jnh::test::s;
+
+namespace {
+
+// The real main window on a data file whose account has the password "secret" (or none), with the
+// login dialog created as the program creates it.
+class AccessTest : public ::testing::Test {
+protected:
+    QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
+
+    void start(const QString& password)
+    {
+        store::createDataFile(dataFile(), test::testKey(), app::firstStartContent());
+        {
+            store::Database db(dataFile(), test::testKey());
+            db.exec(QStringLiteral("UPDATE 用户表 SET 用户=?, 密码=?"), {s(u"老王"), access::passwordDigest(password)});
+        }
+        window = app::startProgram(effects, folder.path(QStringLiteral("jnh.exe")));
+        ASSERT_TRUE(window);
+        new access::TForm_dl(effects, *window, window->data().user());
+        settle();
+    }
+
+    // Lets closed dialogs free themselves.
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    template <class T = QDialog>
+    T* shown(const QString& name)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == name && widget->isVisible())
+                return qobject_cast<T*>(widget);
+        }
+        return nullptr;
+    }
+
+    template <class T>
+    T* part(QWidget* dialog, const char* name)
+    {
+        T* control = dialog->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(control) << name;
+        return control;
+    }
+
+    void typeInto(QWidget* dialog, const char* box, const QString& text)
+    {
+        auto* edit = part<QLineEdit>(dialog, box);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    void press(QWidget* dialog, const char* button)
+    {
+        QTest::mouseClick(part<QPushButton>(dialog, button), Qt::LeftButton);
+        settle();
+    }
+
+    void clickTopButton(const char* name)
+    {
+        QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+        settle();
+    }
+
+    QString storedUser()
+    {
+        store::Database db(dataFile(), test::testKey());
+        store::Statement user = db.prepare(QStringLiteral("SELECT 用户 FROM 用户表"));
+        user.step();
+        return user.text(0);
+    }
+
+    test::TempFolder folder;
+    test::RecordingEffects effects;
+    std::unique_ptr<app::TForm_jnh> window;
+};
+
+TEST_F(AccessTest, NoPasswordShowsTheMainWindowAtOnceAndTheLockOnlyMinimises)
+{
+    start(QString());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(shown(QStringLiteral("Form_dl")));
+    clickTopButton("Button_lk");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(shown(QStringLiteral("Form_dl")));
+    EXPECT_EQ(effects.minimizeCount, 1);
+}
+
+TEST_F(AccessTest, LoginAsksForThePasswordAndCountsWrongOnes)
+{
+    start(QStringLiteral("secret"));
+    EXPECT_FALSE(window->isVisible());
+    QDialog* login = shown(QStringLiteral("Form_dl"));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->windowTitle(), s(u"登录"));
+    EXPECT_EQ(part<QLineEdit>(login, "Edit_yhm")->text(), s(u"老王"));
+    EXPECT_TRUE(part<QLineEdit>(login, "Edit_yhm")->isReadOnly());
+    EXPECT_EQ(part<QLineEdit>(login, "Edit_mm")->maxLength(), 20);
+    EXPECT_EQ(part<QLineEdit>(login, "Edit_mm")->echoMode(), QLineEdit::Password);
+
+    // Wrong passwords 1 to 8: the contact message follows the 4th and the 8th.
+    QStringList expected;
+    for (int attempt = 1; attempt <= 8; ++attempt) {
+        typeInto(login, "Edit_mm", attempt == 1 ? QString() : QStringLiteral("Secret"));
+        press(login, "Button_dl");
+        expected << s(u"密码错误,请重新输入!");
+        if (attempt % 4 == 0)
+            expected << s(u"如果重试仍无法进入系统,请联系作者!");
+        EXPECT_EQ(effects.informations, expected) << attempt;
+        EXPECT_TRUE(part<QLineEdit>(login, "Edit_mm")->text().isEmpty());
+    }
+    EXPECT_FALSE(window->isVisible());
+
+    // Enter in the password box logs in.
+    auto* box = part<QLineEdit>(login, "Edit_mm");
+    QTest::keyClicks(box, QStringLiteral("secret"));
+    QTest::keyClick(box, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(shown(QStringLiteral("Form_dl")));
+}
+
+TEST_F(AccessTest, LockHidesTheWindowBehindAFreshDialogThatCountsFromNothing)
+{
+    start(QStringLiteral("secret"));
+    QDialog* login = shown(QStringLiteral("Form_dl"));
+    for (int attempt = 0; attempt < 3; ++attempt)
+        press(login, "Button_dl");
+    typeInto(login, "Edit_mm", QStringLiteral("secret"));
+    press(login, "Button_dl");
+    ASSERT_TRUE(window->isVisible());
+
+    clickTopButton("Button_lk");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(effects.minimizeCount, 1);
+    login = shown(QStringLiteral("Form_dl"));
+    ASSERT_TRUE(login);
+    effects.informations.clear();
+    press(login, "Button_dl"); // a fourth wrong password overall, the first of this dialog
+    EXPECT_EQ(effects.informations, QStringList{s(u"密码错误,请重新输入!")});
+    typeInto(login, "Edit_mm", QStringLiteral("secret"));
+    press(login, "Button_dl");
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(AccessTest, CancelDuringALockEndsWithoutWritingAnything)
+{
+    start(QString());
+    store::TableCursor& memo = window->data().book(0).records;
+    memo.insert();
+    memo.setValue(s(u"标题"), s(u"未保存"));
+    {
+        // A password set elsewhere makes the lock ask for it.
+        window->data().user().edit();
+        window->data().user().setValue(access::kPasswordColumn, access::passwordDigest(QStringLiteral("pw")));
+        window->data().user().post();
+    }
+    const QByteArray before = test::readAll(dataFile());
+    clickTopButton("Button_lk");
+    QDialog* login = shown(QStringLiteral("Form_dl"));
+    ASSERT_TRUE(login);
+    QTest::keyClick(part<QLineEdit>(login, "Edit_mm"), Qt::Key_Escape);
+    EXPECT_EQ(effects.terminatedWith, 0);
+    EXPECT_EQ(test::readAll(dataFile()), before);
+    EXPECT_EQ(memo.state(), store::TableCursor::State::Insert); // not saved on the way out
+}
+
+TEST_F(AccessTest, ChangePasswordChecksInOrderAndStoresTheNewDigest)
+{
+    start(QString());
+    clickTopButton("Button_mm");
+    QDialog* dialog = shown(QStringLiteral("Form_xgmm"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), s(u"修改密码"));
+    EXPECT_EQ(dialog->focusWidget(), part<QLineEdit>(dialog, "Edit_jmm"));
+
+    // A wrong current password is reported first, and only its box is emptied.
+    typeInto(dialog, "Edit_jmm", QStringLiteral("wrong"));
+    typeInto(dialog, "Edit_xmm", QStringLiteral("a"));
+    typeInto(dialog, "Edit_qrxmm", QStringLiteral("b"));
+    press(dialog, "Button_dl");
+    EXPECT_EQ(effects.informations, QStringList{s(u"密码错误,请重新输入!")});
+    EXPECT_TRUE(part<QLineEdit>(dialog, "Edit_jmm")->text().isEmpty());
+    EXPECT_EQ(part<QLineEdit>(dialog, "Edit_xmm")->text(), QStringLiteral("a"));
+
+    // New passwords that differ by case or a trailing blank do not match; both boxes are emptied.
+    for (const auto& [first, second] : {std::pair{QStringLiteral("Pass"), QStringLiteral("pass")},
+                                        std::pair{QStringLiteral("pass"), QStringLiteral("pass ")}}) {
+        effects.informations.clear();
+        typeInto(dialog, "Edit_jmm", QString());
+        typeInto(dialog, "Edit_xmm", first);
+        typeInto(dialog, "Edit_qrxmm", second);
+        press(dialog, "Button_dl");
+        EXPECT_EQ(effects.informations, QStringList{s(u"您两次输入的新密码不匹配,请重新输入!")});
+        EXPECT_TRUE(part<QLineEdit>(dialog, "Edit_xmm")->text().isEmpty());
+        EXPECT_TRUE(part<QLineEdit>(dialog, "Edit_qrxmm")->text().isEmpty());
+    }
+
+    effects.informations.clear();
+    typeInto(dialog, "Edit_xmm", QStringLiteral("new pw"));
+    typeInto(dialog, "Edit_qrxmm", QStringLiteral("new pw"));
+    press(dialog, "Button_dl");
+    EXPECT_EQ(effects.informations, QStringList{s(u"修改密码成功!")});
+    EXPECT_FALSE(shown(QStringLiteral("Form_xgmm")));
+    EXPECT_EQ(window->data().user().text(access::kPasswordColumn), access::passwordDigest(QStringLiteral("new pw")));
+
+    // An empty new password typed twice removes the password again.
+    clickTopButton("Button_mm");
+    dialog = shown(QStringLiteral("Form_xgmm"));
+    typeInto(dialog, "Edit_jmm", QStringLiteral("new pw"));
+    press(dialog, "Button_dl");
+    EXPECT_EQ(window->data().user().text(access::kPasswordColumn), access::passwordDigest(QString()));
+    clickTopButton("Button_lk");
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(AccessTest, ChangeUserNameStoresItExactlyAndTheNextLoginShowsIt)
+{
+    start(QStringLiteral("secret"));
+    QDialog* login = shown(QStringLiteral("Form_dl"));
+    typeInto(login, "Edit_mm", QStringLiteral("secret"));
+    press(login, "Button_dl");
+
+    for (const QString& name : {QStringLiteral("  新 名字 "), QString()}) {
+        clickTopButton("Button_yh");
+        QDialog* dialog = shown(QStringLiteral("Form_xgyhm"));
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->focusWidget(), part<QLineEdit>(dialog, "Edit_xyhm"));
+        EXPECT_EQ(part<QLineEdit>(dialog, "Edit_jyhm")->focusPolicy(), Qt::ClickFocus);
+        part<QLineEdit>(dialog, "Edit_xyhm")->setText(name);
+        typeInto(dialog, "Edit_jmm", QStringLiteral("nope"));
+        press(dialog, "Button_dl");
+        EXPECT_EQ(effects.informations.last(), s(u"密码错误,请重新输入!"));
+        typeInto(dialog, "Edit_jmm", QStringLiteral("secret"));
+        press(dialog, "Button_dl");
+        EXPECT_EQ(effects.informations.last(), s(u"修改用户名成功!"));
+        EXPECT_EQ(storedUser(), name);
+    }
+    clickTopButton("Button_lk");
+    login = shown(QStringLiteral("Form_dl"));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(part<QLineEdit>(login, "Edit_yhm")->text(), QString());
+
+    // Esc closes an account dialog without a change.
+    typeInto(login, "Edit_mm", QStringLiteral("secret"));
+    press(login, "Button_dl");
+    clickTopButton("Button_yh");
+    QDialog* dialog = shown(QStringLiteral("Form_xgyhm"));
+    part<QLineEdit>(dialog, "Edit_xyhm")->setText(QStringLiteral("x"));
+    QTest::keyClick(part<QLineEdit>(dialog, "Edit_xyhm"), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(shown(QStringLiteral("Form_xgyhm")));
+    EXPECT_EQ(storedUser(), QString());
+}
+
+} // namespace
