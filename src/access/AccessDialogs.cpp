@@ -7,11 +7,15 @@
 
 namespace jnh::access {
 
-void setUpFixedDialog(QDialog* dialog, const QString& objectName, const QString& caption, QSize clientSize)
+void setUpFixedDialog(QDialog* dialog, const QString& objectName, const QString& caption, QSize clientSize,
+                      const QWidget& mainWindow)
 {
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(caption);
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (mainWindow.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        flags |= Qt::WindowStaysOnTopHint;
+    dialog->setWindowFlags(flags);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFixedSize(clientSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

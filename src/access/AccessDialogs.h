@@ -22,8 +22,10 @@ inline const QString kUserNameChanged = QStringLiteral("修改用户名成功!")
 inline constexpr int kMaxPasswordLength = 20;
 
 // The parts the three account dialogs share: a fixed dialog of the given client size with a caption
-// and no title-bar buttons, centred on the desktop, that frees itself when closed.
-void setUpFixedDialog(QDialog* dialog, const QString& objectName, const QString& caption, QSize clientSize);
+// and no title-bar buttons, centred on the desktop, that frees itself when closed and stays on top
+// when the main window does.
+void setUpFixedDialog(QDialog* dialog, const QString& objectName, const QString& caption, QSize clientSize,
+                      const QWidget& mainWindow);
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QPoint at);
 QLineEdit* makeTextBox(QWidget* parent, const QString& name, QRect at);
 QLineEdit* makePasswordBox(QWidget* parent, const QString& name, QRect at);

@@ -26,7 +26,7 @@ QPushButton* addButtons(QDialog* dialog, int width, ui::Effects& effects, const 
 TForm_xgmm::TForm_xgmm(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
     : QDialog(parent), effects_(effects), user_(user)
 {
-    setUpFixedDialog(this, QStringLiteral("Form_xgmm"), QStringLiteral("修改密码"), QSize(244, 114));
+    setUpFixedDialog(this, QStringLiteral("Form_xgmm"), QStringLiteral("修改密码"), QSize(244, 114), *parent);
     makeLabel(this, QStringLiteral("Label3"), QStringLiteral("旧密码:"), QPoint(12, 12));
     Edit_jmm = makePasswordBox(this, QStringLiteral("Edit_jmm"), QRect(88, 8, 145, 21));
     makeLabel(this, QStringLiteral("Label2"), QStringLiteral("新密码:"), QPoint(12, 36));
@@ -65,7 +65,7 @@ void TForm_xgmm::Button_dlClick()
 TForm_xgyhm::TForm_xgyhm(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
     : QDialog(parent), effects_(effects), user_(user)
 {
-    setUpFixedDialog(this, QStringLiteral("Form_xgyhm"), QStringLiteral("修改用户名"), QSize(234, 114));
+    setUpFixedDialog(this, QStringLiteral("Form_xgyhm"), QStringLiteral("修改用户名"), QSize(234, 114), *parent);
     makeLabel(this, QStringLiteral("Label1"), QStringLiteral("旧用户名:"), QPoint(12, 12));
     Edit_jyhm = makeTextBox(this, QStringLiteral("Edit_jyhm"), QRect(80, 8, 143, 21));
     Edit_jyhm->setReadOnly(true);

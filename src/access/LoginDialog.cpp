@@ -12,7 +12,7 @@ namespace jnh::access {
 TForm_dl::TForm_dl(ui::Effects& effects, QWidget& mainWindow, store::TableCursor& user)
     : effects_(effects), mainWindow_(mainWindow), user_(user)
 {
-    setUpFixedDialog(this, QStringLiteral("Form_dl"), QStringLiteral("登录"), QSize(228, 93));
+    setUpFixedDialog(this, QStringLiteral("Form_dl"), QStringLiteral("登录"), QSize(228, 93), mainWindow);
     makeLabel(this, QStringLiteral("Label1"), QStringLiteral("用户名:"), QPoint(16, 12));
     Edit_yhm = makeTextBox(this, QStringLiteral("Edit_yhm"), QRect(72, 8, 137, 21));
     Edit_yhm->setReadOnly(true);

@@ -40,6 +40,7 @@ constexpr std::array<TopButton, 8> kTopButtons = {{
     {u"Button_gy", u"关于", u"关于锦囊盒"},
     {u"Button_tch", u"退出", u"退出系统"},
 }};
+constexpr std::size_t kFontButton = 1;
 constexpr std::size_t kUserButton = 3;
 constexpr std::size_t kPasswordButton = 4;
 constexpr std::size_t kLockButton = 5;
@@ -76,6 +77,8 @@ void TForm_jnh::buildPages()
         auto* page = new books::BookPage(spec, data_.book(i), data_.settings(), effects_);
         Page->addTab(page, spec.caption);
         pages_[std::size_t(i)] = page;
+        if (page->contactPages)
+            contactPages_ = page->contactPages;
         books_[std::size_t(i)] = std::make_unique<books::Book>(*page, data_.book(i), data_.settings(), effects_);
     }
 }
@@ -143,6 +146,9 @@ void TForm_jnh::buildTopRow()
         topButtons_[i] = button;
     }
     connect(topButtons_[kQuitButton], &QPushButton::clicked, this, [this] { close(); });
+    connect(CheckBox_zdhh, &QCheckBox::clicked, this, [this] { ui::guarded(effects_, this, [this] { CheckBox_zdhhClick(); }); });
+    connect(CheckBox_qm, &QCheckBox::clicked, this, [this] { ui::guarded(effects_, this, [this] { CheckBox_qmClick(); }); });
+    connect(topButtons_[kFontButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_ztClick(); }); });
     connect(topButtons_[kLockButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_lkClick(); }); });
     connect(topButtons_[kPasswordButton], &QPushButton::clicked, this, [this] {
         (new access::TForm_xgmm(effects_, data_.user(), this))->open();
@@ -156,28 +162,13 @@ void TForm_jnh::FormCreate()
 {
     dataFilePath_ = app::dataFilePath(executablePath_);
     data_.open(dataFilePath_, QByteArray(build::kDatabaseKey));
-    for (auto& book : books_)
-        book->restoreSort();
-    for (auto& book : books_)
-        book->groupChoice();
-}
-
-void TForm_jnh::postPendingEdits()
-{
-    for (int i = 0; i < books::kBookCount; ++i) {
-        store::TableCursor& records = data_.book(i).records;
-        if (records.isEditing())
-            records.post();
-    }
-    // The chosen groups and the search fields and texts reach the file with the settings record.
-    if (data_.settings().isEditing())
-        data_.settings().post();
+    restoreSettings();
 }
 
 void TForm_jnh::closeEvent(QCloseEvent* event)
 {
     // A save that fails keeps the window open with its data, so nothing typed is lost.
-    const bool saved = !data_.isOpen() || ui::guarded(effects_, this, [this] { postPendingEdits(); });
+    const bool saved = !data_.isOpen() || ui::guarded(effects_, this, [this] { baocun(); });
     if (saved)
         event->accept();
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainData.h"
+#include "app/TextFont.h"
 #include "ui/Effects.h"
 
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <memory>
 
 class QCheckBox;
+class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
@@ -18,6 +20,9 @@ class BookPage;
 }
 
 namespace jnh::app {
+
+// The caption: "锦囊盒 yyyy-mm-dd 星期X".
+QString datedCaption(const QDate& today);
 
 // The main window: the four book tabs and the top row of options and commands.
 class TForm_jnh : public QWidget {
@@ -32,11 +37,18 @@ public:
     void FormCreate();
 
     MainData& data() { return data_; }
+    const TextFont& textFont() const { return textFont_; }
+
+    // Writes the window's place, tabs, record pointers and sorts to the settings record, after
+    // saving what is pending in the books. Run when the window closes.
+    void baocun();
     books::Book& book(int index) const { return *books_[std::size_t(index)]; }
     const QString& dataFilePath() const { return dataFilePath_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -44,17 +56,27 @@ private:
     void buildTopRow();
     void buildPages();
     void FormResize();
-    void postPendingEdits();
     void buildHiddenCommands();
     void menu_bcClick();
+    void restoreSettings();
+    QList<QPlainTextEdit*> largeTextFields() const;
+    void applyWordWrap(bool wrap);
+    void applyTextFont();
+    void CheckBox_zdhhClick();
+    void CheckBox_qmClick();
+    void Button_ztClick();
+    void postSettings(const std::function<void(store::TableCursor&)>& write);
     void Button_lkClick();
 
     ui::Effects& effects_;
     QString executablePath_;
+    TextFont textFont_ = TextFont::designFont();
+    QSize restoredOuterSize_; // set at start-up, fitted to the window frame once it is known
     QString dataFilePath_;
     MainData data_;
 
     QTabWidget* Page = nullptr;
+    QTabWidget* contactPages_ = nullptr;
     QCheckBox* CheckBox_zdhh = nullptr;
     QCheckBox* CheckBox_qm = nullptr;
     // 分组, 字体, 压缩, 用户, 密码, 离开, 关于, 退出

@@ -1,0 +1,203 @@
+// The main window's settings: the save-all at closing, the restore at start-up, the three view
+// options and the dated caption.
+#include "app/MainWindow.h"
+
+#include "books/Book.h"
+#include "books/BookPage.h"
+#include "books/BookSearch.h"
+#include "ui/Guarded.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace jnh::app {
+
+namespace {
+
+QString column(const books::BookSpec& book, const char16_t* suffix)
+{
+    return books::settingsColumn(book, suffix);
+}
+
+} // namespace
+
+QString datedCaption(const QDate& today)
+{
+    static const QString weekdays = QStringLiteral("日一二三四五六");
+    return QStringLiteral("锦囊盒 ") + today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 星期")
+        + weekdays[today.dayOfWeek() % 7];
+}
+
+void TForm_jnh::baocun()
+{
+    for (int i = 0; i < books::kBookCount; ++i) {
+        store::TableCursor& records = data_.book(i).records;
+        if (records.isEditing())
+            records.post();
+    }
+    store::TableCursor& settings = data_.settings();
+    settings.edit();
+    const QRect outer = frameGeometry();
+    settings.setValue(QStringLiteral("left"), outer.x());
+    settings.setValue(QStringLiteral("top"), outer.y());
+    settings.setValue(QStringLiteral("width"), outer.width());
+    settings.setValue(QStringLiteral("height"), outer.height());
+    settings.setValue(QStringLiteral("活动窗口"), Page->currentIndex());
+    settings.setValue(QStringLiteral("通讯录活动窗口"), contactPages_->currentIndex());
+    for (int i = 0; i < books::kBookCount; ++i) {
+        const books::BookSpec& spec = books::bookSpecs()[std::size_t(i)];
+        settings.setValue(column(spec, u"指针"), data_.book(i).records.recNo() - 1);
+        settings.setValue(column(spec, u"索引"), books::sortToStored(data_.book(i).records.sortText()));
+    }
+    // The same post writes what the group, search-field and search-text controls put there.
+    settings.post();
+}
+
+void TForm_jnh::restoreSettings()
+{
+    store::TableCursor& settings = data_.settings();
+    const auto integer = [&settings](const QString& name) { return settings.integer(name); };
+
+    // Geometry, as stored: the outer bounds; the frame is taken off once the window has one.
+    restoredOuterSize_ = QSize(integer(QStringLiteral("width")), integer(QStringLiteral("height")));
+    const QSize frame = frameGeometry().size() - size();
+    move(integer(QStringLiteral("left")), integer(QStringLiteral("top")));
+    resize(restoredOuterSize_ - frame);
+
+    // Tabs: an index outside the tabs there are changes nothing.
+    const int tab = integer(QStringLiteral("活动窗口"));
+    if (tab >= 0 && tab < Page->count())
+        Page->setCurrentIndex(tab);
+    const int contactPage = integer(QStringLiteral("通讯录活动窗口"));
+    if (contactPage >= 0 && contactPage < contactPages_->count())
+        contactPages_->setCurrentIndex(contactPage);
+
+    // The options go through their own handlers when the stored state differs from the box.
+    const bool wrap = settings.boolean(QStringLiteral("自动换行"));
+    if (CheckBox_zdhh->isChecked() != wrap) {
+        CheckBox_zdhh->setChecked(wrap);
+        CheckBox_zdhhClick();
+    } else {
+        applyWordWrap(wrap);
+    }
+    const bool onTop = settings.boolean(QStringLiteral("最前面"));
+    if (CheckBox_qm->isChecked() != onTop) {
+        CheckBox_qm->setChecked(onTop);
+        CheckBox_qmClick();
+    }
+
+    textFont_.restore([&settings](const QString& name) { return settings.value(name); });
+    applyTextFont();
+
+    for (auto& book : books_)
+        book->restoreSort();
+    for (int i = 0; i < books::kBookCount; ++i) {
+        books_[std::size_t(i)]->groupChoice();
+        store::TableCursor& records = data_.book(i).records;
+        records.first();
+        records.moveBy(integer(column(books::bookSpecs()[std::size_t(i)], u"指针")));
+    }
+}
+
+void TForm_jnh::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (restoredOuterSize_.isEmpty())
+        return;
+    // The stored size is the outer one: once the window manager has framed the window, the frame
+    // comes off the client size, so what is stored at closing is what was restored.
+    QTimer::singleShot(0, this, [this] {
+        if (restoredOuterSize_.isEmpty())
+            return;
+        const QSize frame = frameGeometry().size() - size();
+        if (!frame.isEmpty())
+            resize(restoredOuterSize_ - frame);
+        restoredOuterSize_ = QSize();
+    });
+}
+
+void TForm_jnh::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    const QString caption = datedCaption(effects_.today());
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}
+
+QList<QPlainTextEdit*> TForm_jnh::largeTextFields() const
+{
+    QList<QPlainTextEdit*> fields;
+    for (const char* name : {"DBMemo_bwl_nr", "Memo_gr_shr", "DBMemo_gr_qt", "DBMemo_jt_qt", "DBMemo_gs_qt",
+                             "DBMemo_khbd_nr", "DBMemo_sites_nr"}) {
+        if (auto* field = findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
+            fields << field;
+    }
+    return fields;
+}
+
+void TForm_jnh::applyWordWrap(bool wrap)
+{
+    for (QPlainTextEdit* field : largeTextFields()) {
+        field->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        field->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    }
+}
+
+void TForm_jnh::applyTextFont()
+{
+    for (QPlainTextEdit* field : largeTextFields()) {
+        field->setFont(textFont_.font);
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, textFont_.windowTextColour ? QWidget::palette().color(QPalette::WindowText)
+                                                                     : textFont_.colour);
+        field->setPalette(palette);
+    }
+}
+
+void TForm_jnh::postSettings(const std::function<void(store::TableCursor&)>& write)
+{
+    store::TableCursor& settings = data_.settings();
+    settings.edit();
+    write(settings);
+    settings.post();
+}
+
+void TForm_jnh::CheckBox_zdhhClick()
+{
+    const bool wrap = CheckBox_zdhh->isChecked();
+    applyWordWrap(wrap);
+    postSettings([wrap](store::TableCursor& settings) { settings.setValue(QStringLiteral("自动换行"), wrap); });
+}
+
+void TForm_jnh::CheckBox_qmClick()
+{
+    const bool onTop = CheckBox_qm->isChecked();
+    const bool wasVisible = isVisible();
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop); // hides the window; show it again where it was
+    if (wasVisible) {
+        setGeometry(place);
+        show();
+    }
+    postSettings([onTop](store::TableCursor& settings) { settings.setValue(QStringLiteral("最前面"), onTop); });
+}
+
+void TForm_jnh::Button_ztClick()
+{
+    const std::optional<QFont> font = effects_.chooseFont(this, textFont_.font);
+    if (!font)
+        return;
+    // Qt's font dialog has no colour; the colour is asked for beside it (cancelled: kept).
+    const QColor current = textFont_.windowTextColour ? palette().color(QPalette::WindowText) : textFont_.colour;
+    textFont_.choose(*font, effects_.chooseColor(this, current));
+    applyTextFont();
+    postSettings([this](store::TableCursor& settings) {
+        for (const TextFont::Column& column : textFont_.columns())
+            settings.setValue(column.name, column.value);
+    });
+}
+
+} // namespace jnh::app
