@@ -16,6 +16,8 @@ namespace jnh::app {
 
 namespace {
 
+constexpr QSize kMinimumOuterSize(498, 309);
+
 QString column(const books::BookSpec& book, const char16_t* suffix)
 {
     return books::settingsColumn(book, suffix);
@@ -104,15 +106,12 @@ void TForm_jnh::restoreSettings()
 void TForm_jnh::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (restoredOuterSize_.isEmpty())
-        return;
-    // The stored size is the outer one: once the window manager has framed the window, the frame
-    // comes off the client size, so what is stored at closing is what was restored.
+    // Sizes are outer sizes (frame included): once the window manager has framed the window, the
+    // frame comes off the client size, so that what is stored at closing is what was restored.
     QTimer::singleShot(0, this, [this] {
-        if (restoredOuterSize_.isEmpty())
-            return;
         const QSize frame = frameGeometry().size() - size();
-        if (!frame.isEmpty())
+        setMinimumSize(kMinimumOuterSize - frame);
+        if (!restoredOuterSize_.isEmpty() && !frame.isEmpty())
             resize(restoredOuterSize_ - frame);
         restoredOuterSize_ = QSize();
     });

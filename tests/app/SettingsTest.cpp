@@ -1,0 +1,280 @@
+#include "app/FirstStart.h"
+#include "app/MainWindow.h"
+#include "app/Program.h"
+#include "app/TextFont.h"
+#include "books/BookPage.h"
+#include "store/DataFile.h"
+#include "support/RecordingEffects.h"
+#include "support/TempFolder.h"
+#include "support/Text.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jnh;
+using jnh::test::s;
+
+namespace {
+
+TEST(CaptionTest, ShowsTheDateAndTheWeekday)
+{
+    EXPECT_EQ(app::datedCaption(QDate(2024, 5, 1)), s(u"锦囊盒 2024-05-01 星期三"));
+    EXPECT_EQ(app::datedCaption(QDate(2026, 12, 13)), s(u"锦囊盒 2026-12-13 星期日"));
+    EXPECT_EQ(app::datedCaption(QDate(2026, 12, 12)), s(u"锦囊盒 2026-12-12 星期六"));
+}
+
+TEST(TextFontTest, StoresEveryAttributeAndRestoresItUnchanged)
+{
+    app::TextFont chosen = app::TextFont::designFont();
+    QFont font(QStringLiteral("WenQuanYi Zen Hei"), 12);
+    font.setBold(true);
+    font.setUnderline(true);
+    chosen.choose(font, QColor(10, 20, 30));
+    std::map<QString, QVariant> stored;
+    for (const auto& column : chosen.columns())
+        stored[column.name] = column.value;
+    EXPECT_EQ(stored[QStringLiteral("fsBold")], QStringLiteral("fsBold"));
+    EXPECT_EQ(stored[QStringLiteral("fsItalic")], QString());
+    EXPECT_EQ(stored[QStringLiteral("fsUnderline")], QStringLiteral("fsUnderline"));
+    EXPECT_EQ(stored[QStringLiteral("fsStrikeout")], QString());
+    EXPECT_EQ(stored[QStringLiteral("Color")].toInt(), 10 | (20 << 8) | (30 << 16));
+    EXPECT_EQ(stored[QStringLiteral("Size")].toInt(), 12);
+    EXPECT_EQ(stored[QStringLiteral("Height")].toInt(), -16);
+    EXPECT_EQ(stored[QStringLiteral("Pitch")], QStringLiteral("fpDefault"));
+
+    app::TextFont restored = app::TextFont::designFont();
+    restored.restore([&stored](const QString& name) { return stored[name]; });
+    std::map<QString, QVariant> again;
+    for (const auto& column : restored.columns())
+        again[column.name] = column.value;
+    for (const auto& [name, value] : stored)
+        EXPECT_EQ(again[name], value) << name.toStdString();
+
+    // Styles in another letter case are off; the system colour form survives; an unknown pitch is ignored.
+    stored[QStringLiteral("fsBold")] = QStringLiteral("FSBOLD");
+    stored[QStringLiteral("fsItalic")] = QStringLiteral("1");
+    stored[QStringLiteral("Color")] = app::kWindowTextColour;
+    stored[QStringLiteral("Pitch")] = QStringLiteral("fpWide");
+    app::TextFont other = app::TextFont::designFont();
+    other.restore([&stored](const QString& name) { return stored[name]; });
+    EXPECT_FALSE(other.font.bold());
+    EXPECT_FALSE(other.font.italic());
+    EXPECT_TRUE(other.windowTextColour);
+    EXPECT_EQ(other.pitch, QStringLiteral("fpDefault"));
+}
+
+// Closes and starts the real main window on one data file.
+class SettingsTest : public ::testing::Test {
+protected:
+    SettingsTest()
+    {
+        store::createDataFile(dataFile(), test::testKey(), app::firstStartContent());
+        db = std::make_unique<store::Database>(dataFile(), test::testKey());
+    }
+
+    QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
+
+    void start()
+    {
+        db.reset();
+        window = app::startProgram(effects, folder.path(QStringLiteral("jnh.exe")));
+        ASSERT_TRUE(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void restart()
+    {
+        ASSERT_TRUE(window->close());
+        window.reset();
+        start();
+    }
+
+    QVariant stored(const QString& column)
+    {
+        store::Database check(dataFile(), test::testKey());
+        store::Statement select = check.prepare(QStringLiteral("SELECT %1 FROM 初始化").arg(store::quotedName(column)));
+        select.step();
+        return select.isNull(0) ? QVariant() : QVariant(select.text(0));
+    }
+
+    void setting(const QString& column, const QVariant& value)
+    {
+        db->exec(QStringLiteral("UPDATE 初始化 SET %1=?").arg(store::quotedName(column)), {value});
+    }
+
+    template <class T>
+    T* find(const char* name)
+    {
+        T* control = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(control) << name;
+        return control;
+    }
+
+    store::TableCursor& records(int book) { return window->data().book(book).records; }
+
+    test::TempFolder folder;
+    test::RecordingEffects effects;
+    std::unique_ptr<store::Database> db;
+    std::unique_ptr<app::TForm_jnh> window;
+};
+
+TEST_F(SettingsTest, RecordPointersComeBack)
+{
+    for (int i = 1; i <= 4; ++i)
+        db->exec(QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 分组, 筛选) VALUES ('2026-01-0%1', ?, 1, 0)").arg(i),
+                 {QStringLiteral("m%1").arg(i)});
+    setting(s(u"备忘录索引"), s(u"日期"));
+    start();
+    records(0).moveBy(2);
+    restart();
+    EXPECT_EQ(stored(s(u"备忘录指针")).toInt(), 2);
+    EXPECT_EQ(stored(s(u"通讯录指针")).toInt(), -2); // an empty book
+    EXPECT_EQ(records(0).recNo(), 3);
+    EXPECT_EQ(records(1).recNo(), -1);
+
+    // A pointer past the end lands on the last record.
+    window.reset();
+    db = std::make_unique<store::Database>(dataFile(), test::testKey());
+    setting(s(u"备忘录指针"), 40);
+    start();
+    EXPECT_EQ(records(0).recNo(), 4);
+}
+
+TEST_F(SettingsTest, TabsComeBackAndIndexesOutOfRangeShowTheFirst)
+{
+    start();
+    find<QTabWidget>("Page")->setCurrentIndex(2);
+    find<QTabWidget>("PageControl_txl")->setCurrentIndex(1);
+    restart();
+    EXPECT_EQ(find<QTabWidget>("Page")->currentIndex(), 2);
+    EXPECT_EQ(find<QTabWidget>("PageControl_txl")->currentIndex(), 1);
+
+    window.reset();
+    db = std::make_unique<store::Database>(dataFile(), test::testKey());
+    setting(s(u"活动窗口"), 4);
+    setting(s(u"通讯录活动窗口"), -1);
+    start();
+    EXPECT_EQ(find<QTabWidget>("Page")->currentIndex(), 0);
+    EXPECT_EQ(find<QTabWidget>("PageControl_txl")->currentIndex(), 0);
+}
+
+TEST_F(SettingsTest, WordWrapIsStoredAtOnceAndComesBack)
+{
+    start();
+    auto* wrap = find<QCheckBox>("CheckBox_zdhh");
+    auto* notes = find<QPlainTextEdit>("DBMemo_gr_qt");
+    EXPECT_TRUE(wrap->isChecked()); // a new data file starts wrapped
+    EXPECT_EQ(notes->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QTest::mouseClick(wrap, Qt::LeftButton);
+    EXPECT_EQ(stored(s(u"自动换行")).toInt(), 0); // posted at once
+    EXPECT_EQ(notes->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(notes->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    restart();
+    EXPECT_FALSE(find<QCheckBox>("CheckBox_zdhh")->isChecked());
+    EXPECT_EQ(find<QPlainTextEdit>("DBMemo_bwl_nr")->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+TEST_F(SettingsTest, StayOnTopIsStoredAndReachesTheDialogs)
+{
+    start();
+    QTest::mouseClick(find<QCheckBox>("CheckBox_qm"), Qt::LeftButton);
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(stored(s(u"最前面")).toInt(), 1);
+    restart();
+    EXPECT_TRUE(find<QCheckBox>("CheckBox_qm")->isChecked());
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QTest::mouseClick(find<QPushButton>("Button_mm"), Qt::LeftButton);
+    QWidget* dialog = window->findChild<QDialog*>(QStringLiteral("Form_xgmm"));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    dialog->close();
+}
+
+TEST_F(SettingsTest, FontIsStoredAndRestoredAndACancelChangesNothing)
+{
+    start();
+    const QByteArray before = test::readAll(dataFile());
+    QTest::mouseClick(find<QPushButton>("Button_zt"), Qt::LeftButton); // the dialog is cancelled
+    EXPECT_EQ(test::readAll(dataFile()), before);
+
+    QFont chosen(QStringLiteral("WenQuanYi Zen Hei"), 14);
+    chosen.setBold(true);
+    chosen.setUnderline(true);
+    effects.fontAnswers.push_back(chosen);
+    effects.colourAnswers.push_back(QColor(200, 0, 0));
+    QTest::mouseClick(find<QPushButton>("Button_zt"), Qt::LeftButton);
+    EXPECT_EQ(stored(QStringLiteral("fsBold")), QStringLiteral("fsBold"));
+    EXPECT_EQ(stored(QStringLiteral("fsItalic")), QString());
+    EXPECT_EQ(stored(QStringLiteral("fsUnderline")), QStringLiteral("fsUnderline"));
+    EXPECT_EQ(stored(QStringLiteral("Size")).toInt(), 14);
+    EXPECT_EQ(stored(QStringLiteral("Color")).toInt(), 200);
+    EXPECT_TRUE(find<QPlainTextEdit>("DBMemo_khbd_nr")->font().bold());
+
+    restart();
+    const QFont restored = find<QPlainTextEdit>("DBMemo_sites_nr")->font();
+    EXPECT_TRUE(restored.bold());
+    EXPECT_TRUE(restored.underline());
+    EXPECT_FALSE(restored.italic());
+    EXPECT_EQ(restored.pointSize(), 14);
+    EXPECT_EQ(find<QPlainTextEdit>("DBMemo_sites_nr")->palette().color(QPalette::Text), QColor(200, 0, 0));
+    EXPECT_FALSE(find<QPlainTextEdit>("DBMemo_gr_xm") ? find<QPlainTextEdit>("DBMemo_gr_xm")->font().bold() : true);
+}
+
+TEST_F(SettingsTest, GeometryIsStoredAndAMaximizedWindowStartsNormalAtThatSize)
+{
+    start();
+    window->setGeometry(100, 80, 800, 600);
+    const QRect outer = window->frameGeometry(); // what is stored is the outer bounds
+    restart();
+    EXPECT_EQ(stored(QStringLiteral("left")).toInt(), outer.x());
+    EXPECT_EQ(stored(QStringLiteral("width")).toInt(), outer.width());
+    EXPECT_EQ(stored(QStringLiteral("height")).toInt(), outer.height());
+    QTest::qWait(10);
+    EXPECT_EQ(window->frameGeometry(), outer);
+
+    window->showMaximized();
+    QTest::qWait(10);
+    const QRect maximized = window->frameGeometry();
+    restart();
+    EXPECT_EQ(stored(QStringLiteral("width")).toInt(), maximized.width());
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_EQ(window->frameGeometry().size(), maximized.size());
+}
+
+TEST_F(SettingsTest, CaptionFollowsTheDateOnPaint)
+{
+    effects.fixedToday = QDate(2026, 12, 13);
+    start();
+    window->repaint();
+    EXPECT_EQ(window->windowTitle(), s(u"锦囊盒 2026-12-13 星期日"));
+}
+
+TEST_F(SettingsTest, ToolRowsAndGridsFollowTheWidth)
+{
+    start();
+    auto* page = window->findChild<books::BookPage*>(QStringLiteral("TabSheet_bwl"));
+    ASSERT_TRUE(page);
+    struct Case {
+        int width, combo, button;
+    };
+    for (const Case& c : {Case{739, 47, 30}, Case{740, 64, 46}, Case{957, 64, 46}}) {
+        page->layoutFor(c.width, 700);
+        EXPECT_EQ(page->groupCombo->width(), c.combo) << c.width;
+        EXPECT_EQ(page->addButton->width(), c.button) << c.width;
+        QHeaderView* header = page->grid->horizontalHeader();
+        EXPECT_EQ(header->sectionSize(0), 63);
+        EXPECT_EQ(header->sectionSize(1), page->grid->width() - 63 - 35) << c.width;
+        EXPECT_EQ(page->searchBox->x() + page->searchBox->width(), c.width - 13);
+    }
+}
+
+} // namespace
