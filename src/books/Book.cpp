@@ -44,18 +44,7 @@ int Book::chosenGroupKey() const
 
 void Book::groupChoice()
 {
-    if (!page_.groupCombo->syncList()) {
-        // A stored group that no longer exists: the book shows every group.
-        TableCursor& groups = cursors_.groups;
-        for (int row = 0; row < groups.rowCount(); ++row) {
-            if (groups.rowValue(row, groups.columnIndex(store::kGroupColumn)).toString() == store::kAllGroups) {
-                groups.setCurrentRow(row);
-                const QSignalBlocker blocker(page_.groupCombo);
-                page_.groupCombo->setCurrentIndex(row);
-                break;
-            }
-        }
-    }
+    page_.groupCombo->syncList();
     if (!showsAllGroups()) {
         groupView_ = true;
         cursors_.records.setFilter(store::Filter::group(chosenGroupKey()));

@@ -65,6 +65,8 @@ BookPage::BookPage(const BookSpec& bookSpec, BookCursors& cursors, store::TableC
     groupCombo = new ui::DBLookupComboBox(settings, settingsColumn(spec, u"分组"), cursors.groups, store::kGroupKeyColumn,
                                           store::kGroupColumn, effects, this);
     groupCombo->setObjectName(QStringLiteral("DBLookupComboBox_%1fz").arg(stem));
+    // A stored group that no longer exists: the book shows every group.
+    groupCombo->setFallbackEntry(store::kAllGroups);
     addButton = makeButton(QStringLiteral("Button_%1zj").arg(stem), QStringLiteral("增加"), this);
     deleteButton = makeButton(QStringLiteral("Button_%1shch").arg(stem), QStringLiteral("删除"), this);
     saveButton = makeButton(QStringLiteral("Button_%1bc").arg(stem), QStringLiteral("保存"), this);

@@ -147,10 +147,12 @@ int DBLookupComboBox::rowOfStoredKey() const
     if (!data_.isActive() || !list_.isActive())
         return -1;
     const QVariant key = data_.value(column_);
-    if (key.isNull())
-        return -1;
-    for (int row = 0; row < list_.rowCount(); ++row) {
+    for (int row = 0; row < list_.rowCount() && !key.isNull(); ++row) {
         if (list_.rowValue(row, keyColumn_).toInt() == key.toInt())
+            return row;
+    }
+    for (int row = 0; row < list_.rowCount() && !fallback_.isEmpty(); ++row) {
+        if (list_.rowValue(row, shownColumn_).toString() == fallback_)
             return row;
     }
     return -1;

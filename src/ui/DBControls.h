@@ -82,6 +82,8 @@ public:
     void refresh();
     // Moves the list cursor onto the row of the stored key; false when no row has it.
     bool syncList();
+    // The entry shown (and the row the list moves to) when no row has the stored key.
+    void setFallbackEntry(const QString& shown) { fallback_ = shown; }
 
 Q_SIGNALS:
     void chosen();
@@ -96,6 +98,7 @@ private:
     int keyColumn_;
     int shownColumn_;
     Effects& effects_;
+    QString fallback_;
 };
 
 } // namespace jnh::ui

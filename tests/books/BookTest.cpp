@@ -7,6 +7,7 @@
 #include "ui/DBControls.h"
 #include "ui/DBGrid.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -208,9 +209,13 @@ TEST_F(BookTest, StoredGroupThatNoLongerExistsShowsAllGroups)
     memo(QStringLiteral("2026-01-02"), s(u"二"), {}, 2);
     setting(s(u"备忘录分组"), 77);
     start();
-    EXPECT_EQ(find<QComboBox>(QStringLiteral("DBLookupComboBox_bwlfz"))->currentText(), s(u"全部"));
+    auto* groups = find<QComboBox>(QStringLiteral("DBLookupComboBox_bwlfz"));
+    EXPECT_EQ(groups->currentText(), s(u"全部"));
     EXPECT_EQ(records(0).filterText(), QString());
     EXPECT_EQ(shown(0, 1).size(), 2);
+    // It stays so when the settings record is written meanwhile.
+    QTest::mouseClick(find<QCheckBox>(QStringLiteral("CheckBox_zdhh")), Qt::LeftButton);
+    EXPECT_EQ(groups->currentText(), s(u"全部"));
 }
 
 TEST_F(BookTest, AddWorksOnlyInAGroupViewAndSetsTheDefaults)
