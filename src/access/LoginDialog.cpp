@@ -27,6 +27,8 @@ TForm_dl::TForm_dl(ui::Effects& effects, QWidget& mainWindow, store::TableCursor
     setTabOrder(cancel, Edit_yhm);
     connect(login, &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_dlClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &TForm_dl::Button_qxClick);
+    // The dialog stands in front of the main window and reads its account: it goes with it.
+    connect(&mainWindow, &QObject::destroyed, this, [this] { delete this; });
     ui::guarded(effects_, this, [this] { FormCreate(); });
 }
 
