@@ -64,7 +64,13 @@ TForm_jnh::TForm_jnh(ui::Effects& effects, QString executablePath, QWidget* pare
     resize(kDesignClientSize);
 }
 
-TForm_jnh::~TForm_jnh() = default;
+TForm_jnh::~TForm_jnh()
+{
+    // The books' controls read the cursors until they are gone, so they go before the data do.
+    for (auto& book : books_)
+        book.reset();
+    delete Page;
+}
 
 void TForm_jnh::buildPages()
 {
