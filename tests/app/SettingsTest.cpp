@@ -275,6 +275,21 @@ TEST_F(SettingsTest, ToolRowsAndGridsFollowTheWidth)
         EXPECT_EQ(header->sectionSize(1), page->grid->width() - 63 - 35) << c.width;
         EXPECT_EQ(page->searchBox->x() + page->searchBox->width(), c.width - 13);
     }
+
+    // The contact grid's middle column absorbs the width; 其它 fills its page below the rows.
+    auto* contacts = window->findChild<books::BookPage*>(QStringLiteral("TabSheet_txl"));
+    for (int width : {602, 740, 957}) {
+        contacts->layoutFor(width, 650);
+        QHeaderView* header = contacts->grid->horizontalHeader();
+        EXPECT_EQ(header->sectionSize(0), 49);
+        EXPECT_EQ(header->sectionSize(2), 72);
+        EXPECT_EQ(header->sectionSize(1), contacts->grid->width() - 49 - 72 - 35) << width;
+        QWidget* pages = contacts->contactPages;
+        EXPECT_EQ(pages->x() + pages->width(), width - 8);
+        QWidget* other = contacts->field(QStringLiteral("DBMemo_gr_qt"));
+        EXPECT_EQ(other->geometry(), QRect(0, 104, pages->width() - 7, pages->height() - 106)) << width;
+        EXPECT_EQ(contacts->field(QStringLiteral("DBMemo_gs_qt"))->size(), other->size());
+    }
 }
 
 } // namespace
