@@ -5,6 +5,7 @@
 #include "BookGenerator.h"
 #include "SqlcipherShell.h"
 
+#include "app/Allocator.h"
 #include "app/MainWindow.h"
 #include "books/Book.h"
 #include "books/BookSearch.h"
@@ -15,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <map>
@@ -216,7 +216,7 @@ BENCHMARK(sort_by_name)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    mallopt(M_ARENA_MAX, 2);
+    app::tuneAllocator(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -52,15 +52,30 @@ void MainData::open(const QString& dataFilePath, const QByteArray& key)
         store::createDataFile(dataFilePath, key, firstStartContent());
     db_ = store::openDataFile(dataFilePath, key);
 
-    // The four books are nearly all of the file: they are read side by side, each on a connection of
-    // its own, while the small tables are read here; the cursors then open in their fixed order.
+    // The four books are nearly all of the file. Two readers, each on a connection of its own, read
+    // them side by side while the small tables are read here: one reads the contacts, whose records
+    // are the widest, the other the three other books in tab order. The cursors then open in their
+    // fixed order, each as soon as its book is read.
+    std::array<std::promise<store::TableCursor::Snapshot>, books::kBookCount> promised;
     std::array<std::future<store::TableCursor::Snapshot>, books::kBookCount> reads;
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        reads[i] = std::async(std::launch::async, [this, i, dataFilePath, key] {
-            store::Database reader(dataFilePath, key);
-            return books_[i]->records.readSnapshot(reader);
-        });
-    }
+    for (std::size_t i = 0; i < reads.size(); ++i)
+        reads[i] = promised[i].get_future();
+    const auto reader = [this, &promised, dataFilePath, key](std::vector<std::size_t> books) {
+        std::size_t done = 0;
+        try {
+            store::Database connection(dataFilePath, key);
+            for (; done < books.size(); ++done)
+                promised[books[done]].set_value(books_[books[done]]->records.readSnapshot(connection));
+        } catch (...) {
+            for (; done < books.size(); ++done)
+                promised[books[done]].set_exception(std::current_exception());
+        }
+    };
+    std::array<std::future<void>, 2> readers = {
+        std::async(std::launch::async, reader, std::vector<std::size_t>{books::ContactBook}),
+        std::async(std::launch::async, reader,
+                   std::vector<std::size_t>{books::MemoBook, books::KnowledgeBook, books::SiteBook}),
+    };
     try {
         for (store::TableCursor* cursor : cursorsInActivationOrder()) {
             cursor->setDatabase(db_.get());
@@ -73,10 +88,8 @@ void MainData::open(const QString& dataFilePath, const QByteArray& key)
                 cursor->open();
         }
     } catch (...) {
-        for (auto& read : reads) {
-            if (read.valid())
-                read.wait();
-        }
+        for (auto& running : readers)
+            running.wait();
         close();
         throw;
     }

@@ -1,15 +1,13 @@
+#include "app/Allocator.h"
 #include "app/DesktopEffects.h"
 #include "app/Program.h"
 #include "access/LoginDialog.h"
 
 #include <QApplication>
 
-#include <malloc.h>
-
 int main(int argc, char* argv[])
 {
-    // The books are read on two threads at start; more allocation arenas than cores only strand memory.
-    mallopt(M_ARENA_MAX, 2);
+    jnh::app::tuneAllocator();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jinnanghe"));
