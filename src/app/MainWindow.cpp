@@ -83,8 +83,6 @@ void TForm_jnh::buildPages()
         auto* page = new books::BookPage(spec, data_.book(i), data_.settings(), effects_);
         Page->addTab(page, spec.caption);
         pages_[std::size_t(i)] = page;
-        if (page->contactPages)
-            contactPages_ = page->contactPages;
         books_[std::size_t(i)] = std::make_unique<books::Book>(*page, data_.book(i), data_.settings(), effects_);
     }
 }

@@ -66,6 +66,7 @@ private:
     void CheckBox_qmClick();
     void Button_ztClick();
     void postSettings(const std::function<void(store::TableCursor&)>& write);
+    QTabWidget* contactPages() const;
     void Button_lkClick();
 
     ui::Effects& effects_;
@@ -76,7 +77,6 @@ private:
     MainData data_;
 
     QTabWidget* Page = nullptr;
-    QTabWidget* contactPages_ = nullptr;
     QCheckBox* CheckBox_zdhh = nullptr;
     QCheckBox* CheckBox_qm = nullptr;
     // 分组, 字体, 压缩, 用户, 密码, 离开, 关于, 退出

@@ -47,7 +47,7 @@ void TForm_jnh::baocun()
     settings.setValue(QStringLiteral("width"), outer.width());
     settings.setValue(QStringLiteral("height"), outer.height());
     settings.setValue(QStringLiteral("活动窗口"), Page->currentIndex());
-    settings.setValue(QStringLiteral("通讯录活动窗口"), contactPages_->currentIndex());
+    settings.setValue(QStringLiteral("通讯录活动窗口"), contactPages()->currentIndex());
     for (int i = 0; i < books::kBookCount; ++i) {
         const books::BookSpec& spec = books::bookSpecs()[std::size_t(i)];
         settings.setValue(column(spec, u"指针"), data_.book(i).records.recNo() - 1);
@@ -73,8 +73,8 @@ void TForm_jnh::restoreSettings()
     if (tab >= 0 && tab < Page->count())
         Page->setCurrentIndex(tab);
     const int contactPage = integer(QStringLiteral("通讯录活动窗口"));
-    if (contactPage >= 0 && contactPage < contactPages_->count())
-        contactPages_->setCurrentIndex(contactPage);
+    if (contactPage >= 0 && contactPage < contactPages()->count())
+        contactPages()->setCurrentIndex(contactPage);
 
     // The options go through their own handlers when the stored state differs from the box.
     const bool wrap = settings.boolean(QStringLiteral("自动换行"));
@@ -123,6 +123,11 @@ void TForm_jnh::paintEvent(QPaintEvent* event)
     const QString caption = datedCaption(effects_.today());
     if (windowTitle() != caption)
         setWindowTitle(caption);
+}
+
+QTabWidget* TForm_jnh::contactPages() const
+{
+    return pages_[books::ContactBook]->contactPages;
 }
 
 QList<QPlainTextEdit*> TForm_jnh::largeTextFields() const
