@@ -4,6 +4,7 @@
 #include "app/TextFont.h"
 #include "books/BookPage.h"
 #include "store/DataFile.h"
+#include "support/ProgramFixture.h"
 #include "support/RecordingEffects.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
@@ -71,25 +72,8 @@ TEST(TextFontTest, StoresEveryAttributeAndRestoresItUnchanged)
 }
 
 // Closes and starts the real main window on one data file.
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public test::ProgramFixture {
 protected:
-    SettingsTest()
-    {
-        store::createDataFile(dataFile(), test::testKey(), app::firstStartContent());
-        db = std::make_unique<store::Database>(dataFile(), test::testKey());
-    }
-
-    QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
-
-    void start()
-    {
-        db.reset();
-        window = app::startProgram(effects, folder.path(QStringLiteral("jnh.exe")));
-        ASSERT_TRUE(window);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
     void restart()
     {
         ASSERT_TRUE(window->close());
@@ -105,11 +89,6 @@ protected:
         return select.isNull(0) ? QVariant() : QVariant(select.text(0));
     }
 
-    void setting(const QString& column, const QVariant& value)
-    {
-        db->exec(QStringLiteral("UPDATE 初始化 SET %1=?").arg(store::quotedName(column)), {value});
-    }
-
     template <class T>
     T* find(const char* name)
     {
@@ -120,10 +99,6 @@ protected:
 
     store::TableCursor& records(int book) { return window->data().book(book).records; }
 
-    test::TempFolder folder;
-    test::RecordingEffects effects;
-    std::unique_ptr<store::Database> db;
-    std::unique_ptr<app::TForm_jnh> window;
 };
 
 TEST_F(SettingsTest, RecordPointersComeBack)
@@ -141,8 +116,7 @@ TEST_F(SettingsTest, RecordPointersComeBack)
     EXPECT_EQ(records(1).recNo(), -1);
 
     // A pointer past the end lands on the last record.
-    window.reset();
-    db = std::make_unique<store::Database>(dataFile(), test::testKey());
+    stopAndReopenFile();
     setting(s(u"备忘录指针"), 40);
     start();
     EXPECT_EQ(records(0).recNo(), 4);
@@ -157,8 +131,7 @@ TEST_F(SettingsTest, TabsComeBackAndIndexesOutOfRangeShowTheFirst)
     EXPECT_EQ(find<QTabWidget>("Page")->currentIndex(), 2);
     EXPECT_EQ(find<QTabWidget>("PageControl_txl")->currentIndex(), 1);
 
-    window.reset();
-    db = std::make_unique<store::Database>(dataFile(), test::testKey());
+    stopAndReopenFile();
     setting(s(u"活动窗口"), 4);
     setting(s(u"通讯录活动窗口"), -1);
     start();

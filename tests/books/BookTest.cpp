@@ -2,6 +2,7 @@
 #include "app/Program.h"
 #include "books/Book.h"
 #include "store/DataFile.h"
+#include "support/ProgramFixture.h"
 #include "support/RecordingEffects.h"
 #include "support/TempFolder.h"
 #include "ui/DBControls.h"
@@ -23,16 +24,8 @@ using jnh::test::s;
 namespace {
 
 // Drives the real main window on a data file seeded by each test.
-class BookTest : public ::testing::Test {
+class BookTest : public test::ProgramFixture {
 protected:
-    BookTest()
-    {
-        store::createDataFile(dataFile(), test::testKey(), app::firstStartContent());
-        db = std::make_unique<store::Database>(dataFile(), test::testKey());
-    }
-
-    QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
-
     void memo(const QString& date, const QString& title, const QString& text, int group)
     {
         db->exec(QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES (?, ?, ?, ?, 0)"),
@@ -43,20 +36,6 @@ protected:
         db->exec(QStringLiteral("INSERT INTO 通讯录 (姓名, 性别, 婚否, 分组, 筛选) VALUES (?, ?, ?, ?, 0)"),
                  {name, sex, marriage, group});
     }
-    void setting(const QString& column, const QVariant& value)
-    {
-        db->exec(QStringLiteral("UPDATE 初始化 SET %1=?").arg(store::quotedName(column)), {value});
-    }
-
-    void start()
-    {
-        db.reset();
-        window = app::startProgram(effects, folder.path(QStringLiteral("jnh.exe")));
-        ASSERT_TRUE(window);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
     template <class T>
     T* find(const QString& name)
     {
@@ -140,10 +119,6 @@ protected:
         return int(statement.integer(0));
     }
 
-    test::TempFolder folder;
-    test::RecordingEffects effects;
-    std::unique_ptr<store::Database> db;
-    std::unique_ptr<app::TForm_jnh> window;
 };
 
 TEST_F(BookTest, EveryBookHasItsNamedControls)
@@ -415,8 +390,7 @@ TEST_F(BookTest, StoredSortsAreRestoredWithTheirMarkers)
     clickTitle(QStringLiteral("DBGrid_bwl_bg"), 0);
     EXPECT_EQ(titles(0).first(), s(u"日期 ▲"));
 
-    window.reset();
-    db = std::make_unique<store::Database>(dataFile(), test::testKey());
+    stopAndReopenFile();
     setting(s(u"备忘录索引"), s(u"日期 DESC"));
     start();
     EXPECT_EQ(titles(0), (QStringList{s(u"日期 ▼"), s(u"标题")}));
@@ -445,7 +419,6 @@ TEST_F(BookTest, CtrlSWithTheFocusInATextFieldSavesWhatWasTyped)
 TEST_F(BookTest, DoubleClickSelectsTheWholeFieldWhereListed)
 {
     contact(s(u"王五"), s(u"男"), {}, 1);
-    db = std::make_unique<store::Database>(dataFile(), test::testKey());
     db->exec(QStringLiteral("UPDATE 通讯录 SET 手机='138 0013 8000', 空间='qzone page'"));
     start();
     showTab(1);
