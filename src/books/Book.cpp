@@ -1,7 +1,7 @@
 #include "books/Book.h"
 
 #include "books/BookSearch.h"
-#include "store/Database.h"
+#include "store/FilterFlags.h"
 #include "store/Schema.h"
 #include "ui/Guarded.h"
 
@@ -70,24 +70,7 @@ void Book::search()
 
 void Book::recomputeFlags()
 {
-    TableCursor& records = cursors_.records;
-    // What was typed into the record is kept, not lost to the re-read.
-    records.endEdit();
-    const int group = chosenGroupKey();
-    const QString text = page_.searchBox->text();
-    // Only a record that matches in memory can match in the file; naming those records spares the
-    // statement a read of the whole book.
-    const std::vector<qint64> candidates =
-        records.keysMatching({store::Filter::group(group), store::Filter::anyTerm(spec().combinedTerms, text)});
-    store::Database& db = *records.database();
-    const auto statements = recomputeStatements(spec(), group, text);
-    db.transaction([&] {
-        db.exec(statements[0].sql, statements[0].params);
-        db.loadKeySet(kCandidateKeys, candidates);
-        db.exec(statements[1].sql, statements[1].params);
-    });
-    // The statements changed the flags alone.
-    records.rereadBooleanColumn(store::kFilterFlagColumn);
+    store::recomputeFilterFlags(cursors_.records, chosenGroupKey(), spec().combinedTerms, page_.searchBox->text());
 }
 
 void Book::afterPost()

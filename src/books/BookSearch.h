@@ -3,9 +3,6 @@
 #include "books/BookSpec.h"
 #include "store/Filter.h"
 
-#include <QVariantList>
-
-#include <array>
 
 namespace jnh::books {
 
@@ -14,18 +11,6 @@ QString searchField(const BookSpec& book, const QString& field);
 
 // The filter a search with a non-empty text sets: one column or all, in one group or the whole book.
 store::Filter searchFilter(const BookSpec& book, bool wholeBook, int groupKey, const QString& field, const QString& text);
-
-struct SqlStatement {
-    QString sql;
-    QVariantList params;
-};
-
-// The two statements of the filter-flag recompute: clear every flag of the book, then set it on the
-// records of the group that match the combined terms. The text and the group are bound parameters.
-// The second statement looks only at the records whose keys are in temp.<candidates>: the records that
-// matched in memory, a set that holds every record that can match.
-inline const QString kCandidateKeys = QStringLiteral("jnh_candidates");
-std::array<SqlStatement, 2> recomputeStatements(const BookSpec& book, int groupKey, const QString& text);
 
 // A grid title for a sort text: the column, or the column marked " ▲" or " ▼" when the sort is
 // exactly that column ascending or descending.

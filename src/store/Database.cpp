@@ -1,6 +1,7 @@
 #define SQLITE_HAS_CODEC 1
 #include "store/Database.h"
 
+#include "store/ColumnValues.h"
 #include "store/Matching.h"
 
 #include <QDate>
@@ -49,8 +50,16 @@ QString quotedName(const QString& name)
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db)
 {
-    if (sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))), &stmt_, nullptr) != SQLITE_OK)
+    const void* tail = nullptr;
+    if (sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))), &stmt_, &tail) != SQLITE_OK)
         fail();
+    const auto rest = QStringView(static_cast<const QChar*>(tail), sql.constData() + sql.size());
+    for (const QChar c : rest) {
+        if (!c.isSpace() && c != QLatin1Char(';')) {
+            sqlite3_finalize(stmt_);
+            throw DbError(QStringLiteral("一条语句之后还有文本，未执行：%1").arg(rest.trimmed().toString()));
+        }
+    }
 }
 
 Statement::~Statement()
@@ -85,11 +94,10 @@ void Statement::bind(int index, const QVariant& value)
             rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
             break;
         case QMetaType::QDate:
-            return bind(index, value.toDate().toString(Qt::ISODate));
+            return bind(index, values::storedText(value, ColumnType::Date));
         default: {
             const QString text = value.toString();
-            if (text.size() > kMaxTextLength)
-                throw DbError(QStringLiteral("文本超过 %1 MB 的上限，未保存。").arg(kMaxTextLength / (1024 * 1024)));
+            values::checkTextLength(text);
             rc = sqlite3_bind_text16(stmt_, index, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))),
                                      SQLITE_TRANSIENT);
         }
@@ -194,10 +202,10 @@ Database::~Database()
 void Database::registerMatchingFunctions()
 {
     constexpr int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
-    if (sqlite3_create_function_v2(db_, "jnh_contains", 2, flags, nullptr, &matchFunction<&matching::contains>,
-                                   nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_create_function_v2(db_, "jnh_equals", 2, flags, nullptr, &matchFunction<&matching::equals>,
-                                      nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_create_function_v2(db_, matching::kContainsSqlName, 2, flags, nullptr,
+                                   &matchFunction<&matching::contains>, nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_create_function_v2(db_, matching::kEqualsSqlName, 2, flags, nullptr,
+                                      &matchFunction<&matching::equals>, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DbError(engineText(db_));
 }
 

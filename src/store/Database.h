@@ -15,10 +15,8 @@ struct sqlite3_stmt;
 
 namespace jnh::store {
 
-// Longest text a field may hold; anything longer is refused before it reaches the file.
-inline constexpr qsizetype kMaxTextLength = 64 * 1024 * 1024;
-
-// One prepared statement. Values are only ever bound, never spliced into the SQL text.
+// One prepared statement. Values are only ever bound, never spliced into the SQL text, and the text
+// holds one statement: anything after it is refused rather than silently left unrun.
 class Statement {
 public:
     Statement(sqlite3* db, const QString& sql);

@@ -11,4 +11,8 @@ bool contains(QStringView text, QStringView pattern);
 // "equals": the whole text is the value, ignoring letter case.
 bool equals(QStringView text, QStringView value);
 
+// The names under which every connection offers the two to SQL, as name(column, text).
+inline constexpr char kContainsSqlName[] = "jnh_contains";
+inline constexpr char kEqualsSqlName[] = "jnh_equals";
+
 } // namespace jnh::store::matching

@@ -1,5 +1,6 @@
 #include "store/RowStore.h"
 
+#include "store/ColumnValues.h"
 #include "store/Database.h"
 
 #include <QDate>
@@ -13,24 +14,6 @@ namespace jnh::store {
 namespace {
 constexpr qsizetype kBlockSize = qsizetype(1) << 20; // characters
 } // namespace
-
-QVariant typedValue(QStringView stored, ColumnType type)
-{
-    switch (type) {
-    case ColumnType::Integer:
-        return stored.toInt();
-    case ColumnType::Boolean:
-        return stored == u"1" || stored.compare(u"true", Qt::CaseInsensitive) == 0;
-    case ColumnType::Date: {
-        const QDate date = QDate::fromString(stored.left(10).toString(), Qt::ISODate);
-        return date.isValid() ? QVariant(date) : QVariant();
-    }
-    case ColumnType::Text:
-    case ColumnType::LongText:
-        return stored.toString();
-    }
-    return {};
-}
 
 RowStore::RowStore(const TableDef& table) : table_(&table), columns_(int(table.columns.size()))
 {
@@ -109,21 +92,7 @@ QString RowStore::pack(const QList<QVariant>& values, quint32* ends, quint64& nu
         if (value.isNull() || !value.isValid()) {
             nulls |= quint64(1) << c;
         } else {
-            switch (table_->columns[std::size_t(c)].type) {
-            case ColumnType::Integer:
-                text += QString::number(value.toLongLong());
-                break;
-            case ColumnType::Boolean:
-                text += value.toBool() ? QLatin1Char('1') : QLatin1Char('0');
-                break;
-            case ColumnType::Date:
-                text += value.toDate().toString(Qt::ISODate);
-                break;
-            case ColumnType::Text:
-            case ColumnType::LongText:
-                text += value.toString();
-                break;
-            }
+            text += values::storedText(value, table_->columns[std::size_t(c)].type);
         }
         ends[c] = quint32(text.size());
     }
@@ -182,7 +151,7 @@ QVariant RowStore::value(int row, int column) const
 {
     if (isNull(row, column))
         return {};
-    return typedValue(storedText(row, column), table_->columns[std::size_t(column)].type);
+    return values::fromStored(storedText(row, column), table_->columns[std::size_t(column)].type);
 }
 
 QList<QVariant> RowStore::values(int row) const

@@ -63,7 +63,4 @@ private:
     qsizetype blockUsed_ = 0;
 };
 
-// A value of the given type from its stored text.
-QVariant typedValue(QStringView stored, ColumnType type);
-
 } // namespace jnh::store

@@ -1,5 +1,6 @@
 #include "store/TableCursor.h"
 
+#include "store/ColumnValues.h"
 #include "store/Database.h"
 #include "store/DbError.h"
 #include "store/Matching.h"
@@ -12,11 +13,6 @@
 namespace jnh::store {
 
 namespace {
-
-bool isText(ColumnType type)
-{
-    return type == ColumnType::Text || type == ColumnType::LongText;
-}
 
 template <class T>
 int threeWay(const T& a, const T& b)
@@ -107,7 +103,7 @@ void TableCursor::open(Snapshot snapshot)
         return;
     if (!db_)
         throw DbError(QStringLiteral("数据表“%1”没有连接数据文件。").arg(tableName()));
-    compiled_ = compile(filter_);
+    compiled_ = CompiledFilter(filter_, *table_);
     sortKeys_ = parseSortText(sortText_, *table_);
 
     resetView([&] {
@@ -151,82 +147,19 @@ void TableCursor::reread()
     open();
 }
 
-TableCursor::CompiledFilter TableCursor::compile(const Filter& filter) const
-{
-    CompiledFilter compiled;
-    compiled.join = filter.join();
-    bool sameText = true;
-    int screened = 0;
-    for (const Filter::Clause& clause : filter.clauses()) {
-        const int column = table_->columnIndex(clause.column);
-        if (column < 0)
-            throw DbError(QStringLiteral("筛选“%1”无法使用：表“%2”中没有列“%3”。")
-                              .arg(filter.text(), tableName(), clause.column));
-        compiled.clauses.push_back({column, clause.op, clause.value});
-        if (clause.op == Filter::Op::Contains && isText(table_->columns[std::size_t(column)].type)) {
-            if (screened++ == 0)
-                compiled.screenText = clause.value;
-            else
-                sameText = sameText && clause.value == compiled.screenText;
-        }
-    }
-    compiled.screenByRecord = screened > 1 && sameText && compiled.join == Filter::Join::Or;
-    return compiled;
-}
-
-QString TableCursor::fieldText(int record, int column) const
-{
-    return valueText(rows_.value(record, column), table_->columns[std::size_t(column)].type);
-}
-
-bool TableCursor::passes(int record, const CompiledFilter& filter) const
-{
-    if (filter.clauses.empty())
-        return true;
-    const bool any = filter.join == Filter::Join::Or;
-    const bool textSomewhere = !filter.screenByRecord || matching::contains(rows_.recordText(record), filter.screenText);
-    for (const CompiledClause& clause : filter.clauses) {
-        const ColumnType type = table_->columns[std::size_t(clause.column)].type;
-        if (!textSomewhere && clause.op == Filter::Op::Contains && isText(type))
-            continue;
-        // Values are matched as shown; only a boolean is shown otherwise than it is kept.
-        const bool shownAsStored = type != ColumnType::Boolean;
-        const QString converted = shownAsStored ? QString() : fieldText(record, clause.column);
-        const QStringView text = shownAsStored ? rows_.storedText(record, clause.column) : QStringView(converted);
-        bool result = false;
-        switch (clause.op) {
-        case Filter::Op::Equals:
-            result = matching::equals(text, clause.value);
-            break;
-        case Filter::Op::NotEquals:
-            result = !matching::equals(text, clause.value);
-            break;
-        case Filter::Op::Contains:
-            result = matching::contains(text, clause.value);
-            break;
-        case Filter::Op::IsTrue:
-            result = rows_.value(record, clause.column).toBool();
-            break;
-        }
-        if (result == any)
-            return any;
-    }
-    return !any;
-}
-
 std::vector<qint64> TableCursor::keysMatching(const std::vector<Filter>& filters) const
 {
     requireActive();
     std::vector<CompiledFilter> compiled;
     for (const Filter& filter : filters)
-        compiled.push_back(compile(filter));
+        compiled.emplace_back(filter, *table_);
     std::vector<qint64> keys;
     for (int i = 0; i < rows_.size(); ++i) {
         if (rows_.isDeleted(i))
             continue;
         bool all = true;
         for (std::size_t f = 0; f < filters.size() && all; ++f)
-            all = passes(i, compiled[f]);
+            all = compiled[f].passes(rows_, i);
         if (all)
             keys.push_back(rows_.key(i));
     }
@@ -263,7 +196,7 @@ void TableCursor::rebuildView()
 {
     view_.clear();
     for (int i = 0; i < rows_.size(); ++i) {
-        if (!rows_.isDeleted(i) && passes(i))
+        if (!rows_.isDeleted(i) && compiled_.passes(rows_, i))
             view_.push_back(i);
     }
     sortView();
@@ -305,7 +238,7 @@ void TableCursor::setFilter(const Filter& filter)
 {
     if (filter == filter_)
         return;
-    CompiledFilter compiled = compile(filter);
+    CompiledFilter compiled(filter, *table_);
     if (!isActive()) {
         filter_ = filter;
         compiled_ = std::move(compiled);
@@ -647,27 +580,10 @@ QVariant TableCursor::value(int column) const
     return rows_.value(view_[std::size_t(current_)], column);
 }
 
-QString TableCursor::valueText(const QVariant& value, ColumnType type)
-{
-    if (value.isNull())
-        return {};
-    switch (type) {
-    case ColumnType::Date:
-        return value.toDate().toString(Qt::ISODate);
-    case ColumnType::Boolean:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case ColumnType::Integer:
-    case ColumnType::Text:
-    case ColumnType::LongText:
-        return value.toString();
-    }
-    return value.toString();
-}
-
 QString TableCursor::text(const QString& column) const
 {
     const int index = columnIndex(column);
-    return valueText(value(index), table_->columns[std::size_t(index)].type);
+    return values::shownText(value(index), table_->columns[std::size_t(index)].type);
 }
 
 int TableCursor::integer(const QString& column) const
@@ -685,56 +601,6 @@ QDate TableCursor::date(const QString& column) const
     return value(column).toDate();
 }
 
-QVariant TableCursor::convert(int column, const QVariant& value) const
-{
-    if (value.isNull() || !value.isValid())
-        return {};
-    const ColumnType type = table_->columns[std::size_t(column)].type;
-    const bool isString = value.typeId() == QMetaType::QString;
-    const QString asText = value.toString();
-    switch (type) {
-    case ColumnType::Text:
-    case ColumnType::LongText:
-        if (asText.size() > kMaxTextLength)
-            throw DbError(QStringLiteral("文本超过 %1 MB 的上限，未保存。").arg(kMaxTextLength / (1024 * 1024)));
-        return asText;
-    case ColumnType::Integer: {
-        if (isString && asText.trimmed().isEmpty())
-            return {};
-        bool ok = false;
-        const int number = isString ? asText.trimmed().toInt(&ok) : value.toInt(&ok);
-        if (!ok)
-            throw DbError(QStringLiteral("“%1”不是有效的整数。").arg(asText));
-        return number;
-    }
-    case ColumnType::Boolean: {
-        if (!isString)
-            return value.toBool();
-        const QString word = asText.trimmed();
-        if (word.isEmpty())
-            return {};
-        if (word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || word == QLatin1String("1"))
-            return true;
-        if (word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || word == QLatin1String("0"))
-            return false;
-        throw DbError(QStringLiteral("“%1”不是有效的布尔值。").arg(asText));
-    }
-    case ColumnType::Date: {
-        if (value.typeId() == QMetaType::QDate)
-            return value.toDate().isValid() ? value : QVariant();
-        if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().date();
-        if (asText.trimmed().isEmpty())
-            return {};
-        const QDate date = QDate::fromString(asText.trimmed(), Qt::ISODate);
-        if (!date.isValid())
-            throw DbError(QStringLiteral("“%1”不是有效的日期。").arg(asText));
-        return date;
-    }
-    }
-    return value;
-}
-
 void TableCursor::setValue(int column, const QVariant& value)
 {
     requireActive();
@@ -742,7 +608,7 @@ void TableCursor::setValue(int column, const QVariant& value)
         throw DbError(QStringLiteral("数据表“%1”不在编辑状态。").arg(tableName()));
     if (column < 0 || column >= int(table_->columns.size()))
         throw DbError(QStringLiteral("表“%1”中没有第 %2 列。").arg(tableName()).arg(column));
-    buffer_[column] = convert(column, value);
+    buffer_[column] = values::fromInput(value, table_->columns[std::size_t(column)].type);
     dirty_[std::size_t(column)] = true;
     modified_ = true;
     Q_EMIT fieldChanged(column);

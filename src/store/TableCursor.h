@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/CompiledFilter.h"
 #include "store/Filter.h"
 #include "store/RowStore.h"
 #include "store/SortRanks.h"
@@ -121,8 +122,6 @@ public:
     // anew and its first record made current. Ends a pending edit first.
     void rereadBooleanColumn(const QString& column);
 
-    // The text of a value as the program shows it: "" for none, dates as yyyy-mm-dd.
-    static QString valueText(const QVariant& value, ColumnType type);
 
 Q_SIGNALS:
     void opened();
@@ -141,26 +140,7 @@ Q_SIGNALS:
     void updateRecordRequested();
 
 private:
-    struct CompiledClause {
-        int column;
-        Filter::Op op;
-        QString value;
-    };
-
     void requireActive() const;
-    struct CompiledFilter {
-        std::vector<CompiledClause> clauses;
-        Filter::Join join = Filter::Join::And;
-        // When every "contains" clause on a text column looks for the same text, a record whose
-        // values hold that text nowhere cannot pass through any of them: one look at the record's
-        // whole text spares the look at each column.
-        bool screenByRecord = false;
-        QString screenText;
-    };
-    CompiledFilter compile(const Filter& filter) const;
-    bool passes(int record) const { return passes(record, compiled_); }
-    bool passes(int record, const CompiledFilter& filter) const;
-    QString fieldText(int record, int column) const;
     void rebuildView();
     void sortView();
     int compareRows(int a, int b) const;
@@ -169,7 +149,6 @@ private:
     void moveTo(int index);
     void startNewRow(int row);
     int recordIndexOfRow(int row) const;
-    QVariant convert(int column, const QVariant& value) const;
     void resetView(const std::function<void()>& change);
 
     Database* db_ = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/CursorTableModel.h"
 
+#include "store/ColumnValues.h"
+
 namespace jnh::ui {
 
 using store::TableCursor;
@@ -62,7 +64,7 @@ QVariant CursorTableModel::data(const QModelIndex& index, int role) const
         return {};
     const int column = columns_[index.column()];
     // Values are shown and edited as text, dates as yyyy-mm-dd.
-    return TableCursor::valueText(cursor_.rowValue(index.row(), column),
+    return store::values::shownText(cursor_.rowValue(index.row(), column),
                                   cursor_.table().columns[std::size_t(column)].type);
 }
 
@@ -78,7 +80,7 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
         const QString text = value.toString();
         // Leaving a cell unchanged does not open the record for change.
         if (state == TableCursor::State::Browse
-            && text == TableCursor::valueText(cursor_.value(column), cursor_.table().columns[std::size_t(column)].type))
+            && text == store::values::shownText(cursor_.value(column), cursor_.table().columns[std::size_t(column)].type))
             return true;
         cursor_.edit();
         cursor_.setValue(column, text);

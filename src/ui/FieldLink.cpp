@@ -1,5 +1,6 @@
 #include "ui/FieldLink.h"
 
+#include "store/ColumnValues.h"
 #include "ui/Guarded.h"
 
 namespace jnh::ui {
@@ -41,7 +42,7 @@ void FieldLink::refresh()
 {
     if (typed_)
         return;
-    const QString text = cursor_.isActive() ? TableCursor::valueText(cursor_.value(column_),
+    const QString text = cursor_.isActive() ? store::values::shownText(cursor_.value(column_),
                                                                      cursor_.table().columns[std::size_t(column_)].type)
                                             : QString();
     if (read_() != text) {

@@ -1,0 +1,134 @@
+#include "store/ColumnValues.h"
+
+#include "store/DbError.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <optional>
+
+namespace jnh::store::values {
+
+namespace {
+
+// The words a boolean is kept and typed as, in any letter case.
+std::optional<bool> booleanWord(QStringView word)
+{
+    if (word == u"1" || word.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    if (word == u"0" || word.compare(u"false", Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+QDate isoDate(QStringView text)
+{
+    return QDate::fromString(text.toString(), Qt::ISODate);
+}
+
+} // namespace
+
+void checkTextLength(const QString& text)
+{
+    if (text.size() > kMaxTextLength)
+        throw DbError(QStringLiteral("文本超过 %1 M 个字符的上限，未保存。").arg(kMaxTextLength / (1024 * 1024)));
+}
+
+QString storedText(const QVariant& value, ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Integer:
+        return QString::number(value.toLongLong());
+    case ColumnType::Boolean:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case ColumnType::Date:
+        return value.toDate().toString(Qt::ISODate);
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        break;
+    }
+    return value.toString();
+}
+
+QVariant fromStored(QStringView stored, ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Integer:
+        return stored.toInt();
+    case ColumnType::Boolean:
+        return booleanWord(stored.trimmed()).value_or(false);
+    case ColumnType::Date: {
+        const QDate date = isoDate(stored.left(10));
+        return date.isValid() ? QVariant(date) : QVariant();
+    }
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        break;
+    }
+    return stored.toString();
+}
+
+QString shownText(const QVariant& value, ColumnType type)
+{
+    if (value.isNull())
+        return {};
+    switch (type) {
+    case ColumnType::Date:
+        return value.toDate().toString(Qt::ISODate);
+    case ColumnType::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case ColumnType::Integer:
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        break;
+    }
+    return value.toString();
+}
+
+QVariant fromInput(const QVariant& value, ColumnType type)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    const bool isString = value.typeId() == QMetaType::QString;
+    const QString asText = value.toString();
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        checkTextLength(asText);
+        return asText;
+    case ColumnType::Integer: {
+        if (isString && asText.trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const int number = isString ? asText.trimmed().toInt(&ok) : value.toInt(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("“%1”不是有效的整数。").arg(asText));
+        return number;
+    }
+    case ColumnType::Boolean: {
+        if (!isString)
+            return value.toBool();
+        const QString word = asText.trimmed();
+        if (word.isEmpty())
+            return {};
+        if (const std::optional<bool> flag = booleanWord(word))
+            return *flag;
+        throw DbError(QStringLiteral("“%1”不是有效的布尔值。").arg(asText));
+    }
+    case ColumnType::Date: {
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().isValid() ? value : QVariant();
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        if (asText.trimmed().isEmpty())
+            return {};
+        const QDate date = isoDate(asText.trimmed());
+        if (!date.isValid())
+            throw DbError(QStringLiteral("“%1”不是有效的日期。").arg(asText));
+        return date;
+    }
+    }
+    return value;
+}
+
+} // namespace jnh::store::values

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "store/Schema.h"
+
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+// How a value of each column type is kept, shown and taken from input: the one place where the
+// program converts values, so that every reader and writer agrees.
+namespace jnh::store::values {
+
+// Longest text a field may hold, in UTF-16 code units; anything longer is refused before it reaches
+// the file.
+inline constexpr qsizetype kMaxTextLength = 64 * 1024 * 1024;
+
+// Throws DbError when a text is longer than a field may hold.
+void checkTextLength(const QString& text);
+
+// The stored form: integers in decimal, booleans as 1 or 0, dates as yyyy-mm-dd, texts as they are.
+// A null value has no stored form; call it only on a value that is not null.
+QString storedText(const QVariant& value, ColumnType type);
+
+// The typed value of a stored form; a date that cannot be read is null.
+QVariant fromStored(QStringView stored, ColumnType type);
+
+// The text the program shows: "" for null, booleans as True or False, dates as yyyy-mm-dd.
+QString shownText(const QVariant& value, ColumnType type);
+
+// A value given by the program or typed by the user, made the column's type. Blank input is null;
+// what does not fit the type is refused with DbError.
+QVariant fromInput(const QVariant& value, ColumnType type);
+
+} // namespace jnh::store::values

@@ -1,0 +1,74 @@
+#include "store/CompiledFilter.h"
+
+#include "store/ColumnValues.h"
+#include "store/DbError.h"
+#include "store/Matching.h"
+
+namespace jnh::store {
+
+namespace {
+
+bool isText(ColumnType type)
+{
+    return type == ColumnType::Text || type == ColumnType::LongText;
+}
+
+} // namespace
+
+CompiledFilter::CompiledFilter(const Filter& filter, const TableDef& table) : join_(filter.join())
+{
+    bool sameText = true;
+    int screened = 0;
+    for (const Filter::Clause& clause : filter.clauses()) {
+        const int column = table.columnIndex(clause.column);
+        if (column < 0)
+            throw DbError(QStringLiteral("筛选“%1”无法使用：表“%2”中没有列“%3”。")
+                              .arg(filter.text(), table.name, clause.column));
+        const ColumnType type = table.columns[std::size_t(column)].type;
+        clauses_.push_back({column, type, clause.op, clause.value});
+        if (clause.op == Filter::Op::Contains && isText(type)) {
+            if (screened++ == 0)
+                screenText_ = clause.value;
+            else
+                sameText = sameText && clause.value == screenText_;
+        }
+    }
+    screenByRecord_ = screened > 1 && sameText && join_ == Filter::Join::Or;
+}
+
+bool CompiledFilter::passes(const RowStore& rows, int row) const
+{
+    if (clauses_.empty())
+        return true;
+    const bool any = join_ == Filter::Join::Or;
+    const bool textSomewhere = !screenByRecord_ || matching::contains(rows.recordText(row), screenText_);
+    for (const Clause& clause : clauses_) {
+        if (!textSomewhere && clause.op == Filter::Op::Contains && isText(clause.type))
+            continue;
+        // Values are matched as shown; only a boolean is shown otherwise than it is kept.
+        const bool shownAsStored = clause.type != ColumnType::Boolean;
+        const QString converted =
+            shownAsStored ? QString() : values::shownText(rows.value(row, clause.column), clause.type);
+        const QStringView text = shownAsStored ? rows.storedText(row, clause.column) : QStringView(converted);
+        bool result = false;
+        switch (clause.op) {
+        case Filter::Op::Equals:
+            result = matching::equals(text, clause.value);
+            break;
+        case Filter::Op::NotEquals:
+            result = !matching::equals(text, clause.value);
+            break;
+        case Filter::Op::Contains:
+            result = matching::contains(text, clause.value);
+            break;
+        case Filter::Op::IsTrue:
+            result = rows.value(row, clause.column).toBool();
+            break;
+        }
+        if (result == any)
+            return any;
+    }
+    return !any;
+}
+
+} // namespace jnh::store

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "store/Filter.h"
+#include "store/RowStore.h"
+#include "store/Schema.h"
+
+#include <vector>
+
+namespace jnh::store {
+
+// A filter checked against a table's columns and made ready to test that table's rows in memory.
+class CompiledFilter {
+public:
+    CompiledFilter() = default; // lets every row through
+    // Throws DbError naming a column the table does not have.
+    CompiledFilter(const Filter& filter, const TableDef& table);
+
+    bool passes(const RowStore& rows, int row) const;
+
+private:
+    struct Clause {
+        int column;
+        ColumnType type;
+        Filter::Op op;
+        QString value;
+    };
+
+    std::vector<Clause> clauses_;
+    Filter::Join join_ = Filter::Join::And;
+    // When every "contains" clause on a text column looks for the same text, a record whose
+    // values hold that text nowhere cannot pass through any of them: one look at the record's
+    // whole text spares the look at each column.
+    bool screenByRecord_ = false;
+    QString screenText_;
+};
+
+} // namespace jnh::store
