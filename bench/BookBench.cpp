@@ -60,7 +60,7 @@ SilentEffects& effects()
 app::TForm_jnh& window()
 {
     static app::TForm_jnh* instance = [] {
-        auto* w = new app::TForm_jnh(effects(), executableFor(dataFile()));
+        auto* w = new app::TForm_jnh(effects(), *new app::MainData, executableFor(dataFile()));
         w->FormCreate();
         return w;
     }();
@@ -112,9 +112,10 @@ void open_all(benchmark::State& state)
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        app::TForm_jnh w(effects(), executableFor(dataFile()));
+        app::MainData data;
+        app::TForm_jnh w(effects(), data, executableFor(dataFile()));
         w.FormCreate();
-        benchmark::DoNotOptimize(w.data().book(1).records.recordCount());
+        benchmark::DoNotOptimize(data.book(1).records.recordCount());
     }
     report(state, timer, QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 备忘录分组; SELECT * FROM 备忘录; "
                                  "SELECT * FROM 通讯录分组; SELECT * FROM 通讯录; SELECT * FROM 葵花宝典分组; SELECT * FROM 葵花宝典; "

@@ -5,12 +5,14 @@
 
 #include <jnh/BuildSettings.h>
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 
 namespace jnh::access {
 
 TForm_dl::TForm_dl(ui::Effects& effects, QWidget& mainWindow, store::TableCursor& user)
-    : effects_(effects), mainWindow_(mainWindow), user_(user)
+    : effects_(effects), mainWindow_(&mainWindow), user_(user)
 {
     setUpFixedDialog(this, QStringLiteral("Form_dl"), QStringLiteral("登录"), QSize(228, 93), mainWindow);
     makeLabel(this, QStringLiteral("Label1"), QStringLiteral("用户名:"), QPoint(16, 12));
@@ -27,8 +29,6 @@ TForm_dl::TForm_dl(ui::Effects& effects, QWidget& mainWindow, store::TableCursor
     setTabOrder(cancel, Edit_yhm);
     connect(login, &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_dlClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &TForm_dl::Button_qxClick);
-    // The dialog stands in front of the main window and reads its account: it goes with it.
-    connect(&mainWindow, &QObject::destroyed, this, [this] { delete this; });
     ui::guarded(effects_, this, [this] { FormCreate(); });
 }
 
@@ -37,7 +37,7 @@ void TForm_dl::FormCreate()
     Edit_yhm->setText(user_.text(kUserColumn));
     if (isAccountPassword(user_, Edit_mm->text())) {
         // No password is set: straight to the main window; this dialog is never seen.
-        mainWindow_.show();
+        showMainWindow();
         closedAtCreation_ = true;
         close();
         return;
@@ -49,7 +49,7 @@ void TForm_dl::FormCreate()
 void TForm_dl::Button_dlClick()
 {
     if (isAccountPassword(user_, Edit_mm->text())) {
-        mainWindow_.show();
+        showMainWindow();
         close();
         return;
     }
@@ -62,6 +62,12 @@ void TForm_dl::Button_dlClick()
                                                          : texts::kContactMaker + QStringLiteral("\n电话:") + contact);
         failCount = 0;
     }
+}
+
+void TForm_dl::showMainWindow()
+{
+    if (mainWindow_)
+        mainWindow_->show();
 }
 
 void TForm_dl::Button_qxClick()
@@ -77,6 +83,17 @@ void TForm_dl::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void deleteOpenLoginDialogs()
+{
+    QList<QPointer<TForm_dl>> open;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<TForm_dl*>(widget))
+            open.push_back(dialog);
+    }
+    for (const QPointer<TForm_dl>& dialog : open)
+        delete dialog.data();
 }
 
 } // namespace jnh::access

@@ -4,6 +4,7 @@
 #include "ui/Effects.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QLineEdit;
 
@@ -27,14 +28,18 @@ private:
     void FormCreate();
     void Button_dlClick();
     void Button_qxClick();
+    void showMainWindow();
 
     ui::Effects& effects_;
-    QWidget& mainWindow_;
+    QPointer<QWidget> mainWindow_; // the window it stands in front of, if it is still there
     store::TableCursor& user_;
     QLineEdit* Edit_yhm;
     QLineEdit* Edit_mm;
     int failCount = 0;
     bool closedAtCreation_ = false;
 };
+
+// Frees every login dialog still open; the entry runs it before the data the dialogs read go.
+void deleteOpenLoginDialogs();
 
 } // namespace jnh::access

@@ -52,8 +52,8 @@ constexpr QPoint kDesignPosition(241, 94);
 
 } // namespace
 
-TForm_jnh::TForm_jnh(ui::Effects& effects, QString executablePath, QWidget* parent)
-    : QWidget(parent), effects_(effects), executablePath_(std::move(executablePath))
+TForm_jnh::TForm_jnh(ui::Effects& effects, MainData& data, QString executablePath, QWidget* parent)
+    : QWidget(parent), effects_(effects), executablePath_(std::move(executablePath)), data_(data)
 {
     setObjectName(QStringLiteral("Form_jnh"));
     setWindowTitle(QStringLiteral("锦囊盒"));
@@ -64,13 +64,7 @@ TForm_jnh::TForm_jnh(ui::Effects& effects, QString executablePath, QWidget* pare
     resize(kDesignClientSize);
 }
 
-TForm_jnh::~TForm_jnh()
-{
-    // The books' controls read the cursors until they are gone, so they go before the data do.
-    for (auto& book : books_)
-        book.reset();
-    delete Page;
-}
+TForm_jnh::~TForm_jnh() = default;
 
 void TForm_jnh::buildPages()
 {

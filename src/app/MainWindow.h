@@ -29,7 +29,8 @@ class TForm_jnh : public QWidget {
     Q_OBJECT
 
 public:
-    TForm_jnh(ui::Effects& effects, QString executablePath, QWidget* parent = nullptr);
+    // The data outlive the window: the window reads and writes them, the entry owns them.
+    TForm_jnh(ui::Effects& effects, MainData& data, QString executablePath, QWidget* parent = nullptr);
     ~TForm_jnh() override;
 
     // Start-up: finds the data file beside the executable (making it at the first start), opens it
@@ -74,7 +75,7 @@ private:
     TextFont textFont_ = TextFont::designFont();
     QSize restoredOuterSize_; // set at start-up, fitted to the window frame once it is known
     QString dataFilePath_;
-    MainData data_;
+    MainData& data_;
 
     QTabWidget* Page = nullptr;
     QCheckBox* CheckBox_zdhh = nullptr;

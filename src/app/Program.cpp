@@ -4,9 +4,9 @@
 
 namespace jnh::app {
 
-std::unique_ptr<TForm_jnh> startProgram(ui::Effects& effects, const QString& executablePath)
+std::unique_ptr<TForm_jnh> startProgram(ui::Effects& effects, MainData& data, const QString& executablePath)
 {
-    auto window = std::make_unique<TForm_jnh>(effects, executablePath);
+    auto window = std::make_unique<TForm_jnh>(effects, data, executablePath);
     if (!ui::guarded(effects, nullptr, [&] { window->FormCreate(); }))
         return nullptr;
     return window;

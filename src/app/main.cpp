@@ -19,10 +19,16 @@ int main(int argc, char* argv[])
     QApplication::setFont(font);
 
     jnh::app::DesktopEffects effects;
-    auto window = jnh::app::startProgram(effects, QApplication::applicationFilePath());
+    // The data outlive every window that reads them.
+    jnh::app::MainData data;
+    auto window = jnh::app::startProgram(effects, data, QApplication::applicationFilePath());
     if (!window)
         return 1;
     // The login dialog shows itself, or the main window at once when no password is set.
-    new jnh::access::TForm_dl(effects, *window, window->data().user());
-    return QApplication::exec();
+    new jnh::access::TForm_dl(effects, *window, data.user());
+    const int status = QApplication::exec();
+    // The windows go before the data; a login dialog still open goes with them.
+    window.reset();
+    jnh::access::deleteOpenLoginDialogs();
+    return status;
 }

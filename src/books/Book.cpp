@@ -26,6 +26,12 @@ Book::Book(BookPage& page, BookCursors& cursors, TableCursor& settings, ui::Effe
     cursors_.records.setAfterPost([this] { afterPost(); });
 }
 
+Book::~Book()
+{
+    // The cursor outlives the book's window.
+    cursors_.records.setAfterPost({});
+}
+
 template <class F>
 void Book::handle(F&& work)
 {

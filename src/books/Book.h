@@ -16,6 +16,7 @@ class Book : public QObject {
 public:
     Book(BookPage& page, BookCursors& cursors, store::TableCursor& settings, ui::Effects& effects,
          QObject* parent = nullptr);
+    ~Book() override;
 
     const BookSpec& spec() const { return page_.spec; }
     BookPage& page() const { return page_; }

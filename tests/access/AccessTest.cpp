@@ -2,11 +2,7 @@
 #include "access/AccountDialogs.h"
 #include "access/LoginDialog.h"
 #include "access/PasswordDigest.h"
-#include "app/FirstStart.h"
-#include "app/Program.h"
-#include "store/DataFile.h"
-#include "support/RecordingEffects.h"
-#include "support/TempFolder.h"
+#include "support/ProgramFixture.h"
 #include "support/Text.h"
 
 #include <QApplication>
@@ -23,20 +19,13 @@ namespace {
 
 // The real main window on a data file whose account has the password "secret" (or none), with the
 // login dialog created as the program creates it.
-class AccessTest : public ::testing::Test {
+class AccessTest : public test::ProgramFixture {
 protected:
-    QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
-
     void start(const QString& password)
     {
-        store::createDataFile(dataFile(), test::testKey(), app::firstStartContent());
-        {
-            store::Database db(dataFile(), test::testKey());
-            db.exec(QStringLiteral("UPDATE 用户表 SET 用户=?, 密码=?"), {s(u"老王"), access::passwordDigest(password)});
-        }
-        window = app::startProgram(effects, folder.path(QStringLiteral("jnh.exe")));
-        ASSERT_TRUE(window);
-        new access::TForm_dl(effects, *window, window->data().user());
+        db->exec(QStringLiteral("UPDATE 用户表 SET 用户=?, 密码=?"), {s(u"老王"), access::passwordDigest(password)});
+        ASSERT_TRUE(startUp());
+        new access::TForm_dl(effects, *window, data.user());
         settle();
     }
 
@@ -82,15 +71,11 @@ protected:
 
     QString storedUser()
     {
-        store::Database db(dataFile(), test::testKey());
-        store::Statement user = db.prepare(QStringLiteral("SELECT 用户 FROM 用户表"));
+        store::Database check(dataFile(), test::testKey());
+        store::Statement user = check.prepare(QStringLiteral("SELECT 用户 FROM 用户表"));
         user.step();
         return user.text(0);
     }
-
-    test::TempFolder folder;
-    test::RecordingEffects effects;
-    std::unique_ptr<app::TForm_jnh> window;
 };
 
 TEST_F(AccessTest, NoPasswordShowsTheMainWindowAtOnceAndTheLockOnlyMinimises)
@@ -164,14 +149,14 @@ TEST_F(AccessTest, LockHidesTheWindowBehindAFreshDialogThatCountsFromNothing)
 TEST_F(AccessTest, CancelDuringALockEndsWithoutWritingAnything)
 {
     start(QString());
-    store::TableCursor& memo = window->data().book(0).records;
+    store::TableCursor& memo = data.book(0).records;
     memo.insert();
     memo.setValue(s(u"标题"), s(u"未保存"));
     {
         // A password set elsewhere makes the lock ask for it.
-        window->data().user().edit();
-        window->data().user().setValue(access::kPasswordColumn, access::passwordDigest(QStringLiteral("pw")));
-        window->data().user().post();
+        data.user().edit();
+        data.user().setValue(access::kPasswordColumn, access::passwordDigest(QStringLiteral("pw")));
+        data.user().post();
     }
     const QByteArray before = test::readAll(dataFile());
     clickTopButton("Button_lk");
@@ -220,14 +205,14 @@ TEST_F(AccessTest, ChangePasswordChecksInOrderAndStoresTheNewDigest)
     press(dialog, "Button_dl");
     EXPECT_EQ(effects.informations, QStringList{s(u"修改密码成功!")});
     EXPECT_FALSE(shown(QStringLiteral("Form_xgmm")));
-    EXPECT_EQ(window->data().user().text(access::kPasswordColumn), access::passwordDigest(QStringLiteral("new pw")));
+    EXPECT_EQ(data.user().text(access::kPasswordColumn), access::passwordDigest(QStringLiteral("new pw")));
 
     // An empty new password typed twice removes the password again.
     clickTopButton("Button_mm");
     dialog = shown(QStringLiteral("Form_xgmm"));
     typeInto(dialog, "Edit_jmm", QStringLiteral("new pw"));
     press(dialog, "Button_dl");
-    EXPECT_EQ(window->data().user().text(access::kPasswordColumn), access::passwordDigest(QString()));
+    EXPECT_EQ(data.user().text(access::kPasswordColumn), access::passwordDigest(QString()));
     clickTopButton("Button_lk");
     EXPECT_TRUE(window->isVisible());
 }

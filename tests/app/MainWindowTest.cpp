@@ -1,5 +1,5 @@
 #include "app/MainWindow.h"
-#include "app/Program.h"
+#include "support/ProgramFixture.h"
 #include "store/DataFile.h"
 #include "store/Schema.h"
 #include "support/RecordingEffects.h"
@@ -20,36 +20,24 @@ using jnh::test::s;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+// The real program started as the entry starts it; each test makes or seeds the data file it needs.
+class MainWindowTest : public test::ProgramFixture {
 protected:
-    QString executable() const { return folder.path(QStringLiteral("jnh.exe")); }
-    QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
-
-    std::unique_ptr<app::TForm_jnh> start()
-    {
-        auto window = app::startProgram(effects, executable());
-        if (window)
-            window->show();
-        return window;
-    }
-
     int storedMemos(const QString& title)
     {
-        store::Database db(dataFile(), test::testKey());
-        store::Statement count = db.prepare(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 标题=?"));
+        store::Database check(dataFile(), test::testKey());
+        store::Statement count = check.prepare(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 标题=?"));
         count.bind(1, title);
         count.step();
         return int(count.integer(0));
     }
-
-    test::TempFolder folder;
-    test::RecordingEffects effects;
 };
 
 TEST_F(MainWindowTest, FirstStartMakesTheDataFileAndShowsTheBooksAndTheTopRow)
 {
-    auto window = start();
-    ASSERT_TRUE(window);
+    removeDataFile();
+    ASSERT_TRUE(startUp());
+    window->show(); // not yet painted: the caption is still the plain one
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFileInfo::exists(dataFile()));
     EXPECT_EQ(window->windowTitle(), s(u"锦囊盒"));
@@ -97,11 +85,10 @@ TEST_F(MainWindowTest, FirstStartMakesTheDataFileAndShowsTheBooksAndTheTopRow)
 
 TEST_F(MainWindowTest, StartUpActivatesTheFifteenCursorsInOrderAndCanRunAgain)
 {
-    app::TForm_jnh window(effects, executable());
     QStringList order;
-    for (store::TableCursor* cursor : window.data().cursorsInActivationOrder())
+    for (store::TableCursor* cursor : data.cursorsInActivationOrder())
         QObject::connect(cursor, &store::TableCursor::opened, [&order, cursor] { order << cursor->objectName(); });
-    window.FormCreate();
+    ASSERT_TRUE(startUp());
     const QStringList expected = {
         QStringLiteral("ADOTable_yhb"),   QStringLiteral("ADOTable_chshh"),    QStringLiteral("ADOTable_fz"),
         QStringLiteral("ADOTable_bwl"),   QStringLiteral("ADOTable_bwlfz"),    QStringLiteral("ADOTable_bwlzhdfz"),
@@ -110,20 +97,20 @@ TEST_F(MainWindowTest, StartUpActivatesTheFifteenCursorsInOrderAndCanRunAgain)
         QStringLiteral("ADOTable_sites"), QStringLiteral("ADOTable_sitesfz"),  QStringLiteral("ADOTable_siteszhdfz"),
     };
     EXPECT_EQ(order, expected);
-    EXPECT_EQ(window.data().groupDialogTable().tableName(), store::tables::kMemoGroups);
+    EXPECT_EQ(data.groupDialogTable().tableName(), store::tables::kMemoGroups);
     // The record-group list leaves out "全部".
-    store::TableCursor& recordGroups = window.data().book(1).recordGroups;
+    store::TableCursor& recordGroups = data.book(1).recordGroups;
     EXPECT_EQ(recordGroups.filterText(), s(u"分组<>'全部'"));
-    EXPECT_EQ(recordGroups.recordCount(), window.data().book(1).groups.recordCount() - 1);
+    EXPECT_EQ(recordGroups.recordCount(), data.book(1).groups.recordCount() - 1);
 
     // A second run reopens everything and sees what the first one saved.
-    store::TableCursor& memo = window.data().book(0).records;
+    store::TableCursor& memo = data.book(0).records;
     memo.insert();
     memo.setValue(s(u"标题"), s(u"保留"));
     memo.setValue(s(u"分组"), 1); // the group a new data file shows
     memo.post();
     order.clear();
-    window.FormCreate();
+    window->FormCreate();
     EXPECT_EQ(order, expected);
     EXPECT_EQ(memo.recordCount(), 1);
     EXPECT_EQ(memo.text(s(u"标题")), s(u"保留"));
@@ -131,10 +118,9 @@ TEST_F(MainWindowTest, StartUpActivatesTheFifteenCursorsInOrderAndCanRunAgain)
 
 TEST_F(MainWindowTest, ClosingSavesPendingEditsOfEveryBook)
 {
-    auto window = start();
-    ASSERT_TRUE(window);
+    start();
     for (const auto& [book, column] : {std::pair{0, s(u"标题")}, std::pair{3, s(u"网站")}}) {
-        store::TableCursor& records = window->data().book(book).records;
+        store::TableCursor& records = data.book(book).records;
         records.insert();
         records.setValue(column, s(u"未保存的文字"));
     }
@@ -143,26 +129,18 @@ TEST_F(MainWindowTest, ClosingSavesPendingEditsOfEveryBook)
     EXPECT_TRUE(effects.errors.isEmpty());
     window.reset();
     EXPECT_EQ(storedMemos(s(u"未保存的文字")), 1);
-    store::Database db(dataFile(), test::testKey());
-    store::Statement sites = db.prepare(QStringLiteral("SELECT 网站 FROM 网站收藏"));
+    store::Database check(dataFile(), test::testKey());
+    store::Statement sites = check.prepare(QStringLiteral("SELECT 网站 FROM 网站收藏"));
     ASSERT_TRUE(sites.step());
     EXPECT_EQ(sites.text(0), s(u"未保存的文字"));
 }
 
 TEST_F(MainWindowTest, RefusedSaveKeepsTheWindowOpenWithItsData)
 {
-    {
-        auto window = start();
-        ASSERT_TRUE(window);
-    }
-    {
-        store::Database db(dataFile(), test::testKey());
-        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 备忘录 WHEN NEW.标题='坏' "
-                               "BEGIN SELECT RAISE(ABORT, '拒绝保存'); END"));
-    }
-    auto window = start();
-    ASSERT_TRUE(window);
-    store::TableCursor& memo = window->data().book(0).records;
+    db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 备忘录 WHEN NEW.标题='坏' "
+                            "BEGIN SELECT RAISE(ABORT, '拒绝保存'); END"));
+    start();
+    store::TableCursor& memo = data.book(0).records;
     memo.insert();
     memo.setValue(s(u"标题"), s(u"坏"));
     EXPECT_FALSE(window->close());
@@ -179,17 +157,18 @@ TEST_F(MainWindowTest, RefusedSaveKeepsTheWindowOpenWithItsData)
 
 TEST_F(MainWindowTest, FailedStartUpShowsTheErrorAndLeavesTheFileAsItWas)
 {
+    removeDataFile();
     const auto missingColumn = [this] {
-        store::Database db(dataFile(), test::testKey(), store::Database::Mode::Create);
+        store::Database made(dataFile(), test::testKey(), store::Database::Mode::Create);
         for (const store::TableDef& table : store::schemaTables()) {
             if (table.name != store::tables::kMemo)
-                db.exec(store::createTableSql(table));
+                made.exec(store::createTableSql(table));
         }
-        db.exec(QStringLiteral("CREATE TABLE 备忘录 (id INTEGER PRIMARY KEY, 日期 DATE, 标题 TEXT, 分组 INTEGER, 筛选 BOOLEAN)"));
+        made.exec(QStringLiteral("CREATE TABLE 备忘录 (id INTEGER PRIMARY KEY, 日期 DATE, 标题 TEXT, 分组 INTEGER, 筛选 BOOLEAN)"));
     };
     const auto wrongKey = [this] {
-        store::Database db(dataFile(), QByteArray("zzzzzzzzzzzzzzzz"), store::Database::Mode::Create);
-        db.exec(QStringLiteral("CREATE TABLE t (x)"));
+        store::Database made(dataFile(), QByteArray("zzzzzzzzzzzzzzzz"), store::Database::Mode::Create);
+        made.exec(QStringLiteral("CREATE TABLE t (x)"));
     };
     const std::vector<std::pair<std::function<void()>, QString>> cases = {
         {[this] { test::writeAll(dataFile(), QByteArray(3000, '\x5a')); }, QStringLiteral("not a database")},
@@ -201,7 +180,7 @@ TEST_F(MainWindowTest, FailedStartUpShowsTheErrorAndLeavesTheFileAsItWas)
         effects.errors.clear();
         makeFile();
         const QByteArray before = test::readAll(dataFile());
-        EXPECT_FALSE(start());
+        EXPECT_FALSE(startUp());
         ASSERT_EQ(effects.errors.size(), 1);
         EXPECT_TRUE(effects.errors.front().contains(message)) << effects.errors.front().toStdString();
         EXPECT_EQ(test::readAll(dataFile()), before);
@@ -211,8 +190,7 @@ TEST_F(MainWindowTest, FailedStartUpShowsTheErrorAndLeavesTheFileAsItWas)
 TEST_F(MainWindowTest, StartUpWhereNoDataFileCanBeMadeFails)
 {
     test::writeAll(folder.path(QStringLiteral("plain")), "x");
-    auto window = app::startProgram(effects, folder.path(QStringLiteral("plain/jnh.exe")));
-    EXPECT_FALSE(window);
+    EXPECT_FALSE(startUp(folder.path(QStringLiteral("plain/jnh.exe"))));
     EXPECT_EQ(effects.errors.size(), 1);
 }
 

@@ -97,7 +97,7 @@ protected:
         return control;
     }
 
-    store::TableCursor& records(int book) { return window->data().book(book).records; }
+    store::TableCursor& records(int book) { return data.book(book).records; }
 
 };
 

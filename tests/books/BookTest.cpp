@@ -45,7 +45,7 @@ protected:
     }
 
     books::Book& book(int index) { return window->book(index); }
-    store::TableCursor& records(int index) { return window->data().book(index).records; }
+    store::TableCursor& records(int index) { return data.book(index).records; }
 
     void showTab(int index) { find<QTabWidget>(QStringLiteral("Page"))->setCurrentIndex(index); }
 

@@ -1,9 +1,11 @@
 #include "support/ProgramFixture.h"
 
+#include "access/LoginDialog.h"
 #include "app/FirstStart.h"
 #include "app/Program.h"
 #include "store/DataFile.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace jnh::test {
@@ -14,16 +16,28 @@ ProgramFixture::ProgramFixture()
     db = std::make_unique<store::Database>(dataFile(), testKey());
 }
 
+ProgramFixture::~ProgramFixture()
+{
+    // As the entry ends: the windows go before the data.
+    window.reset();
+    access::deleteOpenLoginDialogs();
+}
+
 void ProgramFixture::setting(const QString& column, const QVariant& value)
 {
     db->exec(QStringLiteral("UPDATE 初始化 SET %1=?").arg(store::quotedName(column)), {value});
 }
 
-void ProgramFixture::start()
+bool ProgramFixture::startUp(const QString& executablePath)
 {
     db.reset();
-    window = app::startProgram(effects, folder.path(QStringLiteral("jnh.exe")));
-    ASSERT_TRUE(window);
+    window = app::startProgram(effects, data, executablePath.isEmpty() ? executable() : executablePath);
+    return window != nullptr;
+}
+
+void ProgramFixture::start()
+{
+    ASSERT_TRUE(startUp());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 }
@@ -32,6 +46,12 @@ void ProgramFixture::stopAndReopenFile()
 {
     window.reset();
     db = std::make_unique<store::Database>(dataFile(), testKey());
+}
+
+void ProgramFixture::removeDataFile()
+{
+    db.reset();
+    QFile::remove(dataFile());
 }
 
 } // namespace jnh::test

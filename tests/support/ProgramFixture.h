@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MainData.h"
 #include "app/MainWindow.h"
 #include "store/Database.h"
 #include "support/RecordingEffects.h"
@@ -11,21 +12,31 @@
 
 namespace jnh::test {
 
-// The real main window on a new data file that each test may seed first through `db`.
+// The real program on a new data file that each test may seed first through `db`: the data as the
+// entry holds them, and the main window over them.
 class ProgramFixture : public ::testing::Test {
 protected:
     ProgramFixture();
+    ~ProgramFixture() override;
 
+    QString executable() const { return folder.path(QStringLiteral("jnh.exe")); }
     QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
     void setting(const QString& column, const QVariant& value);
 
-    // Closes the seeding connection and starts the program, its window shown.
+    // Closes the seeding connection and runs the start-up as the entry does, for the program at
+    // `executablePath` (by default beside the data file); the window stays hidden. False when the
+    // start-up failed: its error is recorded and there is no window.
+    bool startUp(const QString& executablePath = {});
+    // The start-up, then the window shown.
     void start();
     // Ends the program without its closing step and opens the file for seeding again.
     void stopAndReopenFile();
+    // Leaves the folder without a data file, as before the first start.
+    void removeDataFile();
 
     TempFolder folder;
     RecordingEffects effects;
+    app::MainData data;
     std::unique_ptr<store::Database> db;
     std::unique_ptr<app::TForm_jnh> window;
 };
