@@ -1,5 +1,4 @@
-#include "app/FirstStart.h"
-#include "access/PasswordDigest.h"
+#include "support/SeedData.h"
 #include "store/DataFile.h"
 #include "store/Schema.h"
 #include "store/TableCursor.h"
@@ -24,7 +23,7 @@ protected:
     QString makeNewFile(const QString& name = QStringLiteral("notes.dat"))
     {
         const QString path = folder.path(name);
-        createDataFile(path, testKey(), app::firstStartContent());
+        createDataFile(path, testKey(), test::seedContent());
         return path;
     }
 
@@ -75,7 +74,7 @@ TEST_F(DataFileTest, NewFileIsEncryptedOwnerOnlyAndComplete)
     TableCursor user(tables::kUser);
     user.setDatabase(db.get());
     user.open();
-    EXPECT_EQ(user.text(QStringLiteral("密码")), access::passwordDigest(QString()));
+    EXPECT_EQ(user.text(QStringLiteral("密码")), test::seedContent().passwordDigest);
 
     TableCursor groups(tables::kContactGroups);
     groups.setDatabase(db.get());
@@ -101,7 +100,7 @@ TEST_F(DataFileTest, NewFileNeverReplacesAnExistingOne)
 {
     const QString path = folder.path(QStringLiteral("notes.dat"));
     writeAll(path, "precious");
-    EXPECT_THROW(createDataFile(path, testKey(), app::firstStartContent()), DbError);
+    EXPECT_THROW(createDataFile(path, testKey(), test::seedContent()), DbError);
     EXPECT_EQ(readAll(path), QByteArray("precious"));
 }
 
@@ -110,7 +109,7 @@ TEST_F(DataFileTest, NewFileInAFolderThatCannotHoldOneFails)
     writeAll(folder.path(QStringLiteral("plain")), "x");
     const QString path = folder.path(QStringLiteral("plain/notes.dat"));
     try {
-        createDataFile(path, testKey(), app::firstStartContent());
+        createDataFile(path, testKey(), test::seedContent());
         ADD_FAILURE() << "created a file under a plain file";
     } catch (const DbError& error) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("无法"))) << error.message().toStdString();
@@ -132,7 +131,7 @@ TEST_F(DataFileTest, RefusesFilesItCannotUseAndLeavesThemAlone)
 
     // Wrong key.
     const QString other = folder.path(QStringLiteral("other.dat"));
-    createDataFile(other, QByteArray("abcdefghijklmnop"), app::firstStartContent());
+    createDataFile(other, QByteArray("abcdefghijklmnop"), test::seedContent());
     expectRefused(other, QStringLiteral("file is encrypted or is not a database"));
 
     // Empty file: opens as an empty database under any key, so the schema check refuses it.

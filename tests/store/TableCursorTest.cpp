@@ -1,4 +1,4 @@
-#include "app/FirstStart.h"
+#include "support/SeedData.h"
 #include "store/DataFile.h"
 #include "store/Schema.h"
 #include "store/TableCursor.h"
@@ -22,7 +22,7 @@ protected:
     TableCursorTest()
     {
         path = folder.path(QStringLiteral("book.dat"));
-        createDataFile(path, test::testKey(), app::firstStartContent());
+        createDataFile(path, test::testKey(), test::seedContent());
         db = openDataFile(path, test::testKey());
         const QString insert = QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES (?, ?, ?, ?, 0)");
         db->exec(insert, {QStringLiteral("2026-01-03"), s(u"乙会议"), s(u"周一"), 1});

@@ -1,4 +1,4 @@
-#include "app/FirstStart.h"
+#include "support/SeedData.h"
 #include "store/DataFile.h"
 #include "store/Schema.h"
 #include "support/RecordingEffects.h"
@@ -28,7 +28,7 @@ protected:
     DBGridTest()
     {
         const QString path = folder.path(QStringLiteral("grid.dat"));
-        store::createDataFile(path, test::testKey(), app::firstStartContent());
+        store::createDataFile(path, test::testKey(), test::seedContent());
         db = store::openDataFile(path, test::testKey());
         for (const char16_t* title : {u"一", u"二", u"三"})
             db->exec(QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 分组, 筛选) VALUES ('2026-01-01', ?, 1, 0)"),
