@@ -25,15 +25,6 @@ void setUpFixedDialog(QDialog* dialog, const QString& objectName, const QString&
     }
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QPoint at)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    label->move(at);
-    label->adjustSize();
-    return label;
-}
-
 QLineEdit* makeTextBox(QWidget* parent, const QString& name, QRect at)
 {
     auto* box = new QLineEdit(parent);
@@ -51,12 +42,11 @@ QLineEdit* makePasswordBox(QWidget* parent, const QString& name, QRect at)
     return box;
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, QRect at)
+void refuseInput(ui::Effects& effects, QDialog* dialog, const QString& message, QLineEdit* box)
 {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setGeometry(at);
-    return button;
+    effects.showInformation(dialog, message);
+    box->clear();
+    box->setFocus();
 }
 
 bool isAccountPassword(const store::TableCursor& user, const QString& typed)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/TableCursor.h"
+#include "ui/Controls.h"
+#include "ui/Effects.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -26,10 +28,13 @@ inline constexpr int kMaxPasswordLength = 20;
 // when the main window does.
 void setUpFixedDialog(QDialog* dialog, const QString& objectName, const QString& caption, QSize clientSize,
                       const QWidget& mainWindow);
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QPoint at);
 QLineEdit* makeTextBox(QWidget* parent, const QString& name, QRect at);
 QLineEdit* makePasswordBox(QWidget* parent, const QString& name, QRect at);
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, QRect at);
+using ui::makeButton;
+using ui::makeLabel;
+
+// A wrong input: the message, then the box emptied and given the focus; the dialog stays open.
+void refuseInput(ui::Effects& effects, QDialog* dialog, const QString& message, QLineEdit* box);
 
 // Whether the typed password is the one whose digest the account row holds.
 bool isAccountPassword(const store::TableCursor& user, const QString& typed);

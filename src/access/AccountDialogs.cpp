@@ -43,16 +43,12 @@ TForm_xgmm::TForm_xgmm(ui::Effects& effects, store::TableCursor& user, QWidget* 
 void TForm_xgmm::Button_dlClick()
 {
     if (!isAccountPassword(user_, Edit_jmm->text())) {
-        effects_.showInformation(this, texts::kWrongPassword);
-        Edit_jmm->clear();
-        Edit_jmm->setFocus();
+        refuseInput(effects_, this, texts::kWrongPassword, Edit_jmm);
         return;
     }
     if (Edit_xmm->text() != Edit_qrxmm->text()) {
-        effects_.showInformation(this, texts::kNewPasswordsDiffer);
-        Edit_xmm->clear();
         Edit_qrxmm->clear();
-        Edit_xmm->setFocus();
+        refuseInput(effects_, this, texts::kNewPasswordsDiffer, Edit_xmm);
         return;
     }
     user_.edit();
@@ -84,9 +80,7 @@ TForm_xgyhm::TForm_xgyhm(ui::Effects& effects, store::TableCursor& user, QWidget
 void TForm_xgyhm::Button_dlClick()
 {
     if (!isAccountPassword(user_, Edit_jmm->text())) {
-        effects_.showInformation(this, texts::kWrongPassword);
-        Edit_jmm->clear();
-        Edit_jmm->setFocus();
+        refuseInput(effects_, this, texts::kWrongPassword, Edit_jmm);
         return;
     }
     user_.edit();

@@ -53,9 +53,7 @@ void TForm_dl::Button_dlClick()
         close();
         return;
     }
-    effects_.showInformation(this, texts::kWrongPassword);
-    Edit_mm->clear();
-    Edit_mm->setFocus();
+    refuseInput(effects_, this, texts::kWrongPassword, Edit_mm);
     if (++failCount > 3) {
         const QString contact = QString::fromUtf8(build::kMakerContact);
         effects_.showInformation(this, contact.isEmpty() ? texts::kContactMaker

@@ -26,20 +26,25 @@ QList<store::Filter::Term> containsTerms(const char16_t* columns)
 
 FieldSpec field(const char16_t* name, const char16_t* column, int page, const char16_t* label, const char16_t* caption)
 {
-    return {s(name), s(column), FieldSpec::Kind::OneLine, s(label), s(caption), {}, page, true};
+    return {.objectName = s(name), .column = s(column), .labelName = s(label), .caption = s(caption), .page = page};
 }
 
 FieldSpec list(const char16_t* name, const char16_t* column, const char16_t* label, const char16_t* caption,
                const char16_t* entries)
 {
     // The first entry, an ideographic space, stands for a value not given.
-    return {s(name), s(column), FieldSpec::Kind::FixedList, s(label), s(caption),
-            QStringList{QString(QChar(0x3000))} + words(entries), 0, false};
+    return {.objectName = s(name),
+            .column = s(column),
+            .kind = FieldSpec::Kind::FixedList,
+            .labelName = s(label),
+            .caption = s(caption),
+            .entries = QStringList{QString(QChar(0x3000))} + words(entries),
+            .selectAllOnDoubleClick = false};
 }
 
 FieldSpec memo(const char16_t* name, const char16_t* column, int page = 0)
 {
-    return {s(name), s(column), FieldSpec::Kind::MultiLine, {}, {}, {}, page, true};
+    return {.objectName = s(name), .column = s(column), .kind = FieldSpec::Kind::MultiLine, .page = page};
 }
 
 std::vector<FieldSpec> contactFields()
@@ -103,22 +108,85 @@ const std::array<BookSpec, kBookCount>& bookSpecs()
     using namespace store;
     using V = AddDefault::Value;
     static const std::array<BookSpec, kBookCount> specs = {{
-        {s(u"bwl"), s(u"TabSheet_bwl"), tables::kMemo, tables::kMemo, tables::kMemoGroups, s(u"日期"),
-         words(u"工作 生活 学习"), words(u"日期 标题"), words(u"标题 内容 综合"), containsTerms(u"标题 内容"),
-         {{s(u"日期"), V::Today}, {s(u"分组"), V::ChosenGroup}, {s(u"标题"), V::Text, s(u"标题")}}, 1,
-         {memo(u"DBMemo_bwl_nr", u"内容")}, 60},
-        {s(u"txl"), s(u"TabSheet_txl"), tables::kContact, tables::kContact, tables::kContactGroups, s(u"姓名"),
-         words(u"家人 朋友 同事 同学"), words(u"姓名 备注 手机"),
-         words(u"姓名 备注 手机 电话 性别 血型 婚否 生日 专业 学历 学校 腾讯 电邮 主页 其它 地址 邮编 家庭其它 "
-               u"公司 公司电话 传真 公司地址 公司邮编 公司主页 公司电邮 公司其它 综合"),
-         contactTerms(), {{s(u"分组"), V::ChosenGroup}, {s(u"姓名"), V::Text, s(u"姓名")}}, 0, contactFields(), 72},
-        {s(u"khbd"), s(u"TabSheet_khbd"), tables::kKnowledge, tables::kKnowledge, tables::kKnowledgeGroups, s(u"标题"),
-         words(u"电脑 生活 其他"), words(u"标题"), words(u"标题 内容 综合"), containsTerms(u"标题 内容"),
-         {{s(u"分组"), V::ChosenGroup}, {s(u"标题"), V::Text, s(u"标题")}}, 1, {memo(u"DBMemo_khbd_nr", u"内容")}, 48},
-        {s(u"sites"), s(u"TabSheet_wzhshc"), tables::kSite, tables::kSite, tables::kSiteGroups, s(u"网站"),
-         words(u"常用 工具 学习"), words(u"网站"), words(u"网站 网址 备注 综合"), containsTerms(u"网站 网址 备注"),
-         {{s(u"分组"), V::ChosenGroup}, {s(u"是否生成收藏夹"), V::True}, {s(u"网站"), V::Text, s(u"网站")}}, 0,
-         {field(u"DBMemo_sites_wzh", u"网址", 0, u"Label_sites_wzh", u"网址"), memo(u"DBMemo_sites_nr", u"备注")}, 48},
+        {
+            .stem = s(u"bwl"),
+            .tabName = s(u"TabSheet_bwl"),
+            .caption = tables::kMemo,
+            .recordTable = tables::kMemo,
+            .groupTable = tables::kMemoGroups,
+            .initialSort = s(u"日期"),
+            .starterGroups = words(u"工作 生活 学习"),
+            .gridColumns = words(u"日期 标题"),
+            .searchFields = words(u"标题 内容 综合"),
+            .combinedTerms = containsTerms(u"标题 内容"),
+            .addDefaults = {{s(u"日期"), V::Today}, {s(u"分组"), V::ChosenGroup}, {s(u"标题"), V::Text, s(u"标题")}},
+            .addSelectsColumn = 1,
+            .fields = {memo(u"DBMemo_bwl_nr", u"内容")},
+            .searchComboWidth = 60,
+            .toolWidths = {64, 47, 46, 30},
+            .gridWidths = {{63, kAbsorbing}, 35},
+            .detail = DetailLayout::OneMemo,
+        },
+        {
+            .stem = s(u"txl"),
+            .tabName = s(u"TabSheet_txl"),
+            .caption = tables::kContact,
+            .recordTable = tables::kContact,
+            .groupTable = tables::kContactGroups,
+            .initialSort = s(u"姓名"),
+            .starterGroups = words(u"家人 朋友 同事 同学"),
+            .gridColumns = words(u"姓名 备注 手机"),
+            .searchFields = words(u"姓名 备注 手机 电话 性别 血型 婚否 生日 专业 学历 学校 腾讯 电邮 主页 其它 地址 邮编 "
+                                  u"家庭其它 公司 公司电话 传真 公司地址 公司邮编 公司主页 公司电邮 公司其它 综合"),
+            .combinedTerms = contactTerms(),
+            .addDefaults = {{s(u"分组"), V::ChosenGroup}, {s(u"姓名"), V::Text, s(u"姓名")}},
+            .addSelectsColumn = 0,
+            .fields = contactFields(),
+            .searchComboWidth = 72,
+            .toolWidths = {92, 47, 46, 40},
+            .gridWidths = {{49, kAbsorbing, 72}, 35},
+            .detail = DetailLayout::ContactPages,
+        },
+        {
+            .stem = s(u"khbd"),
+            .tabName = s(u"TabSheet_khbd"),
+            .caption = tables::kKnowledge,
+            .recordTable = tables::kKnowledge,
+            .groupTable = tables::kKnowledgeGroups,
+            .initialSort = s(u"标题"),
+            .starterGroups = words(u"电脑 生活 其他"),
+            .gridColumns = words(u"标题"),
+            .searchFields = words(u"标题 内容 综合"),
+            .combinedTerms = containsTerms(u"标题 内容"),
+            .addDefaults = {{s(u"分组"), V::ChosenGroup}, {s(u"标题"), V::Text, s(u"标题")}},
+            .addSelectsColumn = 1,
+            .fields = {memo(u"DBMemo_khbd_nr", u"内容")},
+            .searchComboWidth = 48,
+            .toolWidths = {92, 72, 46, 40},
+            .gridWidths = {{kAbsorbing}, 33},
+            .detail = DetailLayout::OneMemo,
+        },
+        {
+            .stem = s(u"sites"),
+            .tabName = s(u"TabSheet_wzhshc"),
+            .caption = tables::kSite,
+            .recordTable = tables::kSite,
+            .groupTable = tables::kSiteGroups,
+            .initialSort = s(u"网站"),
+            .starterGroups = words(u"常用 工具 学习"),
+            .gridColumns = words(u"网站"),
+            .searchFields = words(u"网站 网址 备注 综合"),
+            .combinedTerms = containsTerms(u"网站 网址 备注"),
+            .addDefaults = {{s(u"分组"), V::ChosenGroup},
+                            {s(u"是否生成收藏夹"), V::True},
+                            {s(u"网站"), V::Text, s(u"网站")}},
+            .addSelectsColumn = 0,
+            .fields = {field(u"DBMemo_sites_wzh", u"网址", 0, u"Label_sites_wzh", u"网址"), memo(u"DBMemo_sites_nr", u"备注")},
+            .searchComboWidth = 48,
+            .toolWidths = {92, 72, 46, 40},
+            .gridWidths = {{kAbsorbing}, 33},
+            .detail = DetailLayout::AddressAndMemo,
+        },
     }};
     return specs;
 }

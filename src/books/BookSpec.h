@@ -13,12 +13,12 @@ namespace jnh::books {
 // One bound text field beside a book's grid.
 struct FieldSpec {
     enum class Kind { OneLine, MultiLine, FixedList };
-    QString objectName;   // DBMemo_gr_xm
-    QString column;       // 姓名
+    QString objectName = {}; // DBMemo_gr_xm
+    QString column = {};     // 姓名
     Kind kind = Kind::OneLine;
-    QString labelName;    // empty: the field has no label
-    QString caption;
-    QStringList entries;  // of a fixed list
+    QString labelName = {};  // empty: the field has no label
+    QString caption = {};
+    QStringList entries = {}; // of a fixed list
     int page = 0;         // contact pages: 0 个人, 1 家庭, 2 公司
     bool selectAllOnDoubleClick = true;
 };
@@ -30,6 +30,23 @@ struct AddDefault {
     Value value;
     QString text = {};
 };
+
+// Widths of the tool row's combos and buttons, in a wide window (W >= 740) and a narrow one.
+struct ToolWidths {
+    int comboWide, comboNarrow, buttonWide, buttonNarrow;
+};
+
+// The grid's column widths: fixed ones, and one column (kAbsorbing) that takes what the grid's
+// width leaves, less a margin for the indicator column and the scroll bar.
+inline constexpr int kAbsorbing = -1;
+struct GridWidths {
+    std::vector<int> columns;
+    int margin;
+};
+
+// What stands right of the grid: one large text field, the site's address row above its note,
+// or the contact pages.
+enum class DetailLayout { OneMemo, AddressAndMemo, ContactPages };
 
 // What sets the four books apart; everything else about a book is written once.
 struct BookSpec {
@@ -47,6 +64,9 @@ struct BookSpec {
     int addSelectsColumn;      // grid column selected after an add (past the last: the last)
     std::vector<FieldSpec> fields;
     int searchComboWidth;
+    ToolWidths toolWidths;
+    GridWidths gridWidths;
+    DetailLayout detail;
 };
 
 enum BookIndex { MemoBook = 0, ContactBook = 1, KnowledgeBook = 2, SiteBook = 3 };
