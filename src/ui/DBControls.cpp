@@ -2,68 +2,28 @@
 
 #include "ui/Guarded.h"
 
-#include <QMouseEvent>
 
 namespace jnh::ui {
 
 using store::TableCursor;
 
 DBEdit::DBEdit(TableCursor& cursor, const QString& column, Effects& effects, QWidget* parent)
-    : QLineEdit(parent),
-      link_(new FieldLink(
-          this, cursor, column, effects, [this] { return text(); }, [this](const QString& value) { setText(value); }))
+    : BoundTextBox<QLineEdit>(parent)
 {
+    link_ = new FieldLink(
+        this, cursor, column, effects, [this] { return text(); }, [this](const QString& value) { setText(value); });
+    selectAllOnDoubleClick_ = true;
     connect(this, &QLineEdit::textEdited, link_, &FieldLink::userTyped);
 }
 
-void DBEdit::focusOutEvent(QFocusEvent* event)
-{
-    link_->handOver();
-    QLineEdit::focusOutEvent(event);
-}
-
-void DBEdit::mouseReleaseEvent(QMouseEvent* event)
-{
-    QLineEdit::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT clicked();
-}
-
-void DBEdit::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    QLineEdit::mouseDoubleClickEvent(event);
-    selectAll();
-    Q_EMIT doubleClicked();
-}
-
 DBMemo::DBMemo(TableCursor& cursor, const QString& column, Effects& effects, QWidget* parent)
-    : QPlainTextEdit(parent),
-      link_(new FieldLink(
-          this, cursor, column, effects, [this] { return toPlainText(); },
-          [this](const QString& value) { setPlainText(value); }))
+    : BoundTextBox<QPlainTextEdit>(parent)
 {
+    link_ = new FieldLink(
+        this, cursor, column, effects, [this] { return toPlainText(); },
+        [this](const QString& value) { setPlainText(value); });
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, link_, &FieldLink::userTyped);
-}
-
-void DBMemo::focusOutEvent(QFocusEvent* event)
-{
-    link_->handOver();
-    QPlainTextEdit::focusOutEvent(event);
-}
-
-void DBMemo::mouseReleaseEvent(QMouseEvent* event)
-{
-    QPlainTextEdit::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT clicked();
-}
-
-void DBMemo::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    QPlainTextEdit::mouseDoubleClickEvent(event);
-    if (selectAllOnDoubleClick_)
-        selectAll();
 }
 
 DBComboBox::DBComboBox(TableCursor& cursor, const QString& column, const QStringList& entries, Effects& effects,

@@ -5,53 +5,80 @@
 #include "ui/FieldLink.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace jnh::ui {
 
-// A one-line text box bound to a column. Clicks and double-clicks are reported, since the search
-// boxes act on them.
-class DBEdit : public QLineEdit {
+// What both kinds of bound text box do: hand the typed text over when the focus leaves, report a
+// left click and a double-click, and select the whole text on a double-click where asked to.
+template <class Box>
+class BoundTextBox : public Box {
+public:
+    FieldLink& link() const { return *link_; }
+    void setSelectAllOnDoubleClick(bool on) { selectAllOnDoubleClick_ = on; }
+
+protected:
+    using Box::Box;
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        link_->handOver();
+        Box::focusOutEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        Box::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton)
+            reportClick();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        Box::mouseDoubleClickEvent(event);
+        if (selectAllOnDoubleClick_)
+            this->selectAll();
+        reportDoubleClick();
+    }
+    virtual void reportClick() = 0;
+    virtual void reportDoubleClick() = 0;
+
+    FieldLink* link_ = nullptr;
+    bool selectAllOnDoubleClick_ = false;
+};
+
+// A one-line text box bound to a column; a double-click selects its whole text. Clicks are
+// reported, since the search boxes act on them.
+class DBEdit : public BoundTextBox<QLineEdit> {
     Q_OBJECT
 
 public:
     DBEdit(store::TableCursor& cursor, const QString& column, Effects& effects, QWidget* parent = nullptr);
-    FieldLink& link() const { return *link_; }
 
 Q_SIGNALS:
     void clicked();
     void doubleClicked();
 
-protected:
-    void focusOutEvent(QFocusEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-
 private:
-    FieldLink* link_;
+    void reportClick() override { Q_EMIT clicked(); }
+    void reportDoubleClick() override { Q_EMIT doubleClicked(); }
 };
 
 // A text box (one line high or many) bound to a column; a double-click can select its whole text.
-class DBMemo : public QPlainTextEdit {
+class DBMemo : public BoundTextBox<QPlainTextEdit> {
     Q_OBJECT
 
 public:
     DBMemo(store::TableCursor& cursor, const QString& column, Effects& effects, QWidget* parent = nullptr);
-    FieldLink& link() const { return *link_; }
-    void setSelectAllOnDoubleClick(bool on) { selectAllOnDoubleClick_ = on; }
 
 Q_SIGNALS:
     void clicked();
-
-protected:
-    void focusOutEvent(QFocusEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void doubleClicked();
 
 private:
-    FieldLink* link_;
-    bool selectAllOnDoubleClick_ = false;
+    void reportClick() override { Q_EMIT clicked(); }
+    void reportDoubleClick() override { Q_EMIT doubleClicked(); }
 };
 
 // A fixed list without typing, bound to a column: choosing an entry stores its text.
