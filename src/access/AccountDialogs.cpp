@@ -21,6 +21,25 @@ QPushButton* addButtons(QDialog* dialog, int width, ui::Effects& effects, const 
     return ok;
 }
 
+// The account change of both dialogs: the password typed into `passwordBox` must be the account's,
+// then the column is written, the change confirmed and the dialog closed.
+void changeAccount(ui::Effects& effects, QDialog* dialog, store::TableCursor& user, QLineEdit* passwordBox,
+                   const std::function<bool()>& otherChecks, const QString& column,
+                   const std::function<QString()>& value, const QString& confirmation)
+{
+    if (!isAccountPassword(user, passwordBox->text())) {
+        refuseInput(effects, dialog, texts::kWrongPassword, passwordBox);
+        return;
+    }
+    if (!otherChecks())
+        return;
+    user.edit();
+    user.setValue(column, value());
+    user.post();
+    effects.showInformation(dialog, confirmation);
+    dialog->close();
+}
+
 } // namespace
 
 TForm_xgmm::TForm_xgmm(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
@@ -42,20 +61,15 @@ TForm_xgmm::TForm_xgmm(ui::Effects& effects, store::TableCursor& user, QWidget* 
 
 void TForm_xgmm::Button_dlClick()
 {
-    if (!isAccountPassword(user_, Edit_jmm->text())) {
-        refuseInput(effects_, this, texts::kWrongPassword, Edit_jmm);
-        return;
-    }
-    if (Edit_xmm->text() != Edit_qrxmm->text()) {
+    const auto newPasswordsAgree = [this] {
+        if (Edit_xmm->text() == Edit_qrxmm->text())
+            return true;
         Edit_qrxmm->clear();
         refuseInput(effects_, this, texts::kNewPasswordsDiffer, Edit_xmm);
-        return;
-    }
-    user_.edit();
-    user_.setValue(kPasswordColumn, passwordDigest(Edit_xmm->text()));
-    user_.post();
-    effects_.showInformation(this, texts::kPasswordChanged);
-    close();
+        return false;
+    };
+    changeAccount(effects_, this, user_, Edit_jmm, newPasswordsAgree, kPasswordColumn,
+                  [this] { return passwordDigest(Edit_xmm->text()); }, texts::kPasswordChanged);
 }
 
 TForm_xgyhm::TForm_xgyhm(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
@@ -79,15 +93,9 @@ TForm_xgyhm::TForm_xgyhm(ui::Effects& effects, store::TableCursor& user, QWidget
 
 void TForm_xgyhm::Button_dlClick()
 {
-    if (!isAccountPassword(user_, Edit_jmm->text())) {
-        refuseInput(effects_, this, texts::kWrongPassword, Edit_jmm);
-        return;
-    }
-    user_.edit();
-    user_.setValue(kUserColumn, Edit_xyhm->text()); // exactly as typed, blanks and all
-    user_.post();
-    effects_.showInformation(this, texts::kUserNameChanged);
-    close();
+    // The new name is stored exactly as typed, blanks and all.
+    changeAccount(effects_, this, user_, Edit_jmm, [] { return true; }, kUserColumn,
+                  [this] { return Edit_xyhm->text(); }, texts::kUserNameChanged);
 }
 
 } // namespace jnh::access

@@ -13,7 +13,7 @@ Book::Book(BookPage& page, BookCursors& cursors, TableCursor& settings, ui::Effe
     : QObject(parent), page_(page), cursors_(cursors), settings_(settings), effects_(effects)
 {
     connect(page_.groupCombo, &ui::DBLookupComboBox::chosen, this, [this] { handle([this] { groupChoice(); }); });
-    connect(page_.searchBox, &ui::DBEdit::clicked, this, [this] { handle([this] { search(); }); });
+    connect(&page_.searchBox->link(), &ui::FieldLink::clicked, this, [this] { handle([this] { search(); }); });
     connect(page_.searchBox, &QLineEdit::returnPressed, this, [this] { handle([this] { search(); }); });
     connect(page_.addButton, &QPushButton::clicked, this, [this] { handle([this] { add(); }); });
     connect(page_.deleteButton, &QPushButton::clicked, this, [this] { handle([this] { remove(); }); });

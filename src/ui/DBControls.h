@@ -13,7 +13,8 @@
 namespace jnh::ui {
 
 // What both kinds of bound text box do: hand the typed text over when the focus leaves, report a
-// left click and a double-click, and select the whole text on a double-click where asked to.
+// left click and a double-click through the link, and select the whole text on a double-click
+// where asked to.
 template <class Box>
 class BoundTextBox : public Box {
 public:
@@ -32,37 +33,26 @@ protected:
     {
         Box::mouseReleaseEvent(event);
         if (event->button() == Qt::LeftButton)
-            reportClick();
+            Q_EMIT link_->clicked();
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         Box::mouseDoubleClickEvent(event);
         if (selectAllOnDoubleClick_)
             this->selectAll();
-        reportDoubleClick();
+        Q_EMIT link_->doubleClicked();
     }
-    virtual void reportClick() = 0;
-    virtual void reportDoubleClick() = 0;
 
     FieldLink* link_ = nullptr;
     bool selectAllOnDoubleClick_ = false;
 };
 
-// A one-line text box bound to a column; a double-click selects its whole text. Clicks are
-// reported, since the search boxes act on them.
+// A one-line text box bound to a column; a double-click selects its whole text.
 class DBEdit : public BoundTextBox<QLineEdit> {
     Q_OBJECT
 
 public:
     DBEdit(store::TableCursor& cursor, const QString& column, Effects& effects, QWidget* parent = nullptr);
-
-Q_SIGNALS:
-    void clicked();
-    void doubleClicked();
-
-private:
-    void reportClick() override { Q_EMIT clicked(); }
-    void reportDoubleClick() override { Q_EMIT doubleClicked(); }
 };
 
 // A text box (one line high or many) bound to a column; a double-click can select its whole text.
@@ -71,14 +61,6 @@ class DBMemo : public BoundTextBox<QPlainTextEdit> {
 
 public:
     DBMemo(store::TableCursor& cursor, const QString& column, Effects& effects, QWidget* parent = nullptr);
-
-Q_SIGNALS:
-    void clicked();
-    void doubleClicked();
-
-private:
-    void reportClick() override { Q_EMIT clicked(); }
-    void reportDoubleClick() override { Q_EMIT doubleClicked(); }
 };
 
 // A fixed list without typing, bound to a column: choosing an entry stores its text.

@@ -12,7 +12,8 @@ namespace jnh::ui {
 
 // Ties a text control to one column of a cursor's current record. Typing opens the record for
 // change (on a view with no record this starts a new one); the typed text reaches the record when
-// the control is left or when the record is about to be posted.
+// the control is left or when the record is about to be posted. The control's clicks are reported
+// here, since some boxes act on them (a click in a search box searches).
 class FieldLink : public QObject {
     Q_OBJECT
 
@@ -27,6 +28,10 @@ public:
     void userTyped();
     void handOver();
     void refresh();
+
+Q_SIGNALS:
+    void clicked();       // a left click in the control
+    void doubleClicked();
 
 private:
     QWidget* control_;
