@@ -151,11 +151,19 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
-void DBGrid::onFocusChanged(QWidget* from, QWidget* to)
+void DBGrid::onFocusChanged(QWidget*, QWidget* to)
 {
     const auto inside = [this](QWidget* widget) { return widget && (widget == this || isAncestorOf(widget)); };
-    if (!inside(from) || inside(to))
+    if (inside(to)) {
+        focusHeld_ = true;
         return;
+    }
+    // The grid is left only for another control of its own window. A dialog, a message box, a menu,
+    // a popup list or another program taking the focus leaves the row and its pending work as they
+    // are: the focus comes back to the grid, or goes on from there to another control.
+    if (!focusHeld_ || !to || to->window() != window())
+        return;
+    focusHeld_ = false;
     // The grid's own step: a new record that holds nothing is dropped.
     if (cursor_.isActive() && cursor_.state() == TableCursor::State::Insert && !cursor_.isModified())
         run([&] { cursor_.cancel(); });

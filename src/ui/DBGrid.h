@@ -50,6 +50,7 @@ private:
     Effects& effects_;
     CursorTableModel* model_;
     bool following_ = false;
+    bool focusHeld_ = false; // the grid had the focus last among its window's controls
 };
 
 } // namespace jnh::ui

@@ -354,6 +354,26 @@ TEST_F(BookTest, SaveUnderCombinedSearchInAGroupRecomputesAndKeepsThePosition)
     EXPECT_EQ(shown(0, 1), QStringList{s(u"丙会")});
 }
 
+// The confirmation takes the focus; the edit must not be saved by it, or the view would be re-read
+// and another record deleted in its place.
+TEST_F(BookTest, CtrlDeleteUnderCombinedSearchDeletesTheEditedRecordAndNoOther)
+{
+    for (const char16_t* name : {u"甲会", u"乙会", u"丙会"})
+        memo(QStringLiteral("2026-01-01"), QString::fromUtf16(name), {}, 1);
+    start();
+    searchFor(QStringLiteral("bwl"), s(u"综合"), s(u"会"));
+    auto* grid = find<ui::DBGrid>(QStringLiteral("DBGrid_bwl_bg"));
+    grid->setFocus();
+    records(0).moveBy(1); // 乙会
+    records(0).edit();
+    records(0).setValue(s(u"标题"), s(u"乙")); // no longer matches
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(effects.boxesThatTookTheFocus, 1);
+    EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 标题 LIKE '乙%'")), 0);
+    EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 标题 IN ('甲会', '丙会')")), 2);
+    EXPECT_EQ(shown(0, 1), (QStringList{s(u"甲会"), s(u"丙会")}));
+}
+
 TEST_F(BookTest, TitleClicksSortAndMarkTheTitles)
 {
     memo(QStringLiteral("2026-01-02"), s(u"乙"), {}, 1);

@@ -1,6 +1,44 @@
 #include "support/RecordingEffects.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
 namespace jnh::test {
+
+namespace {
+
+// Opens a modal box over the parent's window and answers it once it holds the focus (or after a
+// second at most), then the parent's window is active again; true when the box did hold the focus.
+bool answerWhileHoldingTheFocus(QWidget* parent)
+{
+    QDialog box(parent ? parent->window() : nullptr);
+    box.setObjectName(QStringLiteral("RecordingEffectsBox"));
+    box.setWindowTitle(QStringLiteral("信息"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+    ok->setDefault(true);
+    bool heldFocus = false;
+    int polls = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        heldFocus = QApplication::focusWidget() && box.isAncestorOf(QApplication::focusWidget());
+        if (heldFocus || ++polls > 200)
+            box.accept();
+    });
+    poll.start(5);
+    box.exec();
+    // The desktop gives the focus back to the window the box stood over.
+    if (parent && parent->window()->isVisible()) {
+        parent->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(parent->window()))
+            qWarning("the window under a confirmation did not become active again");
+    }
+    return heldFocus;
+}
+
+} // namespace
 
 void RecordingEffects::showError(QWidget*, const QString& text)
 {
@@ -12,9 +50,11 @@ void RecordingEffects::showInformation(QWidget*, const QString& text)
     informations << text;
 }
 
-bool RecordingEffects::confirm(QWidget*, const QString& text)
+bool RecordingEffects::confirm(QWidget* parent, const QString& text)
 {
     confirmations << text;
+    if (answerWhileHoldingTheFocus(parent))
+        ++boxesThatTookTheFocus;
     if (confirmAnswers.empty())
         return true;
     const bool answer = confirmAnswers.front();

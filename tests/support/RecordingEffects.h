@@ -9,7 +9,9 @@
 
 namespace jnh::test {
 
-// Stands in for the desktop: records every effect and answers from queues set by the test.
+// Stands in for the desktop: records every effect and answers from queues set by the test. A
+// confirmation is asked in a real modal box that takes the focus until it is answered, as the
+// desktop's does, so that what the program does on losing the focus is tried too.
 class RecordingEffects : public ui::Effects {
 public:
     void showError(QWidget* parent, const QString& text) override;
@@ -30,6 +32,7 @@ public:
     int minimizeCount = 0;
     std::optional<int> terminatedWith;
 
+    int boxesThatTookTheFocus = 0; // confirmations answered while their box held the focus
     std::deque<bool> confirmAnswers;               // empty: OK
     std::deque<std::optional<QFont>> fontAnswers;   // empty: cancelled
     std::deque<std::optional<QColor>> colourAnswers; // empty: cancelled

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -49,6 +50,17 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         grid->setFocus();
     }
+
+    QStringList storedTitles()
+    {
+        store::Statement select = db->prepare(QStringLiteral("SELECT 标题 FROM 备忘录 ORDER BY rowid"));
+        QStringList titles;
+        while (select.step())
+            titles << select.text(0);
+        return titles;
+    }
+
+    void pressCtrlDelete() { QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier); }
 
     int storedCount()
     {
@@ -110,6 +122,74 @@ TEST_F(DBGridTest, GridKeysInsertAppendDropAndDelete)
     EXPECT_EQ(storedCount(), 3);
     QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(storedCount(), 2);
+}
+
+// The confirmation takes the focus as a real box does; that is no leaving of the grid.
+TEST_F(DBGridTest, CtrlDeleteDropsOnlyAnUntouchedNewRow)
+{
+    cursor.moveBy(1);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    ASSERT_EQ(cursor.state(), TableCursor::State::Insert);
+    pressCtrlDelete();
+    EXPECT_EQ(effects.boxesThatTookTheFocus, 1);
+    EXPECT_EQ(cursor.state(), TableCursor::State::Browse);
+    EXPECT_EQ(storedTitles(), (QStringList{s(u"一"), s(u"二"), s(u"三")}));
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+}
+
+TEST_F(DBGridTest, CtrlDeleteOnAPendingEditDeletesThatRecordAndNoOther)
+{
+    cursor.moveBy(1);
+    cursor.edit();
+    cursor.setValue(s(u"标题"), s(u"改过"));
+    pressCtrlDelete();
+    EXPECT_EQ(effects.boxesThatTookTheFocus, 1);
+    EXPECT_EQ(storedTitles(), (QStringList{s(u"一"), s(u"三")}));
+}
+
+TEST_F(DBGridTest, CancelInTheBoxKeepsTheNewRowAndThePendingEdit)
+{
+    QTest::keyClick(grid, Qt::Key_Insert);
+    effects.confirmAnswers = {false};
+    pressCtrlDelete();
+    EXPECT_EQ(effects.boxesThatTookTheFocus, 1);
+    EXPECT_EQ(cursor.state(), TableCursor::State::Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    QTest::keyClick(grid, Qt::Key_Escape);
+
+    cursor.edit();
+    cursor.setValue(s(u"标题"), s(u"改过"));
+    QSignalSpy left(grid, &ui::DBGrid::exited);
+    effects.confirmAnswers = {false};
+    pressCtrlDelete();
+    EXPECT_EQ(cursor.state(), TableCursor::State::Edit);
+    EXPECT_EQ(storedTitles(), (QStringList{s(u"一"), s(u"二"), s(u"三")}));
+    EXPECT_EQ(left.count(), 0);
+    // Going on to another control of the window is leaving the grid.
+    elsewhere->setFocus();
+    EXPECT_EQ(left.count(), 1);
+}
+
+TEST_F(DBGridTest, AnotherWindowTakingTheFocusLeavesTheRowAsItIs)
+{
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QWidget other;
+    auto* box = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    EXPECT_EQ(cursor.state(), TableCursor::State::Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+
+    other.hide();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Back in the window, the focus goes on from the grid to another control: now the grid is left.
+    elsewhere->setFocus();
+    EXPECT_EQ(cursor.state(), TableCursor::State::Browse);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
 }
 
 TEST_F(DBGridTest, TypingIntoACellEditsTheRecord)
