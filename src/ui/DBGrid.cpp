@@ -64,13 +64,13 @@ void DBGrid::run(F&& work)
 
 int DBGrid::selectedColumn() const
 {
-    const int column = currentIndex().column();
-    return column < 0 ? 0 : column;
+    return selectedColumn_;
 }
 
 void DBGrid::selectColumn(int modelColumn)
 {
     const int column = std::clamp(modelColumn, 0, model_->columnCount() - 1);
+    selectedColumn_ = column;
     const int row = std::max(cursor_.currentRow(), 0);
     following_ = true;
     if (model_->rowCount() > 0)
@@ -87,7 +87,8 @@ bool DBGrid::holdsFocus() const
 void DBGrid::followCursor()
 {
     const int row = cursor_.currentRow();
-    if (row < 0 || row >= model_->rowCount() || currentIndex().row() == row)
+    if (row < 0 || row >= model_->rowCount()
+        || (currentIndex().row() == row && currentIndex().column() == selectedColumn_))
         return;
     following_ = true;
     setCurrentIndex(model_->index(row, selectedColumn()));
@@ -97,6 +98,9 @@ void DBGrid::followCursor()
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
+    // A re-read loses the view's current cell, never the user's column.
+    if (current.isValid() && !following_)
+        selectedColumn_ = current.column();
     if (following_ || !current.isValid() || current.row() == cursor_.currentRow())
         return;
     run([&] { cursor_.setCurrentRow(current.row()); });

@@ -50,7 +50,8 @@ private:
     Effects& effects_;
     CursorTableModel* model_;
     bool following_ = false;
-    bool focusHeld_ = false; // the grid had the focus last among its window's controls
+    bool focusHeld_ = false;
+    int selectedColumn_ = 0; // kept through re-reads, sorts and filters // the grid had the focus last among its window's controls
 };
 
 } // namespace jnh::ui

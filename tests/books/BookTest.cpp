@@ -8,6 +8,7 @@
 #include "ui/DBControls.h"
 #include "ui/DBGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -372,6 +373,31 @@ TEST_F(BookTest, CtrlDeleteUnderCombinedSearchDeletesTheEditedRecordAndNoOther)
     EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 标题 LIKE '乙%'")), 0);
     EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 标题 IN ('甲会', '丙会')")), 2);
     EXPECT_EQ(shown(0, 1), (QStringList{s(u"甲会"), s(u"丙会")}));
+}
+
+TEST_F(BookTest, TheClickedTitlesColumnStaysSelectedThroughReReads)
+{
+    for (const char16_t* name : {u"甲会", u"乙会"})
+        memo(QStringLiteral("2026-01-01"), QString::fromUtf16(name), {}, 1);
+    start();
+    auto* grid = find<ui::DBGrid>(QStringLiteral("DBGrid_bwl_bg"));
+    clickTitle(QStringLiteral("DBGrid_bwl_bg"), 1);
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    choose(find<QComboBox>(QStringLiteral("DBLookupComboBox_bwlfz")), s(u"全部"));
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    searchFor(QStringLiteral("bwl"), s(u"综合"), s(u"会"));
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    records(0).edit();
+    records(0).setValue(s(u"内容"), s(u"x"));
+    QTest::mouseClick(find<QPushButton>(QStringLiteral("Button_bwlbc")), Qt::LeftButton);
+    ASSERT_EQ(grid->currentIndex().column(), 1);
+    // Typing after the save goes into the title, not the date.
+    grid->setFocus();
+    QTest::keyClicks(grid, QStringLiteral("z"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(records(0).text(s(u"标题")), QStringLiteral("z"));
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(BookTest, TitleClicksSortAndMarkTheTitles)
