@@ -1,6 +1,7 @@
 #include "books/Book.h"
 
 #include "books/BookSearch.h"
+#include "store/DbError.h"
 #include "store/FilterFlags.h"
 #include "store/Schema.h"
 #include "ui/Guarded.h"
@@ -103,7 +104,13 @@ void Book::refreshTitles()
 
 void Book::restoreSort()
 {
-    cursors_.records.setSortText(sortFromStored(settings_.text(settingsColumn(spec(), u"索引"))));
+    try {
+        cursors_.records.setSortText(sortFromStored(settings_.text(settingsColumn(spec(), u"索引"))));
+    } catch (const store::DbError&) {
+        // A stored sort that cannot be used (an older or hand-edited file) must not stop the start:
+        // the book's own first sort stands, with no title marker.
+        cursors_.records.setSortText(spec().initialSort);
+    }
     refreshTitles();
 }
 

@@ -1,5 +1,7 @@
 #include "books/BookSearch.h"
 
+#include <QRegularExpression>
+
 
 namespace jnh::books {
 
@@ -34,7 +36,9 @@ QString sortAfterTitleClick(const QString& column, const QString& sortText)
 
 QString sortFromStored(QString stored)
 {
-    return stored.replace(QLatin1Char(';'), QLatin1Char(','));
+    // Names may be bracketed, as sort syntax allows: "[日期] DESC" is "日期 DESC".
+    static const QRegularExpression bracketed(QStringLiteral("\\[([^\\[\\]]*)\\]"));
+    return stored.replace(QLatin1Char(';'), QLatin1Char(',')).replace(bracketed, QStringLiteral("\\1"));
 }
 
 QString sortToStored(QString sortText)

@@ -19,7 +19,7 @@ QString titleFor(const QString& column, const QString& sortText);
 // The sort a title click sets: descending after exactly ascending on that column, else ascending.
 QString sortAfterTitleClick(const QString& column, const QString& sortText);
 
-// The stored sort and the sort text differ only in their separators.
+// The stored sort and the sort text differ in their separators; a stored name may be bracketed.
 QString sortFromStored(QString stored);
 QString sortToStored(QString sortText);
 

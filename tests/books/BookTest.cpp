@@ -443,6 +443,36 @@ TEST_F(BookTest, StoredSortsAreRestoredWithTheirMarkers)
     EXPECT_EQ(shown(0, 1), (QStringList{s(u"丙"), s(u"乙"), s(u"甲")}));
 }
 
+TEST_F(BookTest, StoredSortsThatCannotBeUsedNeverStopTheStart)
+{
+    memo(QStringLiteral("2026-01-02"), s(u"乙"), {}, 1);
+    memo(QStringLiteral("2026-01-01"), s(u"甲"), {}, 1);
+    struct Case {
+        const char16_t* stored;
+        const char16_t* sort;       // the sort the book then has
+        const char16_t* dateTitle;  // the 日期 column's title
+    };
+    const std::vector<Case> cases = {
+        {u"[日期] DESC", u"日期 DESC", u"日期 ▼"},
+        {u"[标题];[日期] ASC", u"标题,日期 ASC", u"日期"},
+        {u"不存在 DESC", u"日期", u"日期"},
+        {u"日期 UP", u"日期", u"日期"},
+        {u"日期 DESC DESC", u"日期", u"日期"},
+        {u",", u"日期", u"日期"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.stored).toStdString());
+        if (window)
+            stopAndReopenFile();
+        setting(s(u"备忘录索引"), QString::fromUtf16(c.stored));
+        start();
+        EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(records(0).sortText(), QString::fromUtf16(c.sort));
+        EXPECT_EQ(titles(0).first(), QString::fromUtf16(c.dateTitle));
+        EXPECT_EQ(records(0).recordCount(), 2);
+    }
+}
+
 TEST_F(BookTest, CtrlSWithTheFocusInATextFieldSavesWhatWasTyped)
 {
     contact(s(u"王五"), s(u"男"), {}, 1);
