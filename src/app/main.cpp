@@ -1,4 +1,5 @@
 #include "app/Allocator.h"
+#include "app/Application.h"
 #include "app/DesktopEffects.h"
 #include "app/Program.h"
 #include "access/LoginDialog.h"
@@ -10,13 +11,7 @@ int main(int argc, char* argv[])
     jnh::app::tuneAllocator();
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("jinnanghe"));
-    QApplication::setApplicationDisplayName(QStringLiteral("锦囊盒"));
-
-    // The windows were designed for a 9-point face; larger ones truncate the grids' dates.
-    QFont font = QApplication::font();
-    font.setPointSize(9);
-    QApplication::setFont(font);
+    jnh::app::setUpApplication();
 
     jnh::app::DesktopEffects effects;
     // The data outlive every window that reads them.

@@ -1,3 +1,4 @@
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "support/ProgramFixture.h"
 #include "store/DataFile.h"
@@ -5,6 +6,7 @@
 #include "support/RecordingEffects.h"
 #include "support/TempFolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -192,6 +194,21 @@ TEST_F(MainWindowTest, StartUpWhereNoDataFileCanBeMadeFails)
     test::writeAll(folder.path(QStringLiteral("plain")), "x");
     EXPECT_FALSE(startUp(folder.path(QStringLiteral("plain/jnh.exe"))));
     EXPECT_EQ(effects.errors.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// X11 window managers and task bars show _NET_WM_NAME, which Qt makes from the caption followed by
+// " — " and the application display name whenever one was set. None may be set, so that what the
+// window system is given is the caption alone.
+TEST(ApplicationTest, NoDisplayNameIsAddedToTheCaptions)
+{
+    app::setUpApplication();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+    EXPECT_EQ(QGuiApplication::applicationName(), QStringLiteral("jinnanghe"));
+    EXPECT_EQ(QApplication::font().pointSize(), 9);
 }
 
 } // namespace
