@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/BookTabs.h"
 #include "app/DataFilePath.h"
 #include "app/MainWindowLayout.h"
 #include "access/AccountDialogs.h"
@@ -68,7 +69,7 @@ TForm_jnh::~TForm_jnh() = default;
 
 void TForm_jnh::buildPages()
 {
-    Page = new QTabWidget(this);
+    Page = new BookTabs(this);
     Page->setObjectName(QStringLiteral("Page"));
     Page->setFocusPolicy(Qt::NoFocus);
     Page->tabBar()->setFocusPolicy(Qt::NoFocus);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace jnh::app {
+
+// The page control of the four books, its tabs as wide as the design's: the caption and 6 pixels of
+// padding on each side. Qt's own tabs are wider, and the top row beside them would cover the last.
+class BookTabs : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit BookTabs(QWidget* parent = nullptr);
+};
+
+inline constexpr int kTabPadding = 6;
+
+} // namespace jnh::app
