@@ -472,7 +472,8 @@ void TableCursor::post()
         QStringList assignments;
         QVariantList values;
         for (std::size_t c = 0; c < dirty_.size(); ++c) {
-            if (dirty_[c]) {
+            // A value set to what the record already holds is no change: nothing is written for it.
+            if (dirty_[c] && !holdsValue(record, int(c), buffer_[qsizetype(c)])) {
                 assignments << quotedName(table_->columns[c].storedName()) + QStringLiteral("=?");
                 values << buffer_[qsizetype(c)];
             }
@@ -497,6 +498,13 @@ void TableCursor::post()
     Q_EMIT stateChanged();
     if (afterPost_)
         afterPost_();
+}
+
+bool TableCursor::holdsValue(int record, int column, const QVariant& value) const
+{
+    if (rows_.isNull(record, column) || value.isNull())
+        return rows_.isNull(record, column) && value.isNull();
+    return values::storedText(value, table_->columns[std::size_t(column)].type) == rows_.storedText(record, column);
 }
 
 void TableCursor::cancel()

@@ -149,6 +149,7 @@ private:
     void moveTo(int index);
     void startNewRow(int row);
     int recordIndexOfRow(int row) const;
+    bool holdsValue(int record, int column, const QVariant& value) const;
     void resetView(const std::function<void()>& change);
 
     Database* db_ = nullptr;

@@ -10,7 +10,9 @@
 #include "support/Text.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -263,6 +265,27 @@ TEST_F(SettingsTest, ToolRowsAndGridsFollowTheWidth)
         EXPECT_EQ(other->geometry(), QRect(0, 104, pages->width() - 7, pages->height() - 106)) << width;
         EXPECT_EQ(contacts->field(QStringLiteral("DBMemo_gs_qt"))->size(), other->size());
     }
+}
+
+} // namespace
+
+namespace {
+
+// Restoring the view is no change: a start on a sound file leaves its bytes as they were, so that
+// it starts on a full disk and backup tools see no change.
+TEST_F(SettingsTest, AStartWritesNothingToTheDataFile)
+{
+    setting(s(u"自动换行"), false);
+    setting(QStringLiteral("Name"), QStringLiteral("Serif"));
+    setting(QStringLiteral("fsBold"), QStringLiteral("fsBold"));
+    setting(s(u"备忘录索引"), s(u"日期 DESC"));
+    db.reset();
+    const QByteArray before = test::readAll(dataFile());
+    const QDateTime modified = QFileInfo(dataFile()).lastModified();
+    start();
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(test::readAll(dataFile()), before);
+    EXPECT_EQ(QFileInfo(dataFile()).lastModified(), modified);
 }
 
 } // namespace
