@@ -275,7 +275,7 @@ namespace {
 // it starts on a full disk and backup tools see no change.
 TEST_F(SettingsTest, AStartWritesNothingToTheDataFile)
 {
-    setting(s(u"自动换行"), false);
+    setting(s(u"自动换行"), true); // the box starts unticked: its handler runs and posts
     setting(QStringLiteral("Name"), QStringLiteral("Serif"));
     setting(QStringLiteral("fsBold"), QStringLiteral("fsBold"));
     setting(s(u"备忘录索引"), s(u"日期 DESC"));
