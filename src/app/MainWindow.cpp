@@ -145,9 +145,24 @@ void TForm_jnh::buildTopRow()
         topButtons_[i] = button;
     }
     connect(topButtons_[kQuitButton], &QPushButton::clicked, this, [this] { close(); });
-    connect(CheckBox_zdhh, &QCheckBox::clicked, this, [this] { ui::guarded(effects_, this, [this] { CheckBox_zdhhClick(); }); });
-    connect(CheckBox_qm, &QCheckBox::clicked, this, [this] { ui::guarded(effects_, this, [this] { CheckBox_qmClick(); }); });
-    connect(topButtons_[kFontButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_ztClick(); }); });
+    connect(CheckBox_zdhh, &QCheckBox::clicked, this, [this] {
+        ui::guarded(effects_, this, [this] {
+            refuseOptionChangeWhenReadOnly(CheckBox_zdhh);
+            CheckBox_zdhhClick();
+        });
+    });
+    connect(CheckBox_qm, &QCheckBox::clicked, this, [this] {
+        ui::guarded(effects_, this, [this] {
+            refuseOptionChangeWhenReadOnly(CheckBox_qm);
+            CheckBox_qmClick();
+        });
+    });
+    connect(topButtons_[kFontButton], &QPushButton::clicked, this, [this] {
+        ui::guarded(effects_, this, [this] {
+            refuseOptionChangeWhenReadOnly(nullptr);
+            Button_ztClick();
+        });
+    });
     connect(topButtons_[kLockButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_lkClick(); }); });
     connect(topButtons_[kPasswordButton], &QPushButton::clicked, this, [this] {
         (new access::TForm_xgmm(effects_, data_.user(), this))->open();

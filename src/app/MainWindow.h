@@ -63,6 +63,8 @@ private:
     QList<QPlainTextEdit*> largeTextFields() const;
     void applyWordWrap(bool wrap);
     void applyTextFont();
+    // A user's change of an option to a file that cannot be written is refused before it applies.
+    void refuseOptionChangeWhenReadOnly(QCheckBox* box);
     void CheckBox_zdhhClick();
     void CheckBox_qmClick();
     void Button_ztClick();

@@ -40,6 +40,11 @@ void TForm_jnh::baocun()
             records.post();
     }
     store::TableCursor& settings = data_.settings();
+    if (data_.database()->isReadOnly()) {
+        // The view cannot be kept in a file that cannot be written; nothing typed is lost by that.
+        settings.cancel();
+        return;
+    }
     settings.edit();
     const QRect outer = frameGeometry();
     settings.setValue(QStringLiteral("left"), outer.x());
@@ -120,7 +125,9 @@ void TForm_jnh::showEvent(QShowEvent* event)
 void TForm_jnh::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    const QString caption = datedCaption(effects_.today());
+    QString caption = datedCaption(effects_.today());
+    if (data_.isOpen() && data_.database()->isReadOnly())
+        caption += QStringLiteral(" 只读");
     if (windowTitle() != caption)
         setWindowTitle(caption);
 }
@@ -167,6 +174,15 @@ void TForm_jnh::postSettings(const std::function<void(store::TableCursor&)>& wri
     settings.edit();
     write(settings);
     settings.post();
+}
+
+void TForm_jnh::refuseOptionChangeWhenReadOnly(QCheckBox* box)
+{
+    if (!data_.database()->isReadOnly())
+        return;
+    if (box)
+        box->setChecked(!box->isChecked()); // the click is undone: the option stays as it is
+    store::requireWritable(*data_.database());
 }
 
 void TForm_jnh::CheckBox_zdhhClick()

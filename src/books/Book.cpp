@@ -1,6 +1,7 @@
 #include "books/Book.h"
 
 #include "books/BookSearch.h"
+#include "store/Database.h"
 #include "store/DbError.h"
 #include "store/FilterFlags.h"
 #include "store/Schema.h"
@@ -126,6 +127,7 @@ void Book::add()
     if (showsAllGroups() || !groupView_)
         return;
     TableCursor& records = cursors_.records;
+    store::requireWritable(*records.database());
     records.insert();
     for (const AddDefault& value : spec().addDefaults) {
         switch (value.value) {

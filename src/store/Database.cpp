@@ -222,6 +222,17 @@ void Database::exec(const QString& sql, const QVariantList& params)
     }
 }
 
+bool Database::isReadOnly() const
+{
+    return sqlite3_db_readonly(db_, "main") == 1;
+}
+
+void requireWritable(const Database& db)
+{
+    if (db.isReadOnly())
+        throw DbError(kReadOnlyRefusal);
+}
+
 qint64 Database::lastInsertRowId() const
 {
     return sqlite3_last_insert_rowid(db_);

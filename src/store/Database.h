@@ -60,6 +60,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return path_; }
+    // A file the system lets us read but not write opens for reading only.
+    bool isReadOnly() const;
 
     Statement prepare(const QString& sql);
     void exec(const QString& sql, const QVariantList& params = {}); // runs to the end, reads no rows
@@ -94,6 +96,13 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
 };
+
+// The one refusal of every change to a data file that can only be read.
+inline const QString kReadOnlyRefusal =
+    QStringLiteral("数据文件只能读取，不能写入（只读的介质或文件），这项更改没有保存。输入的内容仍在原处。");
+
+// Throws DbError with the read-only refusal when the connection cannot write.
+void requireWritable(const Database& db);
 
 // Quotes a name of the program's own schema for SQL text. Never used on what the user typed.
 QString quotedName(const QString& name);

@@ -21,8 +21,15 @@ void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter
     records.endEdit();
     // Only a record that matches in memory can match in the file; naming those records spares the
     // statement a read of the whole book. Text and group are bound, never part of the SQL.
-    const std::vector<qint64> candidates =
+    std::vector<qint64> candidates =
         records.keysMatching({Filter::group(groupKey), Filter::anyTerm(terms, text)});
+    Database& db = *records.database();
+    if (db.isReadOnly()) {
+        // The file cannot take the flags; the records that match in memory are exactly those the
+        // statements would flag, so the flags are kept in memory alone.
+        records.showBooleanColumn(kFilterFlagColumn, std::move(candidates));
+        return;
+    }
     const QString table = quotedName(records.tableName());
     const QString flag = quotedName(kFilterFlagColumn);
     QStringList matches;
@@ -33,7 +40,6 @@ void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter
             quotedName(records.table().columns[std::size_t(records.columnIndex(term.column))].storedName()));
         params << text;
     }
-    Database& db = *records.database();
     db.transaction([&] {
         db.exec(QStringLiteral("UPDATE %1 SET %2=0 WHERE %2").arg(table, flag));
         db.loadKeySet(kCandidateKeys, candidates);

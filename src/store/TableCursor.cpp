@@ -178,6 +178,14 @@ void TableCursor::rereadBooleanColumn(const QString& column)
     std::vector<qint64> trueKeys;
     while (select.step())
         trueKeys.push_back(select.integer(0));
+    showBooleanColumn(column, std::move(trueKeys));
+}
+
+void TableCursor::showBooleanColumn(const QString& column, std::vector<qint64> trueKeys)
+{
+    requireActive();
+    const int index = columnIndex(column);
+    endEdit();
     std::sort(trueKeys.begin(), trueKeys.end());
     resetView([&] {
         for (int i = 0; i < rows_.size(); ++i) {
@@ -454,6 +462,7 @@ void TableCursor::post()
     Q_EMIT updateRecordRequested();
 
     if (state_ == State::Insert) {
+        requireWritable(*db_);
         QStringList names;
         QStringList marks;
         for (const ColumnDef& column : table_->columns) {
@@ -479,6 +488,7 @@ void TableCursor::post()
             }
         }
         if (!assignments.isEmpty()) {
+            requireWritable(*db_);
             values << rows_.key(record);
             db_->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
                           .arg(quotedName(tableName()), assignments.join(QLatin1Char(','))),
@@ -556,6 +566,7 @@ void TableCursor::del()
     }
     if (view_.empty())
         return;
+    requireWritable(*db_);
     if (state_ == State::Edit)
         cancel();
     const int record = view_[std::size_t(current_)];

@@ -121,6 +121,9 @@ public:
     // it and nothing else; cheaper than a whole re-read, with the same result: the view is filtered
     // anew and its first record made current. Ends a pending edit first.
     void rereadBooleanColumn(const QString& column);
+    // The same, with the keys of the records whose value is true given instead of read: for a data
+    // file that cannot be written, where the program keeps such values in memory only.
+    void showBooleanColumn(const QString& column, std::vector<qint64> trueKeys);
 
 
 Q_SIGNALS:
