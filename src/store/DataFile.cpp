@@ -106,11 +106,37 @@ void checkSchema(Database& db)
 
 std::unique_ptr<Database> openDataFile(const QString& path, const QByteArray& key)
 {
-    if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("找不到数据文件“%1”。").arg(QDir::toNativeSeparators(path)));
-    auto db = std::make_unique<Database>(path, key, Database::Mode::OpenExisting);
-    checkSchema(*db);
-    return db;
+    const QFileInfo file(path);
+    const QString name = QDir::toNativeSeparators(file.absoluteFilePath());
+    if (!file.exists())
+        throw DbError(QStringLiteral("找不到数据文件“%1”。").arg(name));
+    if (!file.isFile())
+        throw DbError(QStringLiteral("“%1”不是文件（也许是一个文件夹），不能作为数据文件打开。").arg(name));
+    if (file.size() == 0)
+        throw DbError(QStringLiteral("数据文件“%1”是空的（0 字节），不是本程序的数据文件。文件未作改动。").arg(name));
+    try {
+        auto db = std::make_unique<Database>(path, key, Database::Mode::OpenExisting);
+        checkSchema(*db);
+        return db;
+    } catch (const DbError& error) {
+        // The cause in the user's words, the engine's own text after it for support.
+        QString cause;
+        switch (error.cause()) {
+        case DbError::Cause::NotADatabase:
+            cause = QStringLiteral("“%1”不是本程序的数据文件，或是用另一个密钥建立的。");
+            break;
+        case DbError::Cause::Damaged:
+            cause = QStringLiteral("数据文件“%1”已损坏（也许不完整）。");
+            break;
+        case DbError::Cause::NoAccess:
+            cause = QStringLiteral("没有打开数据文件“%1”的权限。");
+            break;
+        case DbError::Cause::Other:
+            cause = QStringLiteral("无法打开数据文件“%1”。");
+            break;
+        }
+        throw DbError(cause.arg(name) + QStringLiteral("文件未作改动。\n") + error.message(), error.cause());
+    }
 }
 
 void createDataFile(const QString& path, const QByteArray& key, const NewDataFileContent& content)

@@ -20,6 +20,28 @@ QString engineText(sqlite3* db)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
 }
 
+// The engine's own error, its text and what kind of trouble it is.
+DbError engineError(sqlite3* db)
+{
+    DbError::Cause cause = DbError::Cause::Other;
+    switch (db ? sqlite3_errcode(db) & 0xff : SQLITE_NOMEM) {
+    case SQLITE_NOTADB:
+        cause = DbError::Cause::NotADatabase;
+        break;
+    case SQLITE_CORRUPT:
+        cause = DbError::Cause::Damaged;
+        break;
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH:
+        cause = DbError::Cause::NoAccess;
+        break;
+    default:
+        break;
+    }
+    return DbError(engineText(db), cause);
+}
+
 QStringView argumentText(sqlite3_value* value)
 {
     const auto* data = static_cast<const QChar*>(sqlite3_value_text16(value));
@@ -74,7 +96,7 @@ Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.s
 
 void Statement::fail() const
 {
-    throw DbError(engineText(db_));
+    throw engineError(db_);
 }
 
 void Statement::bind(int index, const QVariant& value)
@@ -120,9 +142,9 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString text = engineText(db_);
+    DbError error = engineError(db_);
     sqlite3_reset(stmt_);
-    throw DbError(text);
+    throw error;
 }
 
 void Statement::reset()
@@ -173,9 +195,9 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode) : path
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
     try {
         if (rc != SQLITE_OK)
-            throw DbError(engineText(db_));
+            throw engineError(db_);
         if (sqlite3_key(db_, key.constData(), int(key.size())) != SQLITE_OK)
-            throw DbError(engineText(db_));
+            throw engineError(db_);
         // Pages of 4 KiB halve the cost of reading the whole file compared with the engine's 1 KiB;
         // the setting is part of the file format and must be given at every open.
         exec(QStringLiteral("PRAGMA cipher_page_size = %1").arg(kPageSize));
@@ -206,7 +228,7 @@ void Database::registerMatchingFunctions()
                                    &matchFunction<&matching::contains>, nullptr, nullptr, nullptr) != SQLITE_OK
         || sqlite3_create_function_v2(db_, matching::kEqualsSqlName, 2, flags, nullptr,
                                       &matchFunction<&matching::equals>, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DbError(engineText(db_));
+        throw engineError(db_);
 }
 
 Statement Database::prepare(const QString& sql)

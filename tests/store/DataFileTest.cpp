@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace jnh;
@@ -116,30 +118,48 @@ TEST_F(DataFileTest, NewFileInAFolderThatCannotHoldOneFails)
     }
 }
 
+// Each refusal names the file and the cause in Chinese, keeps the engine's text after it for
+// support, and leaves the file as it was.
 TEST_F(DataFileTest, RefusesFilesItCannotUseAndLeavesThemAlone)
 {
-    // Garbage.
-    const QString garbage = folder.path(QStringLiteral("garbage.dat"));
-    writeAll(garbage, QByteArray(5000, 'x'));
-    expectRefused(garbage, QStringLiteral("file is encrypted or is not a database"));
-
-    // Truncated.
     const QString good = makeNewFile();
-    const QString truncated = folder.path(QStringLiteral("truncated.dat"));
-    writeAll(truncated, readAll(good).left(5000));
-    expectRefused(truncated, QString());
-
-    // Wrong key.
-    const QString other = folder.path(QStringLiteral("other.dat"));
-    createDataFile(other, QByteArray("abcdefghijklmnop"), test::seedContent());
-    expectRefused(other, QStringLiteral("file is encrypted or is not a database"));
-
-    // Empty file: opens as an empty database under any key, so the schema check refuses it.
-    const QString empty = folder.path(QStringLiteral("empty.dat"));
-    writeAll(empty, QByteArray());
-    expectRefused(empty, QStringLiteral("用户表"));
-
-    expectRefused(folder.path(QStringLiteral("missing.dat")), QStringLiteral("找不到数据文件"));
+    const QString plain = folder.path(QStringLiteral("plain.dat"));
+    {
+        // Another program's file: plain SQLite, written through an attachment with an empty key.
+        Database scratch(folder.path(QStringLiteral("scratch.dat")), testKey(), Database::Mode::Create);
+        scratch.exec(QStringLiteral("ATTACH DATABASE ? AS plain KEY ''"), {plain});
+        scratch.exec(QStringLiteral("CREATE TABLE plain.t (x)"));
+        scratch.exec(QStringLiteral("DETACH DATABASE plain"));
+    }
+    ASSERT_TRUE(readAll(plain).startsWith("SQLite format 3"));
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QString cause;
+        QString engineText; // empty: the cause is ours alone
+    };
+    const QString notOurs = QStringLiteral("不是本程序的数据文件，或是用另一个密钥建立的");
+    const QString engineNotADatabase = QStringLiteral("file is encrypted or is not a database");
+    const std::vector<Case> cases = {
+        {"garbage.dat", [](const QString& p) { writeAll(p, QByteArray(5000, 'x')); }, notOurs, engineNotADatabase},
+        {"other-key.dat", [](const QString& p) { createDataFile(p, QByteArray("abcdefghijklmnop"), test::seedContent()); },
+         notOurs, engineNotADatabase},
+        {"foreign.dat", [&](const QString& p) { writeAll(p, readAll(plain)); }, notOurs, engineNotADatabase},
+        {"truncated.dat", [&](const QString& p) { writeAll(p, readAll(good).left(5000)); },
+         QStringLiteral("已损坏"), QString()},
+        {"empty.dat", [](const QString& p) { writeAll(p, QByteArray()); }, QStringLiteral("是空的（0 字节）"), QString()},
+        {"folder.dat", [](const QString& p) { QDir().mkdir(p); }, QStringLiteral("不是文件"), QString()},
+        {"missing.dat", [](const QString&) {}, QStringLiteral("找不到数据文件"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.path(QString::fromLatin1(c.name));
+        c.make(path);
+        expectRefused(path, QDir::toNativeSeparators(path));
+        expectRefused(path, c.cause);
+        if (!c.engineText.isEmpty())
+            expectRefused(path, c.engineText);
+    }
 }
 
 TEST_F(DataFileTest, NamesTheMissingTableOrColumn)
