@@ -181,12 +181,35 @@ void TForm_jnh::FormCreate()
 
 void TForm_jnh::closeEvent(QCloseEvent* event)
 {
-    // A save that fails keeps the window open with its data, so nothing typed is lost.
-    const bool saved = !data_.isOpen() || ui::guarded(effects_, this, [this] { baocun(); });
-    if (saved)
+    if (!data_.isOpen()) {
         event->accept();
-    else
-        event->ignore();
+        return;
+    }
+    try {
+        baocun();
+        event->accept();
+    } catch (const std::exception& error) {
+        // A save that fails keeps the window open with its data, so nothing typed is lost, unless
+        // the user, told what would be lost, chooses to close all the same (a full disk must not
+        // hold the window open for ever).
+        if (effects_.confirm(this, closeWithoutSavingQuestion(ui::errorText(error))))
+            event->accept();
+        else
+            event->ignore();
+    }
+}
+
+QString TForm_jnh::closeWithoutSavingQuestion(const QString& error) const
+{
+    QStringList lost;
+    for (int i = 0; i < books::kBookCount; ++i) {
+        const store::TableCursor& records = data_.book(i).records;
+        if (records.isEditing() && records.isModified())
+            lost << QStringLiteral("·“%1”中正在编辑、尚未保存的记录").arg(books::bookSpecs()[std::size_t(i)].caption);
+    }
+    lost << QStringLiteral("·这次的窗口位置、页签、排序、当前记录和搜索设置");
+    return error + QStringLiteral("\n\n保存失败。仍要关闭而不保存吗？以下内容将丢失：\n") + lost.join(QLatin1Char('\n'))
+        + QStringLiteral("\n\n选“取消”则窗口保持打开，可以再试。");
 }
 
 void TForm_jnh::resizeEvent(QResizeEvent* event)

@@ -145,16 +145,37 @@ TEST_F(MainWindowTest, RefusedSaveKeepsTheWindowOpenWithItsData)
     store::TableCursor& memo = data.book(0).records;
     memo.insert();
     memo.setValue(s(u"标题"), s(u"坏"));
+    // The error offers to close without saving; "取消" keeps the window and what was typed.
+    effects.confirmAnswers = {false};
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
-    ASSERT_EQ(effects.errors.size(), 1);
-    EXPECT_EQ(effects.errors.front(), s(u"拒绝保存"));
+    ASSERT_EQ(effects.confirmations.size(), 1);
+    const QString question = effects.confirmations.front();
+    EXPECT_TRUE(question.startsWith(s(u"拒绝保存"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(s(u"“备忘录”中正在编辑、尚未保存的记录"))) << question.toStdString();
+    EXPECT_FALSE(question.contains(s(u"“通讯录”")));
     EXPECT_EQ(memo.state(), store::TableCursor::State::Insert);
 
     memo.setValue(s(u"标题"), s(u"好"));
     EXPECT_TRUE(window->close());
     window.reset();
     EXPECT_EQ(storedMemos(s(u"好")), 1);
+    EXPECT_EQ(effects.confirmations.size(), 1);
+}
+
+TEST_F(MainWindowTest, ARefusedSaveCanCloseWithoutSavingWhenTheUserSaysSo)
+{
+    db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 备忘录 "
+                            "BEGIN SELECT RAISE(ABORT, '磁盘已满'); END"));
+    start();
+    store::TableCursor& memo = data.book(0).records;
+    memo.insert();
+    memo.setValue(s(u"标题"), s(u"丢弃"));
+    effects.confirmAnswers = {true};
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    window.reset();
+    EXPECT_EQ(storedMemos(s(u"丢弃")), 0);
 }
 
 TEST_F(MainWindowTest, FailedStartUpShowsTheErrorAndLeavesTheFileAsItWas)
