@@ -28,6 +28,20 @@ QDate isoDate(QStringView text)
 
 } // namespace
 
+QString wellFormed(QString text)
+{
+    if (QStringView(text).isValidUtf16())
+        return text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 void checkTextLength(const QString& text)
 {
     if (text.size() > kMaxTextLength)
@@ -95,7 +109,7 @@ QVariant fromInput(const QVariant& value, ColumnType type)
     case ColumnType::Text:
     case ColumnType::LongText:
         checkTextLength(asText);
-        return asText;
+        return wellFormed(asText);
     case ColumnType::Integer: {
         if (isString && asText.trimmed().isEmpty())
             return {};

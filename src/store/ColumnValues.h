@@ -14,6 +14,10 @@ namespace jnh::store::values {
 // the file.
 inline constexpr qsizetype kMaxTextLength = 64 * 1024 * 1024;
 
+// The text with every unpaired surrogate replaced by U+FFFD, as the file's UTF-8 must hold it: what
+// is kept in memory, written to the file and searched for is then one and the same text.
+QString wellFormed(QString text);
+
 // Throws DbError when a text is longer than a field may hold.
 void checkTextLength(const QString& text);
 

@@ -25,12 +25,13 @@ CompiledFilter::CompiledFilter(const Filter& filter, const TableDef& table) : jo
             throw DbError(QStringLiteral("筛选“%1”无法使用：表“%2”中没有列“%3”。")
                               .arg(filter.text(), table.name, clause.column));
         const ColumnType type = table.columns[std::size_t(column)].type;
-        clauses_.push_back({column, type, clause.op, clause.value});
+        // The text searched for is the one the file's statements are given.
+        clauses_.push_back({column, type, clause.op, values::wellFormed(clause.value)});
         if (clause.op == Filter::Op::Contains && isText(type)) {
             if (screened++ == 0)
-                screenText_ = clause.value;
+                screenText_ = clauses_.back().value;
             else
-                sameText = sameText && clause.value == screenText_;
+                sameText = sameText && clauses_.back().value == screenText_;
         }
     }
     screenByRecord_ = screened > 1 && sameText && join_ == Filter::Join::Or;

@@ -118,7 +118,7 @@ void Statement::bind(int index, const QVariant& value)
         case QMetaType::QDate:
             return bind(index, values::storedText(value, ColumnType::Date));
         default: {
-            const QString text = value.toString();
+            const QString text = values::wellFormed(value.toString());
             values::checkTextLength(text);
             rc = sqlite3_bind_text16(stmt_, index, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))),
                                      SQLITE_TRANSIENT);

@@ -400,6 +400,29 @@ TEST_F(BookTest, TheClickedTitlesColumnStaysSelectedThroughReReads)
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A lone surrogate can be typed or pasted; the file keeps U+FFFD in its place. The search in memory
+// and the flag statements must find the same records for it.
+TEST_F(BookTest, ALoneSurrogateMatchesAlikeInMemoryAndInTheFile)
+{
+    start();
+    store::TableCursor& memos = records(0);
+    for (const QString& title : {QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y"), QStringLiteral("plain")}) {
+        memos.insert();
+        memos.setValue(s(u"标题"), title);
+        memos.setValue(s(u"分组"), 1);
+        memos.post();
+    }
+    const QString search = QString(QChar(0xD800));
+    searchFor(QStringLiteral("bwl"), s(u"标题"), search);
+    const QStringList inMemory = shown(0, 1);
+    searchFor(QStringLiteral("bwl"), s(u"综合"), search);
+    EXPECT_EQ(memos.filterText(), s(u"筛选=true"));
+    EXPECT_EQ(shown(0, 1), inMemory);
+    ASSERT_EQ(inMemory.size(), 1);
+    EXPECT_EQ(inMemory.front(), QStringLiteral("x") + QChar::ReplacementCharacter + QStringLiteral("y"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 筛选")), 1);
+}
+
 TEST_F(BookTest, TitleClicksSortAndMarkTheTitles)
 {
     memo(QStringLiteral("2026-01-02"), s(u"乙"), {}, 1);
