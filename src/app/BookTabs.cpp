@@ -1,27 +1,13 @@
 #include "app/BookTabs.h"
 
+#include <QTabBar>
+
 namespace jnh::app {
-
-namespace {
-
-class DesignTabBar : public QTabBar {
-public:
-    using QTabBar::QTabBar;
-
-protected:
-    QSize tabSizeHint(int index) const override
-    {
-        QSize size = QTabBar::tabSizeHint(index);
-        size.setWidth(fontMetrics().horizontalAdvance(tabText(index)) + 2 * kTabPadding);
-        return size;
-    }
-};
-
-} // namespace
 
 BookTabs::BookTabs(QWidget* parent) : QTabWidget(parent)
 {
-    setTabBar(new DesignTabBar(this));
+    // The style sheet sizes each tab by its caption and padding, and draws the caption inside it.
+    tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px %1px; }").arg(kTabPadding));
 }
 
 } // namespace jnh::app

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QTabBar>
 #include <QTabWidget>
 
 namespace jnh::app {
 
 // The page control of the four books, its tabs as wide as the design's: the caption and 6 pixels of
-// padding on each side. Qt's own tabs are wider, and the top row beside them would cover the last.
+// padding on each side. The style's own tabs are wider, and the top row beside them would cover the
+// last one.
 class BookTabs : public QTabWidget {
     Q_OBJECT
 
