@@ -8,6 +8,7 @@
 #include "books/Book.h"
 #include "books/BookPage.h"
 #include "books/BookSpec.h"
+#include "groups/GroupDialog.h"
 #include "ui/Guarded.h"
 
 #include <jnh/BuildSettings.h>
@@ -41,6 +42,7 @@ constexpr std::array<TopButton, 8> kTopButtons = {{
     {u"Button_gy", u"关于", u"关于锦囊盒"},
     {u"Button_tch", u"退出", u"退出系统"},
 }};
+constexpr std::size_t kGroupButton = 0;
 constexpr std::size_t kFontButton = 1;
 constexpr std::size_t kUserButton = 3;
 constexpr std::size_t kPasswordButton = 4;
@@ -105,6 +107,22 @@ void TForm_jnh::Button_lkClick()
     effects_.minimize(login->closedAtCreation() ? static_cast<QWidget*>(this) : login);
 }
 
+void TForm_jnh::Button_fzClick()
+{
+    const int tab = Page->currentIndex();
+    if (tab < 0 || tab >= books::kBookCount)
+        return;
+    books::Book& book = *books_[std::size_t(tab)];
+    store::TableCursor& groups = data_.groupDialogTable();
+    groups.close();
+    groups.setTableName(book.spec().groupTable);
+    groups.open();
+    auto* dialog = new groups::TForm_fz(effects_, groups, *this);
+    // The book's group lists follow the dialog's changes when it closes, however it closes.
+    connect(dialog, &QDialog::finished, this, [this, &book] { ui::guarded(effects_, this, [&book] { book.reloadGroups(); }); });
+    dialog->open();
+}
+
 void TForm_jnh::menu_bcClick()
 {
     const int tab = Page->currentIndex();
@@ -145,6 +163,7 @@ void TForm_jnh::buildTopRow()
         topButtons_[i] = button;
     }
     connect(topButtons_[kQuitButton], &QPushButton::clicked, this, [this] { close(); });
+    connect(topButtons_[kGroupButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_fzClick(); }); });
     connect(CheckBox_zdhh, &QCheckBox::clicked, this, [this] {
         ui::guarded(effects_, this, [this] {
             refuseOptionChangeWhenReadOnly(CheckBox_zdhh);

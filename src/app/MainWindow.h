@@ -71,6 +71,7 @@ private:
     void postSettings(const std::function<void(store::TableCursor&)>& write);
     QTabWidget* contactPages() const;
     void Button_lkClick();
+    void Button_fzClick();
     QString closeWithoutSavingQuestion(const QString& error) const;
 
     ui::Effects& effects_;

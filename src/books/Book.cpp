@@ -122,6 +122,13 @@ void Book::titleClick(int gridColumn)
     refreshTitles();
 }
 
+void Book::reloadGroups()
+{
+    cursors_.groups.reread();
+    cursors_.recordGroups.reread();
+    page_.groupCombo->syncList();
+}
+
 void Book::add()
 {
     if (showsAllGroups() || !groupView_)

@@ -31,6 +31,8 @@ public:
     void recordGroupChosen();  // the record's group combo
     void gridLeft();
     void titleClick(int gridColumn);
+    // After the group dialog: the group lists read again, the chosen group (by key) still chosen.
+    void reloadGroups();
 
     // The steps they share; these throw.
     void restoreSort();        // start-up: the stored sort and its markers

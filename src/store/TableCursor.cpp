@@ -580,6 +580,40 @@ void TableCursor::del()
     Q_EMIT currentChanged();
 }
 
+void TableCursor::exchangeWith(int otherRow)
+{
+    requireActive();
+    endEdit();
+    if (current_ < 0 || otherRow < 0 || otherRow >= int(view_.size()) || otherRow == current_)
+        return;
+    requireWritable(*db_);
+    const int here = view_[std::size_t(current_)];
+    const int there = view_[std::size_t(otherRow)];
+    const QList<QVariant> hereValues = rows_.values(here);
+    const QList<QVariant> thereValues = rows_.values(there);
+    QStringList assignments;
+    for (const ColumnDef& column : table_->columns)
+        assignments << quotedName(column.storedName()) + QStringLiteral("=?");
+    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quotedName(tableName()), assignments.join(QLatin1Char(',')));
+    db_->transaction([&] {
+        for (const auto& [record, values] : {std::pair{here, thereValues}, std::pair{there, hereValues}}) {
+            db_->exec(update, QVariantList(values) << rows_.key(record));
+            if (db_->changes() == 0)
+                throw DbError(QStringLiteral("要保存的记录已不在数据文件中。"));
+        }
+    });
+    // Memory follows only once the file holds both.
+    rows_.replace(here, thereValues);
+    rows_.replace(there, hereValues);
+    refreshSortKeys(here);
+    refreshSortKeys(there);
+    const int previous = current_;
+    current_ = otherRow;
+    Q_EMIT rowChanged(previous);
+    Q_EMIT rowChanged(otherRow);
+    Q_EMIT currentChanged();
+}
+
 int TableCursor::columnIndex(const QString& column) const
 {
     const int index = table_->columnIndex(column);

@@ -97,6 +97,10 @@ public:
     void post();   // writes at once, then runs the after-post hook
     void cancel();
     void del();    // deletes the current record at once; while inserting it only drops the new row
+    // Exchanges every value of the current record with those of the record on `otherRow` (each keeps
+    // its place and hidden key) in one transaction, so that no reader and no failure ever sees one
+    // half done; the current record's values, now on `otherRow`, stay current. Ends a pending edit first.
+    void exchangeWith(int otherRow);
     // Saves a pending edit that holds changes and drops one that does not.
     enum class EndResult { Nothing, Posted, Dropped };
     EndResult endEdit();

@@ -130,7 +130,7 @@ bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
     const bool editing = state() == QAbstractItemView::EditingState;
-    if (!editing) {
+    if (!editing && rowKeysEnabled_) {
         if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
             run([&] { cursor_.insert(); });
             return;

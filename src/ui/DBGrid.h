@@ -25,6 +25,9 @@ public:
     int selectedColumn() const;
     void selectColumn(int modelColumn); // past the last column selects the last
 
+    // Insert, Ctrl+Delete and Down past the last row; on unless the rows are managed elsewhere.
+    void setRowKeysEnabled(bool enabled) { rowKeysEnabled_ = enabled; }
+
     // Whether the keyboard focus is on the grid or on a cell editor inside it.
     bool holdsFocus() const;
 
@@ -51,7 +54,8 @@ private:
     CursorTableModel* model_;
     bool following_ = false;
     bool focusHeld_ = false;
-    int selectedColumn_ = 0; // kept through re-reads, sorts and filters // the grid had the focus last among its window's controls
+    int selectedColumn_ = 0;
+    bool rowKeysEnabled_ = true; // kept through re-reads, sorts and filters // the grid had the focus last among its window's controls
 };
 
 } // namespace jnh::ui

@@ -1,0 +1,143 @@
+#include "groups/GroupDialog.h"
+
+#include "groups/GroupKeys.h"
+#include "store/Schema.h"
+#include "ui/Controls.h"
+#include "ui/DBGrid.h"
+#include "ui/Guarded.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+
+namespace jnh::groups {
+
+namespace {
+
+constexpr QSize kClientSize(205, 323);
+constexpr int kGridWidth = 126;
+constexpr int kNameColumnWidth = 78;
+
+} // namespace
+
+TForm_fz::TForm_fz(ui::Effects& effects, store::TableCursor& groups, QWidget& mainWindow)
+    : QDialog(&mainWindow), effects_(effects), groups_(groups)
+{
+    setObjectName(QStringLiteral("Form_fz"));
+    setWindowTitle(QStringLiteral("分组"));
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+        | Qt::WindowMinimizeButtonHint;
+    if (mainWindow.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(kClientSize);
+    QRect place(QPoint(), kClientSize);
+    place.moveCenter(mainWindow.frameGeometry().center());
+    move(place.topLeft());
+
+    DBGrid_fz = new ui::DBGrid(groups_, {store::kGroupColumn}, effects_, this);
+    DBGrid_fz->setObjectName(QStringLiteral("DBGrid_fz"));
+    // Keys are given by "增加" alone, and "全部" is removed only through "删除" after a rename.
+    DBGrid_fz->setRowKeysEnabled(false);
+    DBGrid_fz->setGeometry(0, 0, kGridWidth, kClientSize.height());
+    DBGrid_fz->horizontalHeader()->resizeSection(0, kNameColumnWidth);
+
+    struct Button {
+        const char* name;
+        const char16_t* caption;
+        void (TForm_fz::*click)();
+    };
+    const Button buttons[] = {
+        {"Button_zj", u"增加", &TForm_fz::Button_zjClick}, {"Button_shch", u"删除", &TForm_fz::Button_shchClick},
+        {"Button_sy", u"上移", &TForm_fz::Button_syClick}, {"Button_xy", u"下移", &TForm_fz::Button_xyClick},
+        {"Button_bc", u"保存", &TForm_fz::DataSetPost},    {"Button_fh", u"返回", nullptr},
+    };
+    QWidget* previous = DBGrid_fz;
+    int top = 16;
+    for (const Button& b : buttons) {
+        QPushButton* button = ui::makeButton(this, QString::fromLatin1(b.name), QString::fromUtf16(b.caption),
+                                             QRect(kGridWidth + 8, top, 66, 25));
+        button->setAutoDefault(false);
+        if (b.click)
+            connect(button, &QPushButton::clicked, this, [this, click = b.click] { handle([this, click] { (this->*click)(); }); });
+        else
+            connect(button, &QPushButton::clicked, this, &QDialog::close);
+        setTabOrder(previous, button);
+        previous = button;
+        top += 50;
+        if (QByteArray(b.name) == "Button_bc")
+            Button_bc = button;
+    }
+    for (auto signal : {&store::TableCursor::stateChanged, &store::TableCursor::currentChanged,
+                        &store::TableCursor::reset})
+        connect(&groups_, signal, this, &TForm_fz::updateSaveButton);
+    updateSaveButton();
+    DBGrid_fz->setFocus();
+}
+
+template <class F>
+void TForm_fz::handle(F&& work)
+{
+    ui::guarded(effects_, this, std::forward<F>(work));
+    updateSaveButton();
+}
+
+void TForm_fz::updateSaveButton()
+{
+    Button_bc->setEnabled(groups_.isActive() && groups_.isEditing());
+}
+
+void TForm_fz::Button_zjClick()
+{
+    groups_.endEdit(); // a name typed into the grid is saved by the move to the new row
+    std::vector<int> keys;
+    const int keyColumn = groups_.columnIndex(store::kGroupKeyColumn);
+    for (int row = 0; row < groups_.rowCount(); ++row)
+        keys.push_back(groups_.rowValue(row, keyColumn).toInt());
+    const std::optional<int> key = smallestFreeKey(keys);
+    if (!key) {
+        // A key given twice would merge two groups' records.
+        effects_.showInformation(this, kNoFreeKeyMessage);
+        return;
+    }
+    groups_.append();
+    groups_.setValue(store::kGroupColumn, QStringLiteral("分组"));
+    groups_.setValue(store::kGroupKeyColumn, *key);
+    groups_.post();
+}
+
+void TForm_fz::Button_shchClick()
+{
+    if (groups_.recordCount() > 0 && groups_.text(store::kGroupColumn) != store::kAllGroups)
+        groups_.del();
+}
+
+void TForm_fz::Button_syClick()
+{
+    groups_.endEdit();
+    if (groups_.recNo() > 1)
+        groups_.exchangeWith(groups_.currentRow() - 1);
+}
+
+void TForm_fz::Button_xyClick()
+{
+    groups_.endEdit();
+    if (groups_.recNo() >= 1 && groups_.recNo() < groups_.recordCount())
+        groups_.exchangeWith(groups_.currentRow() + 1);
+}
+
+void TForm_fz::DataSetPost()
+{
+    if (groups_.isEditing())
+        groups_.post();
+}
+
+void TForm_fz::done(int result)
+{
+    // Only "保存" or a move to another row saves a typed name.
+    if (groups_.isActive())
+        groups_.cancel();
+    QDialog::done(result);
+}
+
+} // namespace jnh::groups
