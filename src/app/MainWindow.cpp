@@ -44,6 +44,7 @@ constexpr std::array<TopButton, 8> kTopButtons = {{
 }};
 constexpr std::size_t kGroupButton = 0;
 constexpr std::size_t kFontButton = 1;
+constexpr std::size_t kCompactButton = 2;
 constexpr std::size_t kUserButton = 3;
 constexpr std::size_t kPasswordButton = 4;
 constexpr std::size_t kLockButton = 5;
@@ -163,6 +164,7 @@ void TForm_jnh::buildTopRow()
         topButtons_[i] = button;
     }
     connect(topButtons_[kQuitButton], &QPushButton::clicked, this, [this] { close(); });
+    connect(topButtons_[kCompactButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_ysClick(); }); });
     connect(topButtons_[kGroupButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_fzClick(); }); });
     connect(CheckBox_zdhh, &QCheckBox::clicked, this, [this] {
         ui::guarded(effects_, this, [this] {

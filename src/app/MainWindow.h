@@ -2,6 +2,7 @@
 
 #include "app/MainData.h"
 #include "app/TextFont.h"
+#include "store/Compaction.h"
 #include "ui/Effects.h"
 
 #include <QWidget>
@@ -45,6 +46,11 @@ public:
     void baocun();
     books::Book& book(int index) const { return *books_[std::size_t(index)]; }
     const QString& dataFilePath() const { return dataFilePath_; }
+    // Runs before each step of the file's compaction; a test makes a step fail through it.
+    void setCompactionCheckpoint(std::function<void(store::CompactionStep)> checkpoint)
+    {
+        compactionCheckpoint_ = std::move(checkpoint);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +78,7 @@ private:
     QTabWidget* contactPages() const;
     void Button_lkClick();
     void Button_fzClick();
+    void Button_ysClick();
     QString closeWithoutSavingQuestion(const QString& error) const;
 
     ui::Effects& effects_;
@@ -80,6 +87,7 @@ private:
     QSize restoredOuterSize_; // set at start-up, fitted to the window frame once it is known
     QString dataFilePath_;
     MainData& data_;
+    std::function<void(store::CompactionStep)> compactionCheckpoint_;
 
     QTabWidget* Page = nullptr;
     QCheckBox* CheckBox_zdhh = nullptr;

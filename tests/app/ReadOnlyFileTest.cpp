@@ -7,13 +7,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 using namespace jnh;
 using jnh::test::s;
@@ -24,19 +22,11 @@ namespace {
 // permissions do not stop, the file system's immutable flag.
 class ReadOnlyFileTest : public test::ProgramFixture {
 protected:
-    ~ReadOnlyFileTest() override
-    {
-        if (immutable_)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dataFile()});
-    }
-
     bool makeReadOnly()
     {
         db.reset();
-        if (geteuid() != 0)
-            return QFile::setPermissions(dataFile(), QFile::ReadOwner);
-        immutable_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dataFile()}) == 0;
-        return immutable_;
+        readOnly_ = std::make_unique<test::ReadOnlyPath>(dataFile());
+        return readOnly_->holds();
     }
 
     template <class T>
@@ -47,7 +37,7 @@ protected:
         return control;
     }
 
-    bool immutable_ = false;
+    std::unique_ptr<test::ReadOnlyPath> readOnly_;
 };
 
 TEST_F(ReadOnlyFileTest, OpensForReadingAndRefusesEveryChangeLosingNothingTyped)

@@ -3,8 +3,12 @@
 #include <jnh/BuildSettings.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace jnh::test {
 
@@ -17,6 +21,25 @@ TempFolder::TempFolder()
 QString TempFolder::path(const QString& name) const
 {
     return dir_.filePath(name);
+}
+
+ReadOnlyPath::ReadOnlyPath(QString path) : path_(std::move(path))
+{
+    if (::geteuid() != 0) {
+        const bool folder = QFileInfo(path_).isDir();
+        holds_ = QFile::setPermissions(path_, folder ? (QFile::ReadOwner | QFile::ExeOwner) : QFile::ReadOwner);
+        return;
+    }
+    immutable_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
+    holds_ = immutable_;
+}
+
+ReadOnlyPath::~ReadOnlyPath()
+{
+    if (immutable_)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
+    else if (holds_)
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QByteArray readAll(const QString& path)
