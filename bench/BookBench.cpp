@@ -11,14 +11,21 @@
 #include "books/BookSearch.h"
 #include "ui/DBControls.h"
 
+#include <jnh/BuildSettings.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace jnh;
 
@@ -212,6 +219,46 @@ void sort_by_name(benchmark::State& state)
     report(state, timer, QStringLiteral("SELECT * FROM 通讯录 ORDER BY 姓名;"));
 }
 BENCHMARK(sort_by_name)->Unit(benchmark::kMillisecond);
+
+// "压缩" on a copy of the generated file, from the press to the restored window, beside the shell's
+// own sqlcipher_export of the same file into a new one.
+void compact(benchmark::State& state)
+{
+    const QString file = QFileInfo(dataFile()).absolutePath() + QStringLiteral("/compact-case.dat");
+    if (!QFileInfo::exists(file))
+        QFile::copy(dataFile(), file);
+    app::MainData data;
+    app::TForm_jnh w(effects(), data, executableFor(file));
+    w.FormCreate();
+    auto* button = w.findChild<QPushButton*>(QStringLiteral("Button_ys"));
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state)
+        button->click();
+    const double ours = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
+
+    const QString exported = file + QStringLiteral(".shell-export");
+    std::vector<double> shell;
+    for (int run = 0; run < 3; ++run) {
+        QFile::remove(exported);
+        shell.push_back(bench::sqlcipherShellMilliseconds(
+            file,
+            QStringLiteral("ATTACH DATABASE '%1' AS c KEY '%2'; PRAGMA c.cipher_page_size=4096; "
+                           "SELECT sqlcipher_export('c'); DETACH DATABASE c;")
+                .arg(exported, QString::fromLatin1(build::kDatabaseKey)),
+            1));
+    }
+    QFile::remove(exported);
+    std::sort(shell.begin(), shell.end());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["shell_ms"] = shell[1];
+    state.counters["ratio"] = ours / shell[1];
+    if (!effects().errors.isEmpty())
+        state.SkipWithError(effects().errors.join(QLatin1Char('\n')).toStdString().c_str());
+}
+BENCHMARK(compact)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
