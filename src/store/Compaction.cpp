@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <future>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -65,8 +66,6 @@ void writeCopy(const QString& dataPath, const QString& copyPath, const QByteArra
     try {
         db.exec(QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(kPageSize));
         db.exec(QStringLiteral("SELECT sqlcipher_export('compacted')"));
-        if (rowCounts(db, QStringLiteral("main")) != rowCounts(db, QStringLiteral("compacted")))
-            throw DbError(QStringLiteral("压缩的副本与数据文件的记录数不同。"));
     } catch (...) {
         db.exec(QStringLiteral("DETACH DATABASE compacted"));
         throw;
@@ -74,7 +73,8 @@ void writeCopy(const QString& dataPath, const QString& copyPath, const QByteArra
     db.exec(QStringLiteral("DETACH DATABASE compacted"));
 }
 
-void checkCopy(const QString& dataPath, const QString& copyPath, const QByteArray& key)
+// The copy must be encrypted, open alone with the key and be sound.
+void checkCopyIsSound(const QString& copyPath, const QByteArray& key)
 {
     QFile copy(copyPath);
     if (!copy.open(QIODevice::ReadOnly))
@@ -82,16 +82,30 @@ void checkCopy(const QString& dataPath, const QString& copyPath, const QByteArra
     if (copy.read(16).startsWith("SQLite format 3"))
         throw DbError(QStringLiteral("压缩的副本没有加密。"));
     copy.close();
-    std::vector<qint64> expected;
-    {
-        Database data(dataPath, key);
-        expected = rowCounts(data, QStringLiteral("main"));
-    }
     Database db(copyPath, key);
     Statement check = db.prepare(QStringLiteral("PRAGMA integrity_check"));
     if (!check.step() || check.text(0) != QStringLiteral("ok"))
         throw DbError(QStringLiteral("压缩的副本没有通过完整性检查：%1").arg(check.text(0)));
-    if (rowCounts(db, QStringLiteral("main")) != expected)
+}
+
+// The copy is checked whole: the integrity check on one core while both files' rows are counted on
+// the other, each through a connection of its own.
+void checkCopy(const QString& dataPath, const QString& copyPath, const QByteArray& key)
+{
+    auto sound = std::async(std::launch::async, [&] { checkCopyIsSound(copyPath, key); });
+    std::vector<qint64> dataRows;
+    std::vector<qint64> copyRows;
+    try {
+        Database data(dataPath, key);
+        dataRows = rowCounts(data, QStringLiteral("main"));
+        Database copy(copyPath, key);
+        copyRows = rowCounts(copy, QStringLiteral("main"));
+    } catch (...) {
+        sound.wait();
+        throw;
+    }
+    sound.get();
+    if (dataRows != copyRows)
         throw DbError(QStringLiteral("压缩的副本与数据文件的记录数不同。"));
 }
 
