@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libsqlcipher-dev sqlcipher
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei xvfb xauth
+  librsvg2-bin desktop-file-utils appstream
 )
 
 missing=()

@@ -9,11 +9,14 @@
 #include "books/BookPage.h"
 #include "books/BookSpec.h"
 #include "groups/GroupDialog.h"
+#include "store/DbError.h"
 #include "ui/Guarded.h"
 
 #include <jnh/BuildSettings.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -196,6 +199,13 @@ void TForm_jnh::buildTopRow()
 void TForm_jnh::FormCreate()
 {
     dataFilePath_ = app::dataFilePath(executablePath_);
+    // The program's own folder in the user's data home is made for the first start, owner-only.
+    const QString folder = QFileInfo(dataFilePath_).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder)
+            || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            throw store::DbError(QStringLiteral("无法建立存放数据文件的文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
+    }
     data_.open(dataFilePath_, QByteArray(build::kDatabaseKey));
     restoreSettings();
 }

@@ -25,7 +25,7 @@ void TForm_jnh::Button_ysClick()
         // no input meanwhile and shows that it is busy.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         auto work = std::async(std::launch::async, [this] {
-            store::compactDataFile(dataFilePath_, compactCopyPath(executablePath_), QByteArray(build::kDatabaseKey),
+            store::compactDataFile(dataFilePath_, compactCopyPath(dataFilePath_), QByteArray(build::kDatabaseKey),
                                    compactionCheckpoint_);
         });
         while (work.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)

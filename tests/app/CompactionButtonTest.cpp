@@ -79,7 +79,7 @@ TEST_F(CompactionButtonTest, TheUserGoesOnWhereTheyWereInTheSmallerFile)
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(window->isVisible());
     EXPECT_LT(QFileInfo(dataFile()).size(), before / 2);
-    EXPECT_FALSE(QFileInfo::exists(app::compactCopyPath(executable())));
+    EXPECT_FALSE(QFileInfo::exists(app::compactCopyPath(dataFile())));
     EXPECT_EQ(storedMemos(QStringLiteral("内容='压缩前未保存'")), 1);
     EXPECT_EQ(storedMemos(QStringLiteral("1")), 5);
 
@@ -118,7 +118,7 @@ TEST_F(CompactionButtonTest, AFailureAtAnyStepLeavesTheFileAndTheProgramWorking)
         EXPECT_TRUE(effects.errors.front().contains(s(u"数据文件保持原样")));
         EXPECT_TRUE(effects.errors.front().contains(s(u"磁盘已满")));
         EXPECT_EQ(test::readAll(dataFile()), afterClosing);
-        EXPECT_FALSE(QFileInfo::exists(app::compactCopyPath(executable())));
+        EXPECT_FALSE(QFileInfo::exists(app::compactCopyPath(dataFile())));
         store::TableCursor& memos = data.book(0).records;
         EXPECT_EQ(memos.recordCount(), 5);
         EXPECT_EQ(memos.recNo(), 3);

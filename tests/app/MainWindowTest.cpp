@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -213,7 +214,11 @@ TEST_F(MainWindowTest, FailedStartUpShowsTheErrorAndLeavesTheFileAsItWas)
 TEST_F(MainWindowTest, StartUpWhereNoDataFileCanBeMadeFails)
 {
     test::writeAll(folder.path(QStringLiteral("plain")), "x");
+    // Nor in the user's data folder, which cannot be made either.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path(QStringLiteral("plain/share"))));
     EXPECT_FALSE(startUp(folder.path(QStringLiteral("plain/jnh.exe"))));
+    qputenv("XDG_DATA_HOME", dataHome);
     EXPECT_EQ(effects.errors.size(), 1);
 }
 
@@ -230,6 +235,12 @@ TEST(ApplicationTest, NoDisplayNameIsAddedToTheCaptions)
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
     EXPECT_EQ(QGuiApplication::applicationName(), QStringLiteral("jinnanghe"));
     EXPECT_EQ(QApplication::font().pointSize(), 9);
+    // The window carries the program's icon, in the desktop's sizes.
+    const QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(QSize(32, 32)).size(), QSize(32, 32));
+    EXPECT_EQ(icon.availableSizes().size(), 7);
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.jinnanghe.Jinnanghe"));
 }
 
 } // namespace
