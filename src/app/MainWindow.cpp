@@ -8,6 +8,7 @@
 #include "books/Book.h"
 #include "books/BookPage.h"
 #include "books/BookSpec.h"
+#include "contacts/ContactTools.h"
 #include "groups/GroupDialog.h"
 #include "store/DbError.h"
 #include "ui/Guarded.h"
@@ -86,6 +87,8 @@ void TForm_jnh::buildPages()
         pages_[std::size_t(i)] = page;
         books_[std::size_t(i)] = std::make_unique<books::Book>(*page, data_.book(i), data_.settings(), effects_);
     }
+    // Owned by the contact page, whose labels and memos it works with.
+    new contacts::ContactTools(*pages_[books::ContactBook], data_.book(books::ContactBook).records, effects_);
 }
 
 void TForm_jnh::buildHiddenCommands()

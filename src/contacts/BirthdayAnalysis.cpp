@@ -1,0 +1,117 @@
+#include "contacts/BirthdayAnalysis.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <array>
+
+namespace jnh::contacts {
+
+namespace {
+
+const QString kAnimals = QStringLiteral("猴鸡狗猪鼠牛虎兔龙蛇马羊");
+
+struct StarSign {
+    int from;
+    int to; // month * 100 + day, both inclusive
+    const char16_t* name;
+};
+
+constexpr std::array<StarSign, 13> kStarSigns = {{
+    {321, 419, u"白羊座"},  {420, 520, u"金牛座"},  {521, 621, u"双子座"}, {622, 722, u"巨蟹座"},
+    {723, 822, u"狮子座"},  {823, 922, u"处女座"},  {923, 1023, u"天秤座"}, {1024, 1122, u"天蝎座"},
+    {1123, 1221, u"射手座"}, {1222, 1231, u"摩羯座"}, {101, 119, u"摩羯座"}, {120, 218, u"水瓶座"},
+    {219, 320, u"双鱼座"},
+}};
+
+struct Cycle {
+    int length;
+    const char16_t* label;
+    const char16_t* half;
+};
+
+constexpr std::array<Cycle, 3> kCycles = {{
+    {28, u"情绪余数:", u"14"},
+    {33, u"智力余数:", u"16.5"},
+    {23, u"体力余数:", u"11.5"},
+}};
+
+// A whole decimal number as the standard conversion reads it: blanks before the digits and one sign
+// allowed, nothing else, a trailing blank included.
+int wholeNumber(const QByteArray& bytes)
+{
+    const QString text = QStringDecoder("GB18030").decode(bytes);
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    int value = 0;
+    const qsizetype firstDigit = i;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
+        value = value * 10 + (text[i].unicode() - u'0');
+    if (i == firstDigit || i != text.size())
+        throw BirthdayError(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+    return negative ? -value : value;
+}
+
+QString remainderText(int remainder)
+{
+    return remainder < 10 ? QStringLiteral("0") + QString::number(remainder) : QString::number(remainder);
+}
+
+QString phase(int remainder, const Cycle& cycle)
+{
+    // Twice the remainder against the length: the half of an odd length is no whole number.
+    const int twice = 2 * remainder;
+    const char16_t* word = twice < cycle.length ? u" 高潮期" : (twice == cycle.length ? u" 临界期" : u" 低潮期");
+    return QString::fromUtf16(word) + QStringLiteral(" 半周期:") + QString::fromUtf16(cycle.half);
+}
+
+} // namespace
+
+std::optional<QString> birthdayAnalysis(const QString& birthdayText, const QString& name, const QDate& today)
+{
+    if (birthdayText.isEmpty())
+        return std::nullopt;
+    const QByteArray bytes = QStringEncoder("GB18030").encode(birthdayText);
+    const int year = wholeNumber(bytes.mid(0, 4));
+    const int month = wholeNumber(bytes.mid(5, 2));
+    const int day = wholeNumber(bytes.mid(8, 2));
+    const QDate born(year, month, day);
+    if (!born.isValid()) {
+        throw BirthdayError(QStringLiteral("'%1-%2-%3' is not a valid date")
+                                .arg(year, 4, 10, QLatin1Char('0'))
+                                .arg(month, 2, 10, QLatin1Char('0'))
+                                .arg(day, 2, 10, QLatin1Char('0'))
+                                .toStdString());
+    }
+
+    // The year decides the animal; a year before the common era counts on backwards in the cycle.
+    const QChar animal = kAnimals[((year % 12) + 12) % 12];
+    QString sign;
+    const int key = month * 100 + day;
+    for (const StarSign& s : kStarSigns) {
+        if (key >= s.from && key <= s.to)
+            sign = QString::fromUtf16(s.name);
+    }
+    const bool birthdayReached = today.month() > month || (today.month() == month && today.day() >= day);
+    const int fullYears = today.year() - year - (birthdayReached ? 0 : 1);
+    const int nominalAge = today.year() - year + 1;
+    const qint64 days = born.daysTo(today);
+
+    const QString crLf = QStringLiteral("\r\n");
+    QString text = name + crLf;
+    text += QStringLiteral("属") + animal + QLatin1Char(' ') + sign + QStringLiteral(" 周岁") + QString::number(fullYears)
+        + QStringLiteral(" 虚岁") + QString::number(nominalAge) + crLf;
+    text += QStringLiteral("%1-%2-%3").arg(year).arg(month).arg(day) + QStringLiteral("─")
+        + today.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('=') + QString::number(days) + QStringLiteral("天") + crLf;
+    for (const Cycle& cycle : kCycles) {
+        const int remainder = int(days % cycle.length); // truncating: the sign of the day count
+        text += QString::fromUtf16(cycle.label) + remainderText(remainder) + phase(remainder, cycle) + crLf;
+    }
+    return text;
+}
+
+} // namespace jnh::contacts

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace jnh::contacts {
+
+// A birthday text that cannot be read, with the standard message naming the text that failed
+// ("'5-' is not a valid integer value", "'1981-02-29' is not a valid date").
+class BirthdayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The birthday analysis of a contact: animal, star sign, ages, days lived and the three biorhythm
+// cycles, six lines each ending in CR LF. The year, month and day are read at bytes 1-4, 6-7 and
+// 9-10 of the text's GB18030 form. Nothing for an empty text; BirthdayError for one that is no date.
+std::optional<QString> birthdayAnalysis(const QString& birthdayText, const QString& name, const QDate& today);
+
+} // namespace jnh::contacts

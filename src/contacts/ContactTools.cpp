@@ -1,0 +1,123 @@
+#include "contacts/ContactTools.h"
+
+#include "contacts/BirthdayAnalysis.h"
+#include "contacts/CardTexts.h"
+#include "contacts/Links.h"
+#include "ui/DBControls.h"
+#include "ui/Guarded.h"
+#include "ui/LinkLabel.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+
+namespace jnh::contacts {
+
+using ui::LinkLabel;
+
+ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, ui::Effects& effects)
+    : QObject(&page), page_(page), records_(records), effects_(effects)
+{
+    otherMemo_ = page_.field(QStringLiteral("DBMemo_gr_qt"));
+    QWidget* personal = otherMemo_->parentWidget();
+
+    // Never stored: the memo is bound to no column.
+    Memo_gr_shr = new QPlainTextEdit(personal);
+    Memo_gr_shr->setObjectName(QStringLiteral("Memo_gr_shr"));
+    Memo_gr_shr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo_gr_shr->setGeometry(otherMemo_->geometry());
+    Memo_gr_shr->hide();
+    QWidget::setTabOrder(otherMemo_->previousInFocusChain(), Memo_gr_shr);
+    QWidget::setTabOrder(Memo_gr_shr, otherMemo_);
+    otherMemo_->installEventFilter(this);
+    Memo_gr_shr->viewport()->installEventFilter(this);
+    connect(page_.contactPages, &QTabWidget::currentChanged, Memo_gr_shr, &QWidget::hide);
+
+    const auto green = std::optional<QColor>(LinkLabel::kGreen);
+    const auto blue = std::optional<QColor>(LinkLabel::kBlue);
+    onClick("Label_gr_xm", QStringLiteral("生成常用信息"), true, green, [this] {
+        showAnalysis(commonInformationText([this](const QString& c) { return value(c); }));
+    });
+    onClick("Label_gr_shr", QStringLiteral("查看三节律"), true, green, [this] { Label_gr_shrClick(); });
+    onClick("Label_gs_mch", QStringLiteral("复制公司信息"), false, std::nullopt, [this] {
+        copyCard(companyCard([this](const QString& c) { return value(c); }));
+    });
+    onClick("Label_jt_dh", QStringLiteral("复制家庭信息"), false, std::nullopt, [this] {
+        copyCard(familyCard([this](const QString& c) { return value(c); }));
+    });
+    onClick("Label_gr_site", QStringLiteral("访问个人主页"), true, blue,
+            [this] { openWebAddress(effects_, value(QStringLiteral("主页"))); });
+    // The 空间 label opens the 空间 address as the 主页 label opens its own.
+    onClick("Label_gr_kj", QStringLiteral("访问个人空间"), true, blue,
+            [this] { openWebAddress(effects_, value(QStringLiteral("空间"))); });
+    onClick("Label_gr_dy", QStringLiteral("给个人邮箱发邮件"), true, blue,
+            [this] { openMail(effects_, value(QStringLiteral("电邮"))); });
+    onClick("Label_gs_zhy", QStringLiteral("访问公司主页"), true, blue,
+            [this] { openWebAddress(effects_, value(QStringLiteral("公司主页"))); });
+    onClick("Label_gs_dy", QStringLiteral("给公司邮箱发邮件"), true, blue,
+            [this] { openMail(effects_, value(QStringLiteral("公司电邮"))); });
+
+    // Every click into the 空间 box opens its address.
+    auto* space = static_cast<ui::DBMemo*>(page_.field(QStringLiteral("DBMemo_gr_kj")));
+    connect(&space->link(), &ui::FieldLink::clicked, this,
+            [this] { ui::guarded(effects_, &page_, [this] { openWebAddress(effects_, value(QStringLiteral("空间"))); }); });
+}
+
+template <class F>
+void ContactTools::onClick(const char* label, const QString& hint, bool hand, std::optional<QColor> hover, F&& work)
+{
+    auto* control = page_.findChild<QLabel*>(QString::fromLatin1(label));
+    Q_ASSERT(control);
+    LinkLabel* link = LinkLabel::attach(control, hint, hand, hover);
+    connect(link, &LinkLabel::clicked, this, [this, work = std::forward<F>(work)] { ui::guarded(effects_, &page_, work); });
+}
+
+QString ContactTools::value(const QString& column) const
+{
+    // The record's value, not the box's text: what is typed reaches the record when the box is left.
+    return records_.isActive() ? records_.text(column) : QString();
+}
+
+void ContactTools::showAnalysis(const QString& text)
+{
+    Memo_gr_shr->setPlainText(text);
+    Memo_gr_shr->show();
+    Memo_gr_shr->raise();
+    Memo_gr_shr->setFocus();
+}
+
+void ContactTools::copyCard(const QString& card)
+{
+    Memo_gr_shr->setPlainText(card);
+    Memo_gr_shr->selectAll();
+    // The card as built, CR LF breaks included.
+    QGuiApplication::clipboard()->setText(card);
+}
+
+void ContactTools::Label_gr_shrClick()
+{
+    // The box's text: a birthday typed and not yet saved is analysed.
+    const auto* birthday = static_cast<const QPlainTextEdit*>(page_.field(QStringLiteral("DBMemo_gr_shr")));
+    try {
+        if (const std::optional<QString> text = birthdayAnalysis(birthday->toPlainText(), value(QStringLiteral("姓名")),
+                                                                 effects_.today()))
+            showAnalysis(*text);
+    } catch (const BirthdayError& error) {
+        effects_.showError(&page_, QString::fromStdString(error.what()));
+    }
+}
+
+bool ContactTools::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == otherMemo_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        Memo_gr_shr->setGeometry(otherMemo_->geometry()); // exactly over the 其它 memo, always
+    if (watched == Memo_gr_shr->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        Memo_gr_shr->hide();
+        otherMemo_->setFocus();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace jnh::contacts
