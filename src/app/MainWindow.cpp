@@ -215,6 +215,11 @@ void TForm_jnh::FormCreate()
 
 void TForm_jnh::closeEvent(QCloseEvent* event)
 {
+    if (compacting_) {
+        // The window closes once the file is whole again and open.
+        event->ignore();
+        return;
+    }
     if (!data_.isOpen()) {
         event->accept();
         return;

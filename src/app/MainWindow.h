@@ -88,6 +88,7 @@ private:
     QString dataFilePath_;
     MainData& data_;
     std::function<void(store::CompactionStep)> compactionCheckpoint_;
+    bool compacting_ = false;
 
     QTabWidget* Page = nullptr;
     QCheckBox* CheckBox_zdhh = nullptr;

@@ -24,6 +24,7 @@ void TForm_jnh::Button_ysClick()
         // The copy is written on a thread of its own, so that the window stays painted; it takes
         // no input meanwhile and shows that it is busy.
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        compacting_ = true;
         auto work = std::async(std::launch::async, [this] {
             store::compactDataFile(dataFilePath_, compactCopyPath(dataFilePath_), QByteArray(build::kDatabaseKey),
                                    compactionCheckpoint_);
@@ -31,6 +32,7 @@ void TForm_jnh::Button_ysClick()
         while (work.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 15);
         QApplication::restoreOverrideCursor();
+        compacting_ = false;
         try {
             work.get();
         } catch (...) {

@@ -185,6 +185,8 @@ void TableCursor::showBooleanColumn(const QString& column, std::vector<qint64> t
 {
     requireActive();
     const int index = columnIndex(column);
+    if (table_->columns[std::size_t(index)].type != ColumnType::Boolean)
+        throw DbError(QStringLiteral("列“%1”不是布尔列。").arg(column));
     endEdit();
     std::sort(trueKeys.begin(), trueKeys.end());
     resetView([&] {
