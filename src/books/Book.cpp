@@ -18,6 +18,8 @@ Book::Book(BookPage& page, BookCursors& cursors, TableCursor& settings, ui::Effe
     connect(&page_.searchBox->link(), &ui::FieldLink::clicked, this, [this] { handle([this] { search(); }); });
     connect(page_.searchBox, &QLineEdit::returnPressed, this, [this] { handle([this] { search(); }); });
     connect(page_.addButton, &QPushButton::clicked, this, [this] { handle([this] { add(); }); });
+    if (page_.dayCountLink)
+        connect(page_.dayCountLink, &ui::LinkLabel::clicked, this, [this] { handle([this] { add(page_.dayCount()); }); });
     connect(page_.deleteButton, &QPushButton::clicked, this, [this] { handle([this] { remove(); }); });
     connect(page_.saveButton, &QPushButton::clicked, this, [this] { handle([this] { save(); }); });
     connect(page_.recordGroupCombo, &ui::DBLookupComboBox::chosen, this,
@@ -129,17 +131,22 @@ void Book::reloadGroups()
     page_.groupCombo->syncList();
 }
 
-void Book::add()
+void Book::add(int daysAfterToday)
 {
     if (showsAllGroups() || !groupView_)
         return;
     TableCursor& records = cursors_.records;
     store::requireWritable(*records.database());
+    // The file keeps dates as yyyy-mm-dd: years 1 to 9999.
+    const QDate date = effects_.today().addDays(daysAfterToday);
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        throw store::DbError(QStringLiteral("今天加 %1 天的日期超出了能保存的范围（公元 1 年到 9999 年），没有增加备忘。")
+                                 .arg(daysAfterToday));
     records.insert();
     for (const AddDefault& value : spec().addDefaults) {
         switch (value.value) {
         case AddDefault::Value::Today:
-            records.setValue(value.column, effects_.today());
+            records.setValue(value.column, date);
             break;
         case AddDefault::Value::ChosenGroup:
             records.setValue(value.column, chosenGroupKey());

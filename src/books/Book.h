@@ -25,7 +25,7 @@ public:
     // The handlers, each run by its control; every one reports a failure in the error box.
     void groupChoice();        // the group combo's click
     void search();             // click or Enter in the search box
-    void add();                // "增加"
+    void add(int daysAfterToday = 0); // "增加"; the memo book's "天数" with the spin's day count
     void remove();             // "删除"
     void save();               // "保存" and Ctrl+S
     void recordGroupChosen();  // the record's group combo

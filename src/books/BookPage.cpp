@@ -3,8 +3,11 @@
 #include "books/ContactPagesLayout.h"
 #include "store/Schema.h"
 #include "ui/Controls.h"
+#include "ui/LinkLabel.h"
 
 #include <QHeaderView>
+
+#include <limits>
 #include <QTextDocument>
 
 namespace jnh::books {
@@ -43,6 +46,16 @@ BookPage::BookPage(const BookSpec& bookSpec, BookCursors& cursors, store::TableC
     addButton = ui::makeButton(this, QStringLiteral("Button_%1zj").arg(stem), QStringLiteral("增加"));
     deleteButton = ui::makeButton(this, QStringLiteral("Button_%1shch").arg(stem), QStringLiteral("删除"));
     saveButton = ui::makeButton(this, QStringLiteral("Button_%1bc").arg(stem), QStringLiteral("保存"));
+    if (spec.dayCountEntry) {
+        dayCountLabel = ui::makeLabel(this, QStringLiteral("Label_%1_tsh").arg(stem), QStringLiteral("天数"));
+        // Clickable with the hand cursor, but no highlight.
+        dayCountLink = ui::LinkLabel::attach(dayCountLabel, QStringLiteral("用模板生成"), true, std::nullopt);
+        dayCountSpin = new QSpinBox(this);
+        dayCountSpin->setObjectName(QStringLiteral("SpinEdit_%1tsh").arg(stem));
+        // No practical bound; 31 at every start, never stored.
+        dayCountSpin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        dayCountSpin->setValue(31);
+    }
     recordGroupLabel = ui::makeLabel(this, QStringLiteral("Label_%1zhdfz").arg(stem), QStringLiteral("分组"));
     recordGroupCombo = new ui::DBLookupComboBox(cursors.records, store::kGroupColumn, cursors.recordGroups,
                                                 store::kGroupKeyColumn, store::kGroupColumn, effects, this);
@@ -99,6 +112,13 @@ QWidget* BookPage::makeField(const FieldSpec& field, BookCursors& cursors, ui::E
     return widget;
 }
 
+int BookPage::dayCount() const
+{
+    bool ok = false;
+    const int days = dayCountSpin ? dayCountSpin->cleanText().toInt(&ok) : 0;
+    return ok ? days : 0;
+}
+
 QWidget* BookPage::field(const QString& objectName) const
 {
     const auto found = fields_.find(objectName);
@@ -117,7 +137,12 @@ void BookPage::layoutFor(int w, int h)
     place(addButton, right(groupCombo) + 2, 0, buttonWidth, 23);
     place(deleteButton, right(addButton), 0, buttonWidth, 23);
     place(saveButton, right(deleteButton), 0, buttonWidth, 23);
-    const int anchor = right(saveButton);
+    int anchor = right(saveButton);
+    if (dayCountSpin) {
+        place(dayCountLabel, anchor + 5, 5, labelWidth(dayCountLabel), 12);
+        place(dayCountSpin, right(dayCountLabel) + 2, 2, wide ? 49 : 40, 20);
+        anchor = right(dayCountSpin);
+    }
     place(recordGroupLabel, anchor + 5, 5, labelWidth(recordGroupLabel), 12);
     place(recordGroupCombo, right(recordGroupLabel) + 2, 2, comboWidth, 20);
     place(searchLabel, right(recordGroupCombo) + 5, 5, labelWidth(searchLabel), 12);

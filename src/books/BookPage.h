@@ -3,9 +3,11 @@
 #include "books/BookCursors.h"
 #include "ui/DBControls.h"
 #include "ui/DBGrid.h"
+#include "ui/LinkLabel.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -25,6 +27,8 @@ public:
     void layoutFor(int clientWidth, int clientHeight);
 
     QWidget* field(const QString& objectName) const;
+    // The spin's day count as its text reads; a text that is no whole number counts as 0.
+    int dayCount() const;
 
     const BookSpec& spec;
     QLabel* groupLabel;
@@ -32,6 +36,9 @@ public:
     QPushButton* addButton;
     QPushButton* deleteButton;
     QPushButton* saveButton;
+    QLabel* dayCountLabel = nullptr;  // the memo book only: "天数"
+    QSpinBox* dayCountSpin = nullptr;
+    ui::LinkLabel* dayCountLink = nullptr;
     QLabel* recordGroupLabel;
     ui::DBLookupComboBox* recordGroupCombo;
     QLabel* searchLabel;

@@ -126,6 +126,7 @@ const std::array<BookSpec, kBookCount>& bookSpecs()
             .toolWidths = {64, 47, 46, 30},
             .gridWidths = {{63, kAbsorbing}, 35},
             .detail = DetailLayout::OneMemo,
+            .dayCountEntry = true,
         },
         {
             .stem = s(u"txl"),

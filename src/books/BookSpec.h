@@ -67,6 +67,8 @@ struct BookSpec {
     ToolWidths toolWidths;
     GridWidths gridWidths;
     DetailLayout detail;
+    // The memo book's quick entry: a "天数" label and a day-count spin after the buttons.
+    bool dayCountEntry = false;
 };
 
 enum BookIndex { MemoBook = 0, ContactBook = 1, KnowledgeBook = 2, SiteBook = 3 };
