@@ -5,6 +5,7 @@
 #include "app/MainWindowLayout.h"
 #include "access/AccountDialogs.h"
 #include "access/LoginDialog.h"
+#include "about/AboutDialog.h"
 #include "books/Book.h"
 #include "books/BookPage.h"
 #include "books/BookSpec.h"
@@ -52,6 +53,7 @@ constexpr std::size_t kCompactButton = 2;
 constexpr std::size_t kUserButton = 3;
 constexpr std::size_t kPasswordButton = 4;
 constexpr std::size_t kLockButton = 5;
+constexpr std::size_t kAboutButton = 6;
 constexpr std::size_t kQuitButton = 7;
 
 // Client size of the design window (outer 965 x 736 with the frame taken off).
@@ -171,6 +173,9 @@ void TForm_jnh::buildTopRow()
     }
     connect(topButtons_[kQuitButton], &QPushButton::clicked, this, [this] { close(); });
     connect(topButtons_[kCompactButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_ysClick(); }); });
+    connect(topButtons_[kAboutButton], &QPushButton::clicked, this, [this] {
+        (new about::TForm_gy(effects_, about::builtInMakerContacts(), *this))->open();
+    });
     connect(topButtons_[kGroupButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_fzClick(); }); });
     connect(CheckBox_zdhh, &QCheckBox::clicked, this, [this] {
         ui::guarded(effects_, this, [this] {

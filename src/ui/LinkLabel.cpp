@@ -42,6 +42,9 @@ bool LinkLabel::eventFilter(QObject* watched, QEvent* event)
         if (hover_)
             show(Qt::black, false);
         break;
+    case QEvent::MouseButtonPress:
+        // The press belongs to the link: it must not reach what lies behind the label.
+        return true;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
             && label_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
