@@ -11,6 +11,8 @@
 #include "books/BookSpec.h"
 #include "contacts/ContactTools.h"
 #include "groups/GroupDialog.h"
+#include "tools/KnowledgeTools.h"
+#include "tools/SiteTools.h"
 #include "store/DbError.h"
 #include "ui/Guarded.h"
 
@@ -91,6 +93,8 @@ void TForm_jnh::buildPages()
     }
     // Owned by the contact page, whose labels and memos it works with.
     new contacts::ContactTools(*pages_[books::ContactBook], data_.book(books::ContactBook).records, effects_);
+    new tools::KnowledgeTools(*books_[books::KnowledgeBook], effects_);
+    new tools::SiteTools(*books_[books::SiteBook], effects_);
 }
 
 void TForm_jnh::buildHiddenCommands()
