@@ -91,6 +91,16 @@ TEST_F(NoteAndSiteToolsTest, TitlesAreFilledOnlyWhereEmptyFromTheFirstLine)
     EXPECT_EQ(notes().recNo(), before);
 }
 
+TEST_F(NoteAndSiteToolsTest, OnAnEmptyViewTheToolsDoNothing)
+{
+    setting(s(u"活动窗口"), 2);
+    start();
+    choose("khbdshchbt");
+    choose("khbd_fzhdjqb");
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(notes().recordCount(), 0);
+}
+
 TEST_F(NoteAndSiteToolsTest, WithWordWrapTheTitleIsTheFirstShownLine)
 {
     const QString paragraph = QString(200, QChar(0x5B57));
@@ -180,6 +190,7 @@ TEST_F(NoteAndSiteToolsTest, TheFavoritesExportWritesTheFlaggedSitesOfTheView)
     site(s(u"工具"), QStringLiteral("https://tool.cn"), true, 1);
     site(s(u"不要"), QStringLiteral("no.cn"), false, 1);
     site(s(u"另一个"), QStringLiteral("other.cn"), true, 2);
+    site(s(u"阿里"), QStringLiteral("ali.cn"), true, 1);
     setting(s(u"活动窗口"), 3);
     setting(s(u"网站收藏分组"), 0); // 全部
     const QString home = folder.path(QStringLiteral("home"));
@@ -216,6 +227,8 @@ TEST_F(NoteAndSiteToolsTest, TheFavoritesExportWritesTheFlaggedSitesOfTheView)
     EXPECT_FALSE(QFile::exists(home + QStringLiteral("/Favorites/escape.url")));
     EXPECT_FALSE(QFile::exists(home + QStringLiteral("/escape.url")));
     EXPECT_FALSE(QFile::exists(home + s(u"/Favorites/3/新闻.url")));
+    EXPECT_TRUE(QFile::exists(home + s(u"/Favorites/1/阿里.url"))); // written before the refused row stays
+    EXPECT_EQ(sites().text(s(u"网站")), QStringLiteral("../escape")); // the failing row stays current
 }
 
 TEST_F(NoteAndSiteToolsTest, NoReadableHomeIsAClearErrorAndNothingIsWritten)
