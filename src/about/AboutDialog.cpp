@@ -26,18 +26,7 @@ MakerContacts builtInMakerContacts()
 TForm_gy::TForm_gy(ui::Effects& effects, const MakerContacts& maker, QWidget& mainWindow)
     : QDialog(&mainWindow), effects_(effects)
 {
-    setObjectName(QStringLiteral("Form_gy"));
-    setWindowTitle(QStringLiteral("关于 锦囊盒"));
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-        | Qt::WindowMinimizeButtonHint;
-    if (mainWindow.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        flags |= Qt::WindowStaysOnTopHint;
-    setWindowFlags(flags);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kClientSize);
-    QRect place(QPoint(), kClientSize);
-    place.moveCenter(mainWindow.frameGeometry().center());
-    move(place.topLeft());
+    ui::setUpMainWindowDialog(this, QStringLiteral("Form_gy"), QStringLiteral("关于 锦囊盒"), kClientSize, mainWindow);
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);
     setFont(font);

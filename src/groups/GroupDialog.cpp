@@ -22,18 +22,7 @@ constexpr int kNameColumnWidth = 78;
 TForm_fz::TForm_fz(ui::Effects& effects, store::TableCursor& groups, QWidget& mainWindow)
     : QDialog(&mainWindow), effects_(effects), groups_(groups)
 {
-    setObjectName(QStringLiteral("Form_fz"));
-    setWindowTitle(QStringLiteral("分组"));
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-        | Qt::WindowMinimizeButtonHint;
-    if (mainWindow.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        flags |= Qt::WindowStaysOnTopHint;
-    setWindowFlags(flags);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kClientSize);
-    QRect place(QPoint(), kClientSize);
-    place.moveCenter(mainWindow.frameGeometry().center());
-    move(place.topLeft());
+    ui::setUpMainWindowDialog(this, QStringLiteral("Form_fz"), QStringLiteral("分组"), kClientSize, mainWindow);
 
     DBGrid_fz = new ui::DBGrid(groups_, {store::kGroupColumn}, effects_, this);
     DBGrid_fz->setObjectName(QStringLiteral("DBGrid_fz"));

@@ -20,4 +20,21 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
     return button;
 }
 
+void setUpMainWindowDialog(QDialog* dialog, const QString& name, const QString& caption, QSize clientSize,
+                           const QWidget& mainWindow)
+{
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(caption);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+        | Qt::WindowMinimizeButtonHint;
+    if (mainWindow.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        flags |= Qt::WindowStaysOnTopHint;
+    dialog->setWindowFlags(flags);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFixedSize(clientSize);
+    QRect place(QPoint(), clientSize);
+    place.moveCenter(mainWindow.frameGeometry().center());
+    dialog->move(place.topLeft());
+}
+
 } // namespace jnh::ui
