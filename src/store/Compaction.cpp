@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/DbError.h"
+#include "store/FileSync.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -11,32 +12,15 @@
 #include <cerrno>
 #include <future>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace jnh::store {
 
 namespace {
 
-constexpr int kPageSize = 4096;
-
-QString systemError()
+void flush(const QString& path, bool folder)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Flushes a file or a folder to the disk.
-void flush(const QString& path, int flags)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const QString error = systemError();
-        if (fd >= 0)
-            ::close(fd);
-        throw DbError(QStringLiteral("无法把“%1”写入磁盘：%2").arg(QDir::toNativeSeparators(path), error));
-    }
-    ::close(fd);
+    if (!flushToDisk(path, folder))
+        throw DbError(QStringLiteral("无法把“%1”写入磁盘：%2").arg(QDir::toNativeSeparators(path), systemErrorText(errno)));
 }
 
 // Rows of every table of the schema, through the schema name `database` of the connection.
@@ -64,7 +48,7 @@ void writeCopy(const QString& dataPath, const QString& copyPath, const QByteArra
     // would write the copy in the clear.
     db.exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {copyPath, QString::fromLatin1(key)});
     try {
-        db.exec(QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(kPageSize));
+        db.exec(QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(kCipherPageSize));
         db.exec(QStringLiteral("SELECT sqlcipher_export('compacted')"));
     } catch (...) {
         db.exec(QStringLiteral("DETACH DATABASE compacted"));
@@ -131,10 +115,10 @@ void compactDataFile(const QString& dataPath, const QString& copyPath, const QBy
         checkCopy(dataPath, copyPath, key);
         if (!QFile::setPermissions(copyPath, QFile::permissions(dataPath)))
             throw DbError(QStringLiteral("无法设定压缩副本的权限。"));
-        flush(copyPath, O_RDONLY);
+        flush(copyPath, false);
         step(CompactionStep::PutInPlace);
         if (::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(dataPath).constData()) != 0)
-            throw DbError(QStringLiteral("无法用压缩的副本替换数据文件：%1").arg(systemError()));
+            throw DbError(QStringLiteral("无法用压缩的副本替换数据文件：%1").arg(systemErrorText(errno)));
     } catch (const std::exception& error) {
         QFile::remove(copyPath);
         QFile::remove(copyPath + QStringLiteral("-journal"));
@@ -142,7 +126,7 @@ void compactDataFile(const QString& dataPath, const QString& copyPath, const QBy
         throw DbError(QStringLiteral("压缩没有完成，数据文件保持原样。\n")
                       + (dbError ? dbError->message() : QString::fromUtf8(error.what())));
     }
-    flush(folder, O_RDONLY | O_DIRECTORY);
+    flush(folder, true);
 }
 
 } // namespace jnh::store

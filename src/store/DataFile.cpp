@@ -1,5 +1,6 @@
 #include "store/DataFile.h"
 
+#include "store/FileSync.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -9,18 +10,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace jnh::store {
 
 namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Moves the finished file into place without ever replacing a file that exists there.
 void moveIntoPlaceNoReplace(const QString& from, const QString& to)
@@ -38,16 +33,7 @@ void moveIntoPlaceNoReplace(const QString& from, const QString& to)
         }
         error = errno;
     }
-    throw DbError(QStringLiteral("无法建立数据文件“%1”：%2").arg(QDir::toNativeSeparators(to), systemError(error)));
-}
-
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    throw DbError(QStringLiteral("无法建立数据文件“%1”：%2").arg(QDir::toNativeSeparators(to), systemErrorText(error)));
 }
 
 void writeContent(Database& db, const NewDataFileContent& content)
@@ -155,7 +141,8 @@ void createDataFile(const QString& path, const QByteArray& key, const NewDataFil
     }
     moveIntoPlaceNoReplace(scratchPath, target.absoluteFilePath());
     scratch.setAutoRemove(false);
-    syncFolder(target.absolutePath());
+    // The new file is in place already; a folder that cannot be flushed changes nothing about that.
+    flushToDisk(target.absolutePath(), true);
 }
 
 } // namespace jnh::store

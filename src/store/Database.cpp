@@ -13,8 +13,6 @@ namespace jnh::store {
 
 namespace {
 
-constexpr int kPageSize = 4096;
-
 QString engineText(sqlite3* db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
@@ -200,7 +198,7 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode) : path
             throw engineError(db_);
         // Pages of 4 KiB halve the cost of reading the whole file compared with the engine's 1 KiB;
         // the setting is part of the file format and must be given at every open.
-        exec(QStringLiteral("PRAGMA cipher_page_size = %1").arg(kPageSize));
+        exec(QStringLiteral("PRAGMA cipher_page_size = %1").arg(kCipherPageSize));
         // A wrong key or a foreign file shows only at the first read.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         // Every post must be on disk when it returns; the rollback journal leaves no extra files behind.

@@ -15,6 +15,9 @@ struct sqlite3_stmt;
 
 namespace jnh::store {
 
+// Cipher pages of 4 KiB: part of the file format, given at every open and to every copy.
+inline constexpr int kCipherPageSize = 4096;
+
 // One prepared statement. Values are only ever bound, never spliced into the SQL text, and the text
 // holds one statement: anything after it is refused rather than silently left unrun.
 class Statement {
