@@ -98,14 +98,11 @@ void ContactTools::copyCard(const QString& card)
 void ContactTools::Label_gr_shrClick()
 {
     // The box's text: a birthday typed and not yet saved is analysed.
+    // A text that is no date shows in the error box, the memo as it was.
     const auto* birthday = static_cast<const QPlainTextEdit*>(page_.field(QStringLiteral("DBMemo_gr_shr")));
-    try {
-        if (const std::optional<QString> text = birthdayAnalysis(birthday->toPlainText(), value(QStringLiteral("姓名")),
-                                                                 effects_.today()))
-            showAnalysis(*text);
-    } catch (const BirthdayError& error) {
-        effects_.showError(&page_, QString::fromStdString(error.what()));
-    }
+    if (const std::optional<QString> text =
+            birthdayAnalysis(birthday->toPlainText(), value(QStringLiteral("姓名")), effects_.today()))
+        showAnalysis(*text);
 }
 
 bool ContactTools::eventFilter(QObject* watched, QEvent* event)

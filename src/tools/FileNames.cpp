@@ -14,7 +14,7 @@ bool isPlainFileName(const QString& name)
     return name != QStringLiteral(".") && name != QStringLiteral("..");
 }
 
-QByteArray codePage936Bytes(const QString& text)
+QByteArray textFileBytes(const QString& text)
 {
     QString crLf = text;
     crLf.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));

@@ -8,7 +8,7 @@ namespace jnh::tools {
 // the characters Windows forbids (\ / : * ? " < > |), so nothing is ever written outside its folder.
 bool isPlainFileName(const QString& name);
 
-// Text with CR LF line breaks, in GB18030 bytes (GBK's superset), with no byte-order mark.
-QByteArray codePage936Bytes(const QString& text);
+// A text file's bytes: CR LF line breaks, GB18030 (GBK's superset), no byte-order mark.
+QByteArray textFileBytes(const QString& text);
 
 } // namespace jnh::tools

@@ -48,12 +48,14 @@ void KnowledgeTools::khbdshchbtClick()
     const QString title = QStringLiteral("标题");
     const int back = notes.recNo() - 1;
     notes.endEdit();
-    // By record number: a save under a search re-reads the view and keeps the number.
+    const int titleColumn = notes.columnIndex(title);
+    // By record number: a save under a search re-reads the view and keeps the number. Only the notes
+    // to fill are visited; the content box then shows each of them.
     for (int n = 0; n < notes.recordCount(); ++n) {
+        if (!notes.rowValue(n, titleColumn).toString().isEmpty())
+            continue;
         notes.first();
         notes.moveBy(n);
-        if (!notes.text(title).isEmpty())
-            continue;
         notes.edit();
         notes.setValue(title, firstShownLine(*content_)); // the box shows the current note
         notes.post();
@@ -72,7 +74,7 @@ void KnowledgeTools::shchtxtClick()
     if (!isPlainFileName(notes.text(QStringLiteral("标题")) + QStringLiteral(".txt")))
         throw refuse(QStringLiteral("文件名不能含有 \\ / : * ? \" < > | 这些字符。"));
     QSaveFile file(path);
-    const QByteArray bytes = codePage936Bytes(content_->toPlainText());
+    const QByteArray bytes = textFileBytes(content_->toPlainText());
     if (!file.open(QIODevice::WriteOnly))
         throw refuse(file.errorString());
     if (file.write(bytes) != bytes.size() || !file.commit())

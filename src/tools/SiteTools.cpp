@@ -82,20 +82,29 @@ void SiteTools::wzhshc_tjshcjClick()
     progress.setObjectName(QStringLiteral("FavoritesProgress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500); // shows only for a long export
+    const int flag = view.columnIndex(kFlag);
+    const int group = view.columnIndex(QStringLiteral("分组"));
+    const int name = view.columnIndex(QStringLiteral("网站"));
+    const int address = view.columnIndex(QStringLiteral("网址"));
+    // The rows are read where they stand; only a row that fails becomes current.
     for (int n = 0; n < count; ++n) {
-        view.first();
-        view.moveBy(n);
         progress.setValue(n);
-        if (!view.boolean(kFlag))
+        if (!view.rowValue(n, flag).toBool())
             continue;
-        const QString folder = favorites + QLatin1Char('/') + QString::number(view.integer(QStringLiteral("分组")));
-        const QString name = view.text(QStringLiteral("网站"));
-        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".url");
-        // Nothing is written outside the Favorites folder: a name that is no plain file name stops here.
-        if (!isPlainFileName(name + QStringLiteral(".url")))
-            throw store::DbError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
-        QDir().mkdir(folder); // a failure shows as the write's
-        writeShortcut(path, view.text(QStringLiteral("网址")));
+        const QString folder = favorites + QLatin1Char('/') + QString::number(view.rowValue(n, group).toInt());
+        const QString fileName = view.rowValue(n, name).toString() + QStringLiteral(".url");
+        const QString path = folder + QLatin1Char('/') + fileName;
+        try {
+            // Nothing is written outside the Favorites folder: a name that is no plain file name stops here.
+            if (!isPlainFileName(fileName))
+                throw store::DbError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+            QDir().mkdir(folder); // a failure shows as the write's
+            writeShortcut(path, view.rowValue(n, address).toString());
+        } catch (...) {
+            view.first();
+            view.moveBy(n);
+            throw;
+        }
     }
     progress.setValue(count);
     book_.groupChoice();
