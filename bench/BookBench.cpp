@@ -190,6 +190,35 @@ void search_combined_in_group(benchmark::State& state)
 }
 BENCHMARK(search_combined_in_group)->Unit(benchmark::kMillisecond);
 
+// Latin letters that spell names in pinyin, searched in turn in 姓名 and in "综合" of the whole book;
+// the shell's figure is the literal search for the name they spell.
+void pinyinCase(benchmark::State& state, const QString& letters)
+{
+    window();
+    chooseGroup(QStringLiteral("全部"));
+    bool flip = false;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        flip = !flip;
+        runSearch(flip ? QStringLiteral("姓名") : QStringLiteral("综合"), letters);
+    }
+    report(state, timer,
+           QStringLiteral("SELECT * FROM 通讯录 WHERE 姓名 LIKE '%王芳%';") + shellCombined(false));
+}
+
+void search_pinyin_initials(benchmark::State& state)
+{
+    pinyinCase(state, QStringLiteral("zs"));
+}
+BENCHMARK(search_pinyin_initials)->Unit(benchmark::kMillisecond);
+
+void search_pinyin_full(benchmark::State& state)
+{
+    pinyinCase(state, QStringLiteral("wangfang"));
+}
+BENCHMARK(search_pinyin_full)->Unit(benchmark::kMillisecond);
+
 void save_under_combined_search(benchmark::State& state)
 {
     window();

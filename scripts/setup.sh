@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei xvfb xauth
   librsvg2-bin desktop-file-utils appstream
+  unicode-data bzip2
 )
 
 missing=()

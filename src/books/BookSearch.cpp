@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 
 namespace jnh::books {
 
@@ -10,14 +12,22 @@ QString searchField(const BookSpec& book, const QString& field)
     return book.searchFields.contains(field) ? field : kCombinedSearch;
 }
 
+bool isSpelled(const BookSpec& book, const QString& column)
+{
+    return std::any_of(book.combinedTerms.begin(), book.combinedTerms.end(),
+                       [&](const store::Filter::Term& term) { return term.spelled && term.column == column; });
+}
+
 store::Filter searchFilter(const BookSpec& book, bool wholeBook, int groupKey, const QString& field, const QString& text)
 {
     const QString column = searchField(book, field);
+    const bool spelled = isSpelled(book, column);
     if (wholeBook) {
         return column == kCombinedSearch ? store::Filter::anyTerm(book.combinedTerms, text)
-                                         : store::Filter::column(column, text);
+                                         : store::Filter::column(column, text, spelled);
     }
-    return column == kCombinedSearch ? store::Filter::flagSet() : store::Filter::columnInGroup(groupKey, column, text);
+    return column == kCombinedSearch ? store::Filter::flagSet()
+                                     : store::Filter::columnInGroup(groupKey, column, text, spelled);
 }
 
 QString titleFor(const QString& column, const QString& sortText)

@@ -9,6 +9,9 @@ namespace jnh::books {
 // The search field as used: one of the book's columns, or "综合" for anything else.
 QString searchField(const BookSpec& book, const QString& field);
 
+// Whether a search on the column may also spell its Chinese in pinyin: the book's name or title column.
+bool isSpelled(const BookSpec& book, const QString& column);
+
 // The filter a search with a non-empty text sets: one column or all, in one group or the whole book.
 store::Filter searchFilter(const BookSpec& book, bool wholeBook, int groupKey, const QString& field, const QString& text);
 

@@ -16,11 +16,12 @@ QStringList words(const char16_t* text)
     return s(text).split(QLatin1Char(' '));
 }
 
+// The first column is the book's name or title, which a search may also spell in pinyin.
 QList<store::Filter::Term> containsTerms(const char16_t* columns)
 {
     QList<store::Filter::Term> terms;
     for (const QString& column : words(columns))
-        terms.push_back({column, false});
+        terms.push_back({.column = column, .spelled = terms.isEmpty()});
     return terms;
 }
 
@@ -91,7 +92,7 @@ QList<store::Filter::Term> contactTerms()
     for (const QString& column : words(u"姓名 备注 性别 婚否 血型 生日 手机 学历 专业 学校 腾讯 电邮 主页 空间 其它 "
                                        u"电话 地址 邮编 家庭其它 公司 公司电邮 公司主页 公司电话 传真 公司地址 公司邮编 公司其它")) {
         const bool equals = column == u"性别" || column == u"婚否" || column == u"血型";
-        terms.push_back({column, equals});
+        terms.push_back({.column = column, .equals = equals, .spelled = column == u"姓名"});
     }
     return terms;
 }

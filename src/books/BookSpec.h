@@ -59,7 +59,7 @@ struct BookSpec {
     QStringList starterGroups; // groups of a new data file after "全部"
     QStringList gridColumns;
     QStringList searchFields;  // the search-field list, "综合" last
-    QList<store::Filter::Term> combinedTerms;
+    QList<store::Filter::Term> combinedTerms; // the name or title term is also spelled in pinyin
     std::vector<AddDefault> addDefaults;
     int addSelectsColumn;      // grid column selected after an add (past the last: the last)
     std::vector<FieldSpec> fields;

@@ -3,6 +3,7 @@
 #include "store/ColumnValues.h"
 #include "store/DbError.h"
 #include "store/Matching.h"
+#include "store/Spelling.h"
 
 namespace jnh::store {
 
@@ -26,7 +27,9 @@ CompiledFilter::CompiledFilter(const Filter& filter, const TableDef& table) : jo
                               .arg(filter.text(), table.name, clause.column));
         const ColumnType type = table.columns[std::size_t(column)].type;
         // The text searched for is the one the file's statements are given.
-        clauses_.push_back({column, type, clause.op, values::wellFormed(clause.value)});
+        const QString value = values::wellFormed(clause.value);
+        const bool spelled = clause.op == Filter::Op::ContainsOrSpelled && isText(type);
+        clauses_.push_back({column, type, clause.op, value, spelled ? spelling::lettersOf(value) : QByteArray()});
         if (clause.op == Filter::Op::Contains && isText(type)) {
             if (screened++ == 0)
                 screenText_ = clauses_.back().value;
@@ -61,6 +64,9 @@ bool CompiledFilter::passes(const RowStore& rows, int row) const
             break;
         case Filter::Op::Contains:
             result = matching::contains(text, clause.value);
+            break;
+        case Filter::Op::ContainsOrSpelled:
+            result = matching::contains(text, clause.value) || spelling::spells(text, clause.letters);
             break;
         case Filter::Op::IsTrue:
             result = rows.value(row, clause.column).toBool();

@@ -23,6 +23,7 @@ private:
         ColumnType type;
         Filter::Op op;
         QString value;
+        QByteArray letters; // of a spelled search, when the value can spell Chinese
     };
 
     std::vector<Clause> clauses_;

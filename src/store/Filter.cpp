@@ -9,9 +9,19 @@ Filter Filter::group(int groupKey)
     return Filter({{kGroupColumn, Op::Equals, QString::number(groupKey)}}, Join::And);
 }
 
-Filter Filter::columnInGroup(int groupKey, const QString& column, const QString& text)
+namespace {
+
+Filter::Op containsOp(bool spelled)
 {
-    return Filter({{kGroupColumn, Op::Equals, QString::number(groupKey)}, {column, Op::Contains, text}}, Join::And);
+    return spelled ? Filter::Op::ContainsOrSpelled : Filter::Op::Contains;
+}
+
+} // namespace
+
+Filter Filter::columnInGroup(int groupKey, const QString& column, const QString& text, bool spelled)
+{
+    return Filter({{kGroupColumn, Op::Equals, QString::number(groupKey)}, {column, containsOp(spelled), text}},
+                  Join::And);
 }
 
 Filter Filter::flagSet()
@@ -19,16 +29,16 @@ Filter Filter::flagSet()
     return Filter({{kFilterFlagColumn, Op::IsTrue, {}}}, Join::And);
 }
 
-Filter Filter::column(const QString& column, const QString& text)
+Filter Filter::column(const QString& column, const QString& text, bool spelled)
 {
-    return Filter({{column, Op::Contains, text}}, Join::And);
+    return Filter({{column, containsOp(spelled), text}}, Join::And);
 }
 
 Filter Filter::anyTerm(const QList<Term>& terms, const QString& text)
 {
     QList<Clause> clauses;
     for (const Term& term : terms)
-        clauses.push_back({term.column, term.equals ? Op::Equals : Op::Contains, text});
+        clauses.push_back({term.column, term.equals ? Op::Equals : containsOp(term.spelled), text});
     return Filter(std::move(clauses), Join::Or);
 }
 
@@ -51,6 +61,7 @@ QString Filter::text() const
             result += clause.column + QStringLiteral("<>'") + clause.value + QLatin1Char('\'');
             break;
         case Op::Contains:
+        case Op::ContainsOrSpelled:
             result += clause.column + QStringLiteral(" like %") + clause.value + QLatin1Char('%');
             break;
         case Op::IsTrue:

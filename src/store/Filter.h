@@ -14,6 +14,9 @@ public:
         NotEquals, // column<>'value'
         Contains,  // column like %value%
         IsTrue,    // column=true
+        // column like %value%, or Han characters of the column spelled by the value's Latin letters
+        // (written as Contains: the file's filter text knows no other)
+        ContainsOrSpelled,
     };
     struct Clause {
         QString column;
@@ -23,19 +26,22 @@ public:
     };
     enum class Join { And, Or };
 
-    // One term of a search over several columns: either "contains" or "equals".
+    // One term of a search over several columns: "contains", "equals", or "contains" that may also
+    // be spelled (the name or title column).
     struct Term {
         QString column;
         bool equals = false;
+        bool spelled = false;
     };
 
     Filter() = default;
     Filter(QList<Clause> clauses, Join join) : clauses_(std::move(clauses)), join_(join) {}
 
     static Filter group(int groupKey);                                                // 分组='G'
-    static Filter columnInGroup(int groupKey, const QString& column, const QString& text); // 分组='G' and F like %T%
+    static Filter columnInGroup(int groupKey, const QString& column, const QString& text,
+                                bool spelled = false);                                // 分组='G' and F like %T%
     static Filter flagSet();                                                           // 筛选=true
-    static Filter column(const QString& column, const QString& text);                 // F like %T%
+    static Filter column(const QString& column, const QString& text, bool spelled = false); // F like %T%
     static Filter anyTerm(const QList<Term>& terms, const QString& text);             // t1 or t2 or ...
     static Filter notEqual(const QString& column, const QString& value);              // F<>'V'
 

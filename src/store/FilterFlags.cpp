@@ -36,7 +36,9 @@ void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter
     QVariantList params{groupKey};
     for (const Filter::Term& term : terms) {
         matches << QStringLiteral("%1(%2, ?)").arg(
-            QLatin1String(term.equals ? matching::kEqualsSqlName : matching::kContainsSqlName),
+            QLatin1String(term.equals    ? matching::kEqualsSqlName
+                          : term.spelled ? matching::kContainsOrSpelledSqlName
+                                         : matching::kContainsSqlName),
             quotedName(records.table().columns[std::size_t(records.columnIndex(term.column))].storedName()));
         params << text;
     }

@@ -1,5 +1,7 @@
 #include "store/Matching.h"
 
+#include "store/Spelling.h"
+
 namespace jnh::store::matching {
 
 namespace {
@@ -31,6 +33,11 @@ bool contains(QStringView text, QStringView pattern)
 bool equals(QStringView text, QStringView value)
 {
     return text.size() == value.size() && text.compare(value, sensitivityFor(value)) == 0;
+}
+
+bool containsOrSpelled(QStringView text, QStringView pattern)
+{
+    return contains(text, pattern) || spelling::spells(text, spelling::lettersOf(pattern));
 }
 
 } // namespace jnh::store::matching

@@ -11,8 +11,13 @@ bool contains(QStringView text, QStringView pattern);
 // "equals": the whole text is the value, ignoring letter case.
 bool equals(QStringView text, QStringView value);
 
+// "contains or spelled": contains, or the pattern's Latin letters spell Han characters of the text
+// (see Spelling.h). Offered to SQL for the flags; the in-memory filter keeps the letters once a search.
+bool containsOrSpelled(QStringView text, QStringView pattern);
+
 // The names under which every connection offers the two to SQL, as name(column, text).
 inline constexpr char kContainsSqlName[] = "jnh_contains";
 inline constexpr char kEqualsSqlName[] = "jnh_equals";
+inline constexpr char kContainsOrSpelledSqlName[] = "jnh_contains_or_spelled";
 
 } // namespace jnh::store::matching

@@ -298,6 +298,64 @@ TEST_F(BookTest, SearchSetsEachFilterFormCharacterForCharacter)
     EXPECT_FALSE(book(1).groupView());
 }
 
+// Latin letters find a record by the pinyin of its name or title, in that column's search and in
+// "综合", and nowhere else; the flags of the file mark what the grid shows.
+TEST_F(BookTest, LettersFindNamesAndTitlesByTheirPinyin)
+{
+    memo(QStringLiteral("2026-01-01"), s(u"周末计划"), s(u"和张三去爬山"), 1);
+    memo(QStringLiteral("2026-01-02"), s(u"购物"), s(u"zmjh"), 1);
+    contact(s(u"张三"), s(u"男"), s(u"已婚"), 4);
+    contact(s(u"王芳"), s(u"女"), s(u"未婚"), 4);
+    db->exec(s(u"INSERT INTO 通讯录 (姓名, 备注, 分组, 筛选) VALUES ('李四', '张三的同事', 4, 0)"));
+    db->exec(s(u"INSERT INTO 葵花宝典 (标题, 内容, 分组, 筛选) VALUES ('长江大桥', '', 1, 0)"));
+    db->exec(s(u"INSERT INTO 网站收藏 (网站, 网址, 备注, 分组, 筛选) VALUES ('百度', 'https://www.baidu.com', '', 1, 0)"));
+    start();
+    struct Case {
+        int book;
+        const char16_t* group;
+        const char16_t* field;
+        const char16_t* text;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {0, u"全部", u"标题", u"zmjh", {s(u"周末计划")}},
+        {0, u"工作", u"综合", u"zmjh", {s(u"周末计划"), s(u"购物")}}, // the second by its literal 内容
+        {0, u"全部", u"内容", u"zs", {}},
+        {1, u"全部", u"姓名", u"zs", {s(u"张三")}},
+        {1, u"全部", u"姓名", u"ZhangSan", {s(u"张三")}},
+        {1, u"全部", u"综合", u"wangf", {s(u"王芳")}},
+        {1, u"全部", u"综合", u"zs", {s(u"张三")}},
+        {1, u"同学", u"综合", u"zs", {s(u"张三")}},
+        {1, u"同学", u"姓名", u"zhsan", {s(u"张三")}},
+        {1, u"全部", u"备注", u"zs", {}},
+        {1, u"全部", u"姓名", u"z3", {}},
+        {2, u"全部", u"标题", u"zhangjiang", {s(u"长江大桥")}},
+        {2, u"电脑", u"综合", u"cjdq", {s(u"长江大桥")}},
+        {3, u"全部", u"网站", u"bd", {s(u"百度")}},
+        {3, u"常用", u"综合", u"baidu", {s(u"百度")}},
+        {3, u"全部", u"网址", u"bd", {}},
+    };
+    for (const Case& c : cases) {
+        const books::BookSpec& spec = book(c.book).spec();
+        showTab(c.book);
+        choose(find<QComboBox>(QStringLiteral("DBLookupComboBox_%1fz").arg(spec.stem)), s(c.group));
+        searchFor(spec.stem, s(c.field), s(c.text));
+        // The name or title column comes first among the combined terms.
+        QStringList names = shown(c.book, int(spec.gridColumns.indexOf(spec.combinedTerms.front().column)));
+        names.sort();
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(names, expected) << spec.stem.toStdString() << " " << s(c.field).toStdString() << " "
+                                   << s(c.text).toStdString();
+        if (s(c.group) != u"全部" && s(c.field) == u"综合") {
+            EXPECT_EQ(records(c.book).filterText(), s(u"筛选=true"));
+            EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM %1 WHERE 筛选").arg(spec.recordTable)),
+                      expected.size());
+        }
+    }
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(BookTest, SearchTextsWithQuotesAndWildcardsAreOnlyText)
 {
     memo(QStringLiteral("2026-01-01"), QStringLiteral("O'Brien"), QStringLiteral("100% sure"), 1);
