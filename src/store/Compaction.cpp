@@ -1,5 +1,6 @@
 #include "store/Compaction.h"
 
+#include "store/CopyChecks.h"
 #include "store/Database.h"
 #include "store/DbError.h"
 #include "store/FileSync.h"
@@ -16,12 +17,6 @@
 namespace jnh::store {
 
 namespace {
-
-void flush(const QString& path, bool folder)
-{
-    if (!flushToDisk(path, folder))
-        throw DbError(QStringLiteral("无法把“%1”写入磁盘：%2").arg(QDir::toNativeSeparators(path), systemErrorText(errno)));
-}
 
 // Rows of every table of the schema, through the schema name `database` of the connection.
 std::vector<qint64> rowCounts(Database& db, const QString& database)
@@ -57,26 +52,11 @@ void writeCopy(const QString& dataPath, const QString& copyPath, const QByteArra
     db.exec(QStringLiteral("DETACH DATABASE compacted"));
 }
 
-// The copy must be encrypted, open alone with the key and be sound.
-void checkCopyIsSound(const QString& copyPath, const QByteArray& key)
-{
-    QFile copy(copyPath);
-    if (!copy.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("压缩的副本无法读取：%1").arg(copy.errorString()));
-    if (copy.read(16).startsWith("SQLite format 3"))
-        throw DbError(QStringLiteral("压缩的副本没有加密。"));
-    copy.close();
-    Database db(copyPath, key);
-    Statement check = db.prepare(QStringLiteral("PRAGMA integrity_check"));
-    if (!check.step() || check.text(0) != QStringLiteral("ok"))
-        throw DbError(QStringLiteral("压缩的副本没有通过完整性检查：%1").arg(check.text(0)));
-}
-
 // The copy is checked whole: the integrity check on one core while both files' rows are counted on
 // the other, each through a connection of its own.
 void checkCopy(const QString& dataPath, const QString& copyPath, const QByteArray& key)
 {
-    auto sound = std::async(std::launch::async, [&] { checkCopyIsSound(copyPath, key); });
+    auto sound = std::async(std::launch::async, [&] { checkCopyIsSound(copyPath, key, QStringLiteral("压缩的副本")); });
     std::vector<qint64> dataRows;
     std::vector<qint64> copyRows;
     try {
@@ -115,7 +95,7 @@ void compactDataFile(const QString& dataPath, const QString& copyPath, const QBy
         checkCopy(dataPath, copyPath, key);
         if (!QFile::setPermissions(copyPath, QFile::permissions(dataPath)))
             throw DbError(QStringLiteral("无法设定压缩副本的权限。"));
-        flush(copyPath, false);
+        flushOrThrow(copyPath, false);
         step(CompactionStep::PutInPlace);
         if (::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(dataPath).constData()) != 0)
             throw DbError(QStringLiteral("无法用压缩的副本替换数据文件：%1").arg(systemErrorText(errno)));
@@ -126,7 +106,7 @@ void compactDataFile(const QString& dataPath, const QString& copyPath, const QBy
         throw DbError(QStringLiteral("压缩没有完成，数据文件保持原样。\n")
                       + (dbError ? dbError->message() : QString::fromUtf8(error.what())));
     }
-    flush(folder, true);
+    flushOrThrow(folder, true);
 }
 
 } // namespace jnh::store

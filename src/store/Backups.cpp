@@ -1,0 +1,229 @@
+#include "store/Backups.h"
+
+#include "store/CopyChecks.h"
+#include "store/DataFile.h"
+#include "store/Database.h"
+#include "store/DbError.h"
+#include "store/FileSync.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace jnh::store::backups {
+
+namespace {
+
+const QString kNameFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss");
+const QString kSuffix = QStringLiteral(".dat");
+constexpr int kNewestKept = 10;
+constexpr int kMonthsKept = 12;
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void ensureFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    if (!QDir().mkpath(folder)
+        || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw DbError(QStringLiteral("无法建立备份文件夹“%1”。").arg(shown(folder)));
+}
+
+// An empty file readable by its owner only, for the engine to fill.
+void createEmpty(const QString& path)
+{
+    QFile empty(path);
+    if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || !empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        throw DbError(QStringLiteral("无法建立文件“%1”：%2").arg(shown(path), empty.errorString()));
+}
+
+void renameOver(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw DbError(QStringLiteral("无法把“%1”改名为“%2”：%3").arg(shown(from), shown(to), systemErrorText(errno)));
+}
+
+// A name not yet taken in the folder for a copy made at `now`.
+QString freshCopyPath(const QString& folder, const QDateTime& now)
+{
+    const QString stem = folder + QLatin1Char('/') + now.toString(kNameFormat);
+    QString path = stem + kSuffix;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("-%1").arg(n) + kSuffix;
+    return path;
+}
+
+} // namespace
+
+QString folderOf(const QString& dataPath)
+{
+    return QFileInfo(dataPath).absoluteFilePath() + QStringLiteral(".backups");
+}
+
+QList<Copy> copiesOf(const QString& dataPath)
+{
+    static const QRegularExpression name(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)(?:-(\\d+))?\\.dat$"));
+    // Copies made within one second are numbered from 2 on.
+    std::vector<std::pair<Copy, int>> found;
+    const QDir folder(folderOf(dataPath));
+    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files)) {
+        const QRegularExpressionMatch match = name.match(file.fileName());
+        const QDateTime taken = match.hasMatch() ? QDateTime::fromString(match.captured(1), kNameFormat) : QDateTime();
+        if (taken.isValid())
+            found.push_back({{file.absoluteFilePath(), taken, file.size()}, match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.taken != b.first.taken ? a.first.taken > b.first.taken : a.second > b.second;
+    });
+    QList<Copy> copies;
+    for (auto& [copy, sequence] : found)
+        copies.push_back(std::move(copy));
+    return copies;
+}
+
+bool savedSinceNewestCopy(const QString& dataPath)
+{
+    const QList<Copy> copies = copiesOf(dataPath);
+    if (copies.isEmpty())
+        return true;
+    return QFileInfo(dataPath).lastModified() > QFileInfo(copies.front().path).lastModified();
+}
+
+std::vector<bool> copiesToKeep(const std::vector<QDateTime>& newestFirst, const QDate& today)
+{
+    std::vector<bool> keep(newestFirst.size(), false);
+    const QDate firstMonth = QDate(today.year(), today.month(), 1).addMonths(-(kMonthsKept - 1));
+    QSet<int> monthsSeen;
+    for (std::size_t i = 0; i < newestFirst.size(); ++i) {
+        const QDate day = newestFirst[i].date();
+        if (i < std::size_t(kNewestKept))
+            keep[i] = true;
+        const int month = day.year() * 12 + day.month();
+        if (day >= firstMonth && !monthsSeen.contains(month)) {
+            monthsSeen.insert(month);
+            keep[i] = true;
+        }
+    }
+    return keep;
+}
+
+Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& now)
+{
+    const QString folder = folderOf(dataPath);
+    ensureFolder(folder);
+    const QString target = freshCopyPath(folder, now);
+    const QString partial = target + QStringLiteral(".partial");
+    QFile::remove(partial);
+    try {
+        createEmpty(partial);
+        {
+            Database source(dataPath, key);
+            Database copy(partial, key, Database::Mode::Create);
+            source.copyPagesTo(copy);
+        }
+        checkCopyIsSound(partial, key, QStringLiteral("备份"));
+        flushOrThrow(partial, false);
+        renameOver(partial, target);
+    } catch (const std::exception& error) {
+        QFile::remove(partial);
+        QFile::remove(partial + QStringLiteral("-journal"));
+        const auto* dbError = dynamic_cast<const DbError*>(&error);
+        throw DbError(QStringLiteral("无法在“%1”中备份数据文件。\n").arg(shown(folder))
+                      + (dbError ? dbError->message() : QString::fromUtf8(error.what())));
+    }
+    flushToDisk(folder, true);
+
+    const QList<Copy> copies = copiesOf(dataPath);
+    std::vector<QDateTime> times;
+    for (const Copy& c : copies)
+        times.push_back(c.taken);
+    const std::vector<bool> keep = copiesToKeep(times, now.date());
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        if (!keep[std::size_t(i)] && copies[i].path != target)
+            QFile::remove(copies[i].path);
+    }
+    return {target, QFileInfo(target).lastModified(), QFileInfo(target).size()};
+}
+
+QString problemOf(const QString& path, const QByteArray& key)
+{
+    try {
+        std::unique_ptr<Database> db = openDataFile(path, key);
+        Statement check = db->prepare(QStringLiteral("PRAGMA quick_check"));
+        if (check.step() && check.text(0) == QStringLiteral("ok"))
+            return {};
+        return QStringLiteral("数据文件“%1”已损坏：%2").arg(shown(path), check.text(0));
+    } catch (const DbError& error) {
+        return error.message();
+    }
+}
+
+QList<BookCount> recordCounts(const QString& path, const QByteArray& key)
+{
+    Database db(path, key);
+    QList<BookCount> counts;
+    for (const QString& table : {tables::kMemo, tables::kContact, tables::kKnowledge, tables::kSite}) {
+        Statement count = db.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(table)));
+        count.step();
+        counts.push_back({table, count.integer(0)});
+    }
+    return counts;
+}
+
+QString asidePathFor(const QString& dataPath, const QDateTime& now)
+{
+    const QString stem = QFileInfo(dataPath).absoluteFilePath() + QStringLiteral(".damaged-") + now.toString(kNameFormat);
+    QString path = stem;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("-%1").arg(n);
+    return path;
+}
+
+void putInPlace(const QString& copyPath, const QString& dataPath, const QByteArray& key, const QString& asidePath)
+{
+    const QFileInfo data(dataPath);
+    const QString incoming = data.absoluteFilePath() + QStringLiteral(".restoring");
+    QFile::remove(incoming);
+    try {
+        if (!QFile::copy(copyPath, incoming))
+            throw DbError(QStringLiteral("无法复制备份“%1”。").arg(shown(copyPath)));
+        const QFileDevice::Permissions permissions =
+            data.exists() ? QFile::permissions(dataPath) : QFileDevice::Permissions(QFile::ReadOwner | QFile::WriteOwner);
+        if (!QFile::setPermissions(incoming, permissions))
+            throw DbError(QStringLiteral("无法设定“%1”的权限。").arg(shown(incoming)));
+        checkCopyIsSound(incoming, key, QStringLiteral("备份"));
+        flushOrThrow(incoming, false);
+        // The file replaced stays under a second name: a hard link, so the data file's name never goes missing.
+        if (!asidePath.isEmpty() && data.exists()
+            && ::link(QFile::encodeName(dataPath).constData(), QFile::encodeName(asidePath).constData()) != 0)
+            throw DbError(QStringLiteral("无法保留原来的数据文件“%1”：%2").arg(shown(asidePath), systemErrorText(errno)));
+        // A journal left by the replaced file belongs to it, never to the copy.
+        const QString journal = dataPath + QStringLiteral("-journal");
+        if (QFileInfo::exists(journal)) {
+            if (!asidePath.isEmpty())
+                renameOver(journal, asidePath + QStringLiteral("-journal"));
+            else
+                QFile::remove(journal);
+        }
+        renameOver(incoming, dataPath);
+    } catch (...) {
+        QFile::remove(incoming);
+        throw;
+    }
+    flushToDisk(data.absolutePath(), true);
+}
+
+} // namespace jnh::store::backups

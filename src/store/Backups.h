@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+namespace jnh::store::backups {
+
+// One copy of the data file in its backups folder.
+struct Copy {
+    QString path;
+    QDateTime taken; // local time, from the copy's name
+    qint64 bytes = 0;
+};
+
+// How many records one book of a file holds.
+struct BookCount {
+    QString table;
+    qint64 records = 0;
+};
+
+// "<data file>.backups", beside the data file.
+QString folderOf(const QString& dataPath);
+
+// The copies in the backups folder, newest first. Only files named as makeCopy names them count.
+QList<Copy> copiesOf(const QString& dataPath);
+
+// Whether the data file was written after the newest copy was made (or there is no copy yet).
+// A look at two files' times: nothing is read.
+bool savedSinceNewestCopy(const QString& dataPath);
+
+// Writes a copy of the data file into its backups folder (made owner-only when missing), named by
+// `now`: page by page under a temporary name, checked (encrypted, opens with the key, passes the
+// integrity check), made owner-only, flushed and renamed. Older copies are then thinned out by
+// copiesToKeep. Any failure leaves no partial copy behind and throws DbError.
+Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& now);
+
+// Which copies (given newest first) to keep on `today`: the newest 10, and the newest copy of each of
+// the last 12 months (this month and the 11 before it).
+std::vector<bool> copiesToKeep(const std::vector<QDateTime>& newestFirst, const QDate& today);
+
+// What is wrong with a file as a data file: empty when it opens with the key, has the program's
+// tables and passes the quick check; otherwise a short text of the trouble.
+QString problemOf(const QString& path, const QByteArray& key);
+
+// Records in each of the four books of a data file or copy. Throws DbError.
+QList<BookCount> recordCounts(const QString& path, const QByteArray& key);
+
+// Puts a copy in the data file's place in one atomic rename: the copy is duplicated beside the data
+// file, checked, flushed and renamed over it, so the data file is never missing or half written.
+// When `asidePath` is given, the file that is replaced stays there under that name (never deleted).
+// Throws DbError; on failure the data file is as it was.
+void putInPlace(const QString& copyPath, const QString& dataPath, const QByteArray& key, const QString& asidePath = {});
+
+// Where a damaged data file is kept when a copy replaces it: "<data file>.damaged-<date and time>".
+QString asidePathFor(const QString& dataPath, const QDateTime& now);
+
+} // namespace jnh::store::backups
