@@ -4,6 +4,7 @@
 #include "store/DataFile.h"
 #include "store/Schema.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <future>
@@ -71,6 +72,8 @@ void MainData::open(const QString& dataFilePath, const QByteArray& key)
                 promised[books[done]].set_exception(std::current_exception());
         }
     };
+    // The whole file is checked meanwhile, so that damage outside what the books read is found too.
+    auto damage = std::async(std::launch::async, [dataFilePath, key] { return store::damageIn(dataFilePath, key); });
     std::array<std::future<void>, 2> readers = {
         std::async(std::launch::async, reader, std::vector<std::size_t>{books::ContactBook}),
         std::async(std::launch::async, reader,
@@ -87,9 +90,16 @@ void MainData::open(const QString& dataFilePath, const QByteArray& key)
             else
                 cursor->open();
         }
+        const QString found = damage.get();
+        if (!found.isEmpty())
+            throw store::DbError(QStringLiteral("数据文件“%1”已损坏。文件未作改动。\n%2")
+                                     .arg(QDir::toNativeSeparators(QFileInfo(dataFilePath).absoluteFilePath()), found),
+                                 store::DbError::Cause::Damaged);
     } catch (...) {
         for (auto& running : readers)
             running.wait();
+        if (damage.valid())
+            damage.wait();
         close();
         throw;
     }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -64,6 +65,44 @@ QString freshCopyPath(const QString& folder, const QDateTime& now)
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = stem + QStringLiteral("-%1").arg(n) + kSuffix;
     return path;
+}
+
+QString countsPathOf(const QString& copyPath)
+{
+    return copyPath + QStringLiteral(".counts");
+}
+
+// "备忘录<TAB>12" a line; a note that cannot be written only means counting later.
+void noteCounts(const QString& copyPath, const QList<BookCount>& counts)
+{
+    QByteArray text;
+    for (const BookCount& count : counts)
+        text += count.table.toUtf8() + '\t' + QByteArray::number(count.records) + '\n';
+    QSaveFile note(countsPathOf(copyPath));
+    if (note.open(QIODevice::WriteOnly) && note.write(text) == text.size())
+        note.commit();
+}
+
+QList<BookCount> notedCounts(const QString& copyPath)
+{
+    QFile note(countsPathOf(copyPath));
+    if (!note.open(QIODevice::ReadOnly))
+        return {};
+    QList<BookCount> counts;
+    for (const QByteArray& line : note.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        bool ok = false;
+        const qint64 records = fields.size() == 2 ? fields[1].toLongLong(&ok) : 0;
+        if (ok)
+            counts.push_back({QString::fromUtf8(fields[0]), records});
+    }
+    return counts.size() == 4 ? counts : QList<BookCount>();
+}
+
+void removeCopy(const QString& copyPath)
+{
+    QFile::remove(copyPath);
+    QFile::remove(countsPathOf(copyPath));
 }
 
 } // namespace
@@ -120,7 +159,7 @@ std::vector<bool> copiesToKeep(const std::vector<QDateTime>& newestFirst, const 
     return keep;
 }
 
-Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& now)
+Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& now, const QList<BookCount>& counts)
 {
     const QString folder = folderOf(dataPath);
     ensureFolder(folder);
@@ -145,6 +184,8 @@ Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& n
                       + (dbError ? dbError->message() : QString::fromUtf8(error.what())));
     }
     flushToDisk(folder, true);
+    if (!counts.isEmpty())
+        noteCounts(target, counts);
 
     const QList<Copy> copies = copiesOf(dataPath);
     std::vector<QDateTime> times;
@@ -153,7 +194,7 @@ Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& n
     const std::vector<bool> keep = copiesToKeep(times, now.date());
     for (qsizetype i = 0; i < copies.size(); ++i) {
         if (!keep[std::size_t(i)] && copies[i].path != target)
-            QFile::remove(copies[i].path);
+            removeCopy(copies[i].path);
     }
     return {target, QFileInfo(target).lastModified(), QFileInfo(target).size()};
 }
@@ -161,11 +202,9 @@ Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& n
 QString problemOf(const QString& path, const QByteArray& key)
 {
     try {
-        std::unique_ptr<Database> db = openDataFile(path, key);
-        Statement check = db->prepare(QStringLiteral("PRAGMA quick_check"));
-        if (check.step() && check.text(0) == QStringLiteral("ok"))
-            return {};
-        return QStringLiteral("数据文件“%1”已损坏：%2").arg(shown(path), check.text(0));
+        openDataFile(path, key);
+        const QString damage = damageIn(path, key);
+        return damage.isEmpty() ? QString() : QStringLiteral("数据文件“%1”已损坏：%2").arg(shown(path), damage);
     } catch (const DbError& error) {
         return error.message();
     }
@@ -181,6 +220,12 @@ QList<BookCount> recordCounts(const QString& path, const QByteArray& key)
         counts.push_back({table, count.integer(0)});
     }
     return counts;
+}
+
+QList<BookCount> countsOf(const Copy& copy, const QByteArray& key)
+{
+    const QList<BookCount> noted = notedCounts(copy.path);
+    return noted.isEmpty() ? recordCounts(copy.path, key) : noted;
 }
 
 QString asidePathFor(const QString& dataPath, const QDateTime& now)

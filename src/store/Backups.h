@@ -34,9 +34,10 @@ bool savedSinceNewestCopy(const QString& dataPath);
 
 // Writes a copy of the data file into its backups folder (made owner-only when missing), named by
 // `now`: page by page under a temporary name, checked (encrypted, opens with the key, passes the
-// integrity check), made owner-only, flushed and renamed. Older copies are then thinned out by
-// copiesToKeep. Any failure leaves no partial copy behind and throws DbError.
-Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& now);
+// integrity check), made owner-only, flushed and renamed. The records of each book, when given, are
+// noted beside it ("<copy>.counts") so that listing copies needs no reading of them. Older copies are
+// then thinned out by copiesToKeep. Any failure leaves no partial copy behind and throws DbError.
+Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& now, const QList<BookCount>& counts = {});
 
 // Which copies (given newest first) to keep on `today`: the newest 10, and the newest copy of each of
 // the last 12 months (this month and the 11 before it).
@@ -46,8 +47,11 @@ std::vector<bool> copiesToKeep(const std::vector<QDateTime>& newestFirst, const 
 // tables and passes the quick check; otherwise a short text of the trouble.
 QString problemOf(const QString& path, const QByteArray& key);
 
-// Records in each of the four books of a data file or copy. Throws DbError.
+// Records in each of the four books of a data file or copy, counted in it. Throws DbError.
 QList<BookCount> recordCounts(const QString& path, const QByteArray& key);
+
+// The records of a copy: as noted beside it when made, else counted. Throws DbError.
+QList<BookCount> countsOf(const Copy& copy, const QByteArray& key);
 
 // Puts a copy in the data file's place in one atomic rename: the copy is duplicated beside the data
 // file, checked, flushed and renamed over it, so the data file is never missing or half written.

@@ -125,6 +125,16 @@ std::unique_ptr<Database> openDataFile(const QString& path, const QByteArray& ke
     }
 }
 
+QString damageIn(const QString& path, const QByteArray& key)
+{
+    Database db(path, key);
+    Statement check = db.prepare(QStringLiteral("PRAGMA quick_check"));
+    QStringList found;
+    while (check.step())
+        found << check.text(0);
+    return found == QStringList{QStringLiteral("ok")} ? QString() : found.join(QLatin1Char('\n'));
+}
+
 void createDataFile(const QString& path, const QByteArray& key, const NewDataFileContent& content)
 {
     const QFileInfo target(path);

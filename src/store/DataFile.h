@@ -31,6 +31,10 @@ std::unique_ptr<Database> openDataFile(const QString& path, const QByteArray& ke
 // folder, readable by its owner only, and moved into place only if nothing has appeared there meanwhile.
 void createDataFile(const QString& path, const QByteArray& key, const NewDataFileContent& content);
 
+// The engine's quick check of a whole data file, on a connection of its own: empty when the file is
+// sound, else what the check found. Throws DbError when the file does not open.
+QString damageIn(const QString& path, const QByteArray& key);
+
 // Throws DbError naming the first table or column of the schema that the open file lacks.
 void checkSchema(Database& db);
 

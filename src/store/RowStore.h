@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <algorithm>
 #include <vector>
 
 namespace jnh::store {
@@ -32,6 +33,7 @@ public:
     qint64 key(int row) const { return keys_[std::size_t(row)]; }
     bool isDeleted(int row) const { return deleted_[std::size_t(row)]; }
     void markDeleted(int row) { deleted_[std::size_t(row)] = true; }
+    int liveCount() const { return int(std::count(deleted_.begin(), deleted_.end(), false)); }
 
     bool isNull(int row, int column) const { return (nulls_[std::size_t(row)] >> column) & 1U; }
     QStringView storedText(int row, int column) const;

@@ -78,6 +78,7 @@ public:
     bool eof() const;
     bool bof() const;
     int recordCount() const;
+    int storedRecordCount() const { return rows_.liveCount(); } // the table's records, whatever the filter
     int recNo() const; // from 1; -1 when the view is empty or a row is being inserted
 
     // Rows as shown.
