@@ -37,6 +37,14 @@ std::vector<store::TableCursor*> MainData::cursorsInActivationOrder()
     return cursors;
 }
 
+QList<store::backups::BookCount> MainData::recordCounts() const
+{
+    QList<store::backups::BookCount> counts;
+    for (const auto& book : books_)
+        counts.push_back({book->records.tableName(), book->records.storedRecordCount()});
+    return counts;
+}
+
 void MainData::close()
 {
     for (store::TableCursor* cursor : cursorsInActivationOrder()) {
@@ -92,16 +100,23 @@ void MainData::open(const QString& dataFilePath, const QByteArray& key)
         }
         const QString found = damage.get();
         if (!found.isEmpty())
-            throw store::DbError(QStringLiteral("数据文件“%1”已损坏。文件未作改动。\n%2")
-                                     .arg(QDir::toNativeSeparators(QFileInfo(dataFilePath).absoluteFilePath()), found),
-                                 store::DbError::Cause::Damaged);
+            throw store::DbError(found, store::DbError::Cause::Damaged);
     } catch (...) {
         for (auto& running : readers)
             running.wait();
         if (damage.valid())
             damage.wait();
         close();
-        throw;
+        // Damage found while reading or checking is named with the file; the engine's words follow.
+        try {
+            throw;
+        } catch (const store::DbError& error) {
+            if (error.cause() != store::DbError::Cause::Damaged)
+                throw;
+            throw store::DbError(QStringLiteral("数据文件“%1”已损坏。文件未作改动。\n%2")
+                                     .arg(QDir::toNativeSeparators(QFileInfo(dataFilePath).absoluteFilePath()), error.message()),
+                                 store::DbError::Cause::Damaged);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "books/BookCursors.h"
+#include "store/Backups.h"
 #include "store/Database.h"
 #include "store/TableCursor.h"
 
@@ -24,6 +25,8 @@ public:
     bool isOpen() const { return db_ != nullptr; }
 
     store::Database* database() const { return db_.get(); }
+    // The records of each book as read and saved, whatever a search shows.
+    QList<store::backups::BookCount> recordCounts() const;
     store::TableCursor& user() { return user_; }
     store::TableCursor& settings() { return settings_; }
     store::TableCursor& groupDialogTable() { return groupDialog_; }

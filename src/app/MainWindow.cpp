@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -177,6 +178,16 @@ void TForm_jnh::buildTopRow()
     }
     connect(topButtons_[kQuitButton], &QPushButton::clicked, this, [this] { close(); });
     connect(topButtons_[kCompactButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_ysClick(); }); });
+    // The copies of the data file are kept beside compaction: a right-click on its button.
+    auto* backupMenu = new QMenu(this);
+    backupMenu->setObjectName(QStringLiteral("PopupMenu_ys"));
+    QAction* backupItem = backupMenu->addAction(QStringLiteral("备份与恢复…"));
+    backupItem->setObjectName(QStringLiteral("N_bfhf"));
+    connect(backupItem, &QAction::triggered, this, [this] { ui::guarded(effects_, this, [this] { showBackupDialog(); }); });
+    topButtons_[kCompactButton]->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(topButtons_[kCompactButton], &QWidget::customContextMenuRequested, this, [this, backupMenu](QPoint at) {
+        backupMenu->popup(topButtons_[kCompactButton]->mapToGlobal(at));
+    });
     connect(topButtons_[kAboutButton], &QPushButton::clicked, this, [this] {
         (new about::TForm_gy(effects_, about::builtInMakerContacts(), *this))->open();
     });
@@ -224,7 +235,7 @@ void TForm_jnh::FormCreate()
 
 void TForm_jnh::closeEvent(QCloseEvent* event)
 {
-    if (compacting_) {
+    if (busy_) {
         // The window closes once the file is whole again and open.
         event->ignore();
         return;
@@ -235,16 +246,17 @@ void TForm_jnh::closeEvent(QCloseEvent* event)
     }
     try {
         baocun();
-        event->accept();
     } catch (const std::exception& error) {
         // A save that fails keeps the window open with its data, so nothing typed is lost, unless
         // the user, told what would be lost, chooses to close all the same (a full disk must not
         // hold the window open for ever).
-        if (effects_.confirm(this, closeWithoutSavingQuestion(ui::errorText(error))))
-            event->accept();
-        else
+        if (!effects_.confirm(this, closeWithoutSavingQuestion(ui::errorText(error)))) {
             event->ignore();
+            return;
+        }
     }
+    backUpIfSaved();
+    event->accept();
 }
 
 QString TForm_jnh::closeWithoutSavingQuestion(const QString& error) const

@@ -46,6 +46,11 @@ public:
     void baocun();
     books::Book& book(int index) const { return *books_[std::size_t(index)]; }
     const QString& dataFilePath() const { return dataFilePath_; }
+    // A copy of the data file now, after saving what is pending (the dialog's "立即备份").
+    void backUpNow();
+    // Puts a copy in the data file's place: what is pending saved, the current file kept as a copy
+    // first, the chosen one put in place, and the start-up run again on it.
+    void restoreCopy(const store::backups::Copy& copy);
     // Runs before each step of the file's compaction; a test makes a step fail through it.
     void setCompactionCheckpoint(std::function<void(store::CompactionStep)> checkpoint)
     {
@@ -79,6 +84,12 @@ private:
     void Button_lkClick();
     void Button_fzClick();
     void Button_ysClick();
+    void showBackupDialog();
+    // At closing, and before a compaction: a copy when anything was saved since the last one.
+    void backUpIfSaved();
+    // Runs work on a thread of its own while the window stays painted, takes no input and shows that
+    // it is busy; rethrows what the work threw.
+    void runWhileBusy(const std::function<void()>& work);
     QString closeWithoutSavingQuestion(const QString& error) const;
 
     ui::Effects& effects_;
@@ -88,7 +99,7 @@ private:
     QString dataFilePath_;
     MainData& data_;
     std::function<void(store::CompactionStep)> compactionCheckpoint_;
-    bool compacting_ = false;
+    bool busy_ = false; // compacting, backing up or restoring: the window waits to close
 
     QTabWidget* Page = nullptr;
     QCheckBox* CheckBox_zdhh = nullptr;

@@ -3,14 +3,10 @@
 #include "app/MainWindow.h"
 
 #include "app/DataFilePath.h"
+#include "store/Backups.h"
 #include "store/Database.h"
 
 #include <jnh/BuildSettings.h>
-
-#include <QApplication>
-
-#include <chrono>
-#include <future>
 
 namespace jnh::app {
 
@@ -18,26 +14,19 @@ void TForm_jnh::Button_ysClick()
 {
     store::requireWritable(*data_.database());
     baocun(); // a refused save stops here, with nothing else changed
+    const QList<store::backups::BookCount> counts = data_.recordCounts();
     data_.close();
     std::exception_ptr failure;
-    {
-        // The copy is written on a thread of its own, so that the window stays painted; it takes
-        // no input meanwhile and shows that it is busy.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        compacting_ = true;
-        auto work = std::async(std::launch::async, [this] {
-            store::compactDataFile(dataFilePath_, compactCopyPath(dataFilePath_), QByteArray(build::kDatabaseKey),
-                                   compactionCheckpoint_);
+    try {
+        runWhileBusy([this, counts] {
+            const QByteArray key(build::kDatabaseKey);
+            // The file as it was is kept first when anything was saved since the last copy.
+            if (store::backups::savedSinceNewestCopy(dataFilePath_))
+                store::backups::makeCopy(dataFilePath_, key, QDateTime::currentDateTime(), counts);
+            store::compactDataFile(dataFilePath_, compactCopyPath(dataFilePath_), key, compactionCheckpoint_);
         });
-        while (work.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 15);
-        QApplication::restoreOverrideCursor();
-        compacting_ = false;
-        try {
-            work.get();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    } catch (...) {
+        failure = std::current_exception();
     }
     // The compacted file, or after a failure the untouched one: the user goes on where they were.
     FormCreate();

@@ -237,7 +237,8 @@ QString asidePathFor(const QString& dataPath, const QDateTime& now)
     return path;
 }
 
-void putInPlace(const QString& copyPath, const QString& dataPath, const QByteArray& key, const QString& asidePath)
+void putInPlace(const QString& copyPath, const QString& dataPath, const QByteArray& key, const QString& asidePath,
+                const std::function<void()>& beforeReplacing)
 {
     const QFileInfo data(dataPath);
     const QString incoming = data.absoluteFilePath() + QStringLiteral(".restoring");
@@ -251,6 +252,8 @@ void putInPlace(const QString& copyPath, const QString& dataPath, const QByteArr
             throw DbError(QStringLiteral("无法设定“%1”的权限。").arg(shown(incoming)));
         checkCopyIsSound(incoming, key, QStringLiteral("备份"));
         flushOrThrow(incoming, false);
+        if (beforeReplacing)
+            beforeReplacing();
         // The file replaced stays under a second name: a hard link, so the data file's name never goes missing.
         if (!asidePath.isEmpty() && data.exists()
             && ::link(QFile::encodeName(dataPath).constData(), QFile::encodeName(asidePath).constData()) != 0)

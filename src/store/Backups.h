@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace jnh::store::backups {
@@ -56,8 +57,10 @@ QList<BookCount> countsOf(const Copy& copy, const QByteArray& key);
 // Puts a copy in the data file's place in one atomic rename: the copy is duplicated beside the data
 // file, checked, flushed and renamed over it, so the data file is never missing or half written.
 // When `asidePath` is given, the file that is replaced stays there under that name (never deleted).
-// Throws DbError; on failure the data file is as it was.
-void putInPlace(const QString& copyPath, const QString& dataPath, const QByteArray& key, const QString& asidePath = {});
+// `beforeReplacing` runs once the copy is ready beside the data file (it may, say, back the data
+// file up, which may thin out the copy itself). Throws DbError; on failure the data file is as it was.
+void putInPlace(const QString& copyPath, const QString& dataPath, const QByteArray& key, const QString& asidePath = {},
+                const std::function<void()>& beforeReplacing = {});
 
 // Where a damaged data file is kept when a copy replaces it: "<data file>.damaged-<date and time>".
 QString asidePathFor(const QString& dataPath, const QDateTime& now);

@@ -1,0 +1,114 @@
+#include "app/BackupDialog.h"
+
+#include "app/MainWindow.h"
+#include "ui/Controls.h"
+#include "ui/Guarded.h"
+
+#include <jnh/BuildSettings.h>
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace jnh::app {
+
+namespace {
+
+constexpr QSize kClientSize(560, 320);
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
+BackupDialog::BackupDialog(ui::Effects& effects, TForm_jnh& window)
+    : QDialog(&window), effects_(effects), window_(window)
+{
+    ui::setUpMainWindowDialog(this, QStringLiteral("Form_bf"), QStringLiteral("备份与恢复"), kClientSize, window);
+
+    ListView_bf = new QTableWidget(0, 6, this);
+    ListView_bf->setObjectName(QStringLiteral("ListView_bf"));
+    ListView_bf->setGeometry(8, 8, kClientSize.width() - 16, 240);
+    ListView_bf->setHorizontalHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("大小"), QStringLiteral("备忘录"),
+                                            QStringLiteral("通讯录"), QStringLiteral("葵花宝典"), QStringLiteral("网站收藏")});
+    ListView_bf->verticalHeader()->hide();
+    ListView_bf->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView_bf->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView_bf->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView_bf->horizontalHeader()->resizeSection(0, 150);
+    for (int column = 1; column < 6; ++column)
+        ListView_bf->horizontalHeader()->resizeSection(column, 75);
+
+    Label_bfwz = ui::makeLabel(this, QStringLiteral("Label_bfwz"), QString());
+    Label_bfwz->setGeometry(8, 254, kClientSize.width() - 16, 20);
+
+    auto* Button_ljbf = ui::makeButton(this, QStringLiteral("Button_ljbf"), QStringLiteral("立即备份"), QRect(8, 284, 90, 25));
+    Button_hf = ui::makeButton(this, QStringLiteral("Button_hf"), QStringLiteral("恢复"), QRect(106, 284, 90, 25));
+    auto* Button_gb = ui::makeButton(this, QStringLiteral("Button_gb"), QStringLiteral("关闭"),
+                                     QRect(kClientSize.width() - 98, 284, 90, 25));
+    for (QPushButton* button : {Button_ljbf, Button_hf, Button_gb})
+        button->setAutoDefault(false);
+    connect(Button_ljbf, &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { backUpNow(); }); });
+    connect(Button_hf, &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { restoreChosen(); }); });
+    connect(Button_gb, &QPushButton::clicked, this, &QDialog::close);
+    connect(ListView_bf, &QTableWidget::itemSelectionChanged, this,
+            [this] { Button_hf->setEnabled(!ListView_bf->selectedItems().isEmpty()); });
+    fill();
+}
+
+void BackupDialog::fill()
+{
+    const QString folder = store::backups::folderOf(window_.dataFilePath());
+    copies_ = store::backups::copiesOf(window_.dataFilePath());
+    Label_bfwz->setText(QStringLiteral("备份文件夹：") + QDir::toNativeSeparators(folder));
+    Label_bfwz->setToolTip(Label_bfwz->text());
+    ListView_bf->setRowCount(int(copies_.size()));
+    for (int row = 0; row < copies_.size(); ++row) {
+        const store::backups::Copy& copy = copies_[row];
+        QStringList cells{copy.taken.toString(kTimeFormat), sizeText(copy.bytes)};
+        try {
+            for (const store::backups::BookCount& count : store::backups::countsOf(copy, QByteArray(build::kDatabaseKey)))
+                cells << QString::number(count.records);
+        } catch (const std::exception&) {
+            cells << QStringLiteral("无法读取");
+        }
+        for (int column = 0; column < ListView_bf->columnCount(); ++column)
+            ListView_bf->setItem(row, column, new QTableWidgetItem(cells.value(column)));
+    }
+    ListView_bf->clearSelection();
+    Button_hf->setEnabled(false);
+}
+
+void BackupDialog::backUpNow()
+{
+    window_.backUpNow();
+    fill();
+    ListView_bf->selectRow(0);
+}
+
+void BackupDialog::restoreChosen()
+{
+    const QList<QTableWidgetSelectionRange> chosen = ListView_bf->selectedRanges();
+    if (chosen.isEmpty())
+        return;
+    const store::backups::Copy copy = copies_[chosen.front().topRow()];
+    if (!effects_.confirm(this, QStringLiteral("用 %1 的备份替换现在的数据文件吗？\n现在的数据文件会先另存为一份备份。")
+                                    .arg(copy.taken.toString(kTimeFormat))))
+        return;
+    try {
+        window_.restoreCopy(copy);
+    } catch (...) {
+        fill();
+        throw;
+    }
+    fill();
+    effects_.showInformation(this, QStringLiteral("已恢复 %1 的备份。").arg(copy.taken.toString(kTimeFormat)));
+}
+
+} // namespace jnh::app

@@ -1,0 +1,91 @@
+// The main window's copies of the data file: made at closing and on demand, put back on demand.
+#include "app/MainWindow.h"
+
+#include "app/BackupDialog.h"
+#include "store/Backups.h"
+#include "store/Database.h"
+#include "ui/Guarded.h"
+
+#include <jnh/BuildSettings.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <future>
+
+namespace jnh::app {
+
+namespace {
+
+QByteArray dataKey()
+{
+    return QByteArray(build::kDatabaseKey);
+}
+
+} // namespace
+
+void TForm_jnh::runWhileBusy(const std::function<void()>& work)
+{
+    // The work runs on a thread of its own, so that the window stays painted.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy_ = true;
+    auto running = std::async(std::launch::async, work);
+    while (running.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 15);
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+    running.get();
+}
+
+void TForm_jnh::backUpIfSaved()
+{
+    if (!data_.isOpen() || data_.database()->isReadOnly() || !store::backups::savedSinceNewestCopy(dataFilePath_))
+        return;
+    const QList<store::backups::BookCount> counts = data_.recordCounts();
+    try {
+        runWhileBusy([this, counts] {
+            store::backups::makeCopy(dataFilePath_, dataKey(), QDateTime::currentDateTime(), counts);
+        });
+    } catch (const std::exception& error) {
+        // Closing goes on: the data file itself holds everything saved.
+        effects_.showError(this, QStringLiteral("这次没有做成数据文件的备份，程序照常关闭。\n") + ui::errorText(error));
+    }
+}
+
+void TForm_jnh::backUpNow()
+{
+    baocun();
+    const QList<store::backups::BookCount> counts = data_.recordCounts();
+    runWhileBusy([this, counts] {
+        store::backups::makeCopy(dataFilePath_, dataKey(), QDateTime::currentDateTime(), counts);
+    });
+}
+
+void TForm_jnh::restoreCopy(const store::backups::Copy& copy)
+{
+    store::requireWritable(*data_.database());
+    baocun(); // a refused save stops here, with nothing else changed
+    const QList<store::backups::BookCount> counts = data_.recordCounts();
+    data_.close();
+    std::exception_ptr failure;
+    try {
+        runWhileBusy([this, copy, counts] {
+            store::backups::putInPlace(copy.path, dataFilePath_, dataKey(), {}, [&] {
+                store::backups::makeCopy(dataFilePath_, dataKey(), QDateTime::currentDateTime(), counts);
+            });
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The restored file, or after a failure the one that was there: the start-up runs on it.
+    FormCreate();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TForm_jnh::showBackupDialog()
+{
+    (new BackupDialog(effects_, *this))->open();
+}
+
+} // namespace jnh::app
