@@ -9,11 +9,13 @@
 #include "app/MainWindow.h"
 #include "books/Book.h"
 #include "books/BookSearch.h"
+#include "store/Backups.h"
 #include "ui/DBControls.h"
 
 #include <jnh/BuildSettings.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -249,6 +251,25 @@ void sort_by_name(benchmark::State& state)
 }
 BENCHMARK(sort_by_name)->Unit(benchmark::kMillisecond);
 
+// The median of three runs of the shell's own sqlcipher_export of a file into a new one.
+double shellExportMilliseconds(const QString& file)
+{
+    const QString exported = file + QStringLiteral(".shell-export");
+    std::vector<double> shell;
+    for (int run = 0; run < 3; ++run) {
+        QFile::remove(exported);
+        shell.push_back(bench::sqlcipherShellMilliseconds(
+            file,
+            QStringLiteral("ATTACH DATABASE '%1' AS c KEY '%2'; PRAGMA c.cipher_page_size=4096; "
+                           "SELECT sqlcipher_export('c'); DETACH DATABASE c;")
+                .arg(exported, QString::fromLatin1(build::kDatabaseKey)),
+            1));
+    }
+    QFile::remove(exported);
+    std::sort(shell.begin(), shell.end());
+    return shell[1];
+}
+
 // "压缩" on a copy of the generated file, from the press to the restored window, beside the shell's
 // own sqlcipher_export of the same file into a new one.
 void compact(benchmark::State& state)
@@ -266,28 +287,38 @@ void compact(benchmark::State& state)
         button->click();
     const double ours = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
 
-    const QString exported = file + QStringLiteral(".shell-export");
-    std::vector<double> shell;
-    for (int run = 0; run < 3; ++run) {
-        QFile::remove(exported);
-        shell.push_back(bench::sqlcipherShellMilliseconds(
-            file,
-            QStringLiteral("ATTACH DATABASE '%1' AS c KEY '%2'; PRAGMA c.cipher_page_size=4096; "
-                           "SELECT sqlcipher_export('c'); DETACH DATABASE c;")
-                .arg(exported, QString::fromLatin1(build::kDatabaseKey)),
-            1));
-    }
-    QFile::remove(exported);
-    std::sort(shell.begin(), shell.end());
+    const double shell = shellExportMilliseconds(file);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
-    state.counters["shell_ms"] = shell[1];
-    state.counters["ratio"] = ours / shell[1];
+    state.counters["shell_ms"] = shell;
+    state.counters["ratio"] = ours / shell;
     if (!effects().errors.isEmpty())
         state.SkipWithError(effects().errors.join(QLatin1Char('\n')).toStdString().c_str());
 }
 BENCHMARK(compact)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One checked copy of the generated file into its backups folder, beside the shell's export of it.
+void backup(benchmark::State& state)
+{
+    const QString file = dataFile();
+    QDateTime taken(QDate(2026, 12, 1), QTime(0, 0));
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        store::backups::makeCopy(file, QByteArray(build::kDatabaseKey), taken);
+        taken = taken.addSecs(60);
+    }
+    const double ours = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
+    QDir(store::backups::folderOf(file)).removeRecursively();
+    const double shell = shellExportMilliseconds(file);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["shell_ms"] = shell;
+    state.counters["ratio"] = ours / shell;
+}
+BENCHMARK(backup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

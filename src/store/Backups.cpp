@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <unistd.h>
 
 namespace jnh::store::backups {
@@ -65,6 +66,52 @@ QString freshCopyPath(const QString& folder, const QDateTime& now)
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = stem + QStringLiteral("-%1").arg(n) + kSuffix;
     return path;
+}
+
+// The file's bytes as they stand while a read transaction holds the engine's shared lock: no write
+// can be committed meanwhile, so the bytes are one consistent state of the file, encrypted as it is
+// (same key, salt and pages). Much faster than re-encrypting every page through the engine.
+void copyUnderReadLock(const QString& dataPath, const QByteArray& key, const QString& copyPath)
+{
+    Database source(dataPath, key);
+    source.exec(QStringLiteral("BEGIN"));
+    try {
+        // The first read takes the lock (and rolls back what a crashed writer left).
+        source.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        QFile from(dataPath);
+        QFile to(copyPath);
+        QByteArray chunk;
+        if (!from.open(QIODevice::ReadOnly))
+            throw DbError(QStringLiteral("无法读取数据文件：%1").arg(from.errorString()));
+        if (!to.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw DbError(QStringLiteral("无法写入“%1”：%2").arg(shown(copyPath), to.errorString()));
+        // In the kernel where it can, without passing the bytes through this process; by reading and
+        // writing where the file systems cannot.
+        bool inKernel = true;
+        for (;;) {
+            const ssize_t copied = inKernel ? ::copy_file_range(from.handle(), nullptr, to.handle(), nullptr, std::size_t(64) << 20, 0)
+                                            : from.read(chunk.data(), chunk.size());
+            if (copied < 0 && inKernel && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+                && to.pos() == 0 && ::lseek(to.handle(), 0, SEEK_CUR) == 0) {
+                inKernel = false;
+                chunk.resize(4 << 20);
+                continue;
+            }
+            if (copied < 0)
+                throw DbError(QStringLiteral("无法复制数据文件：%1").arg(inKernel ? systemErrorText(errno) : from.errorString()));
+            if (copied == 0)
+                break;
+            if (!inKernel && to.write(chunk.constData(), copied) != copied)
+                throw DbError(QStringLiteral("无法写入“%1”：%2").arg(shown(copyPath), to.errorString()));
+        }
+        to.close();
+        if (to.error() != QFileDevice::NoError)
+            throw DbError(QStringLiteral("无法写入“%1”：%2").arg(shown(copyPath), to.errorString()));
+    } catch (...) {
+        source.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    source.exec(QStringLiteral("COMMIT"));
 }
 
 QString countsPathOf(const QString& copyPath)
@@ -168,13 +215,16 @@ Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& n
     QFile::remove(partial);
     try {
         createEmpty(partial);
-        {
-            Database source(dataPath, key);
-            Database copy(partial, key, Database::Mode::Create);
-            source.copyPagesTo(copy);
+        copyUnderReadLock(dataPath, key, partial);
+        // The disk takes the copy while the engine checks it.
+        auto flushed = std::async(std::launch::async, [&] { flushOrThrow(partial, false); });
+        try {
+            checkCopyIsSound(partial, key, QStringLiteral("备份"));
+        } catch (...) {
+            flushed.wait();
+            throw;
         }
-        checkCopyIsSound(partial, key, QStringLiteral("备份"));
-        flushOrThrow(partial, false);
+        flushed.get();
         renameOver(partial, target);
     } catch (const std::exception& error) {
         QFile::remove(partial);

@@ -34,7 +34,7 @@ QList<Copy> copiesOf(const QString& dataPath);
 bool savedSinceNewestCopy(const QString& dataPath);
 
 // Writes a copy of the data file into its backups folder (made owner-only when missing), named by
-// `now`: page by page under a temporary name, checked (encrypted, opens with the key, passes the
+// `now`: its bytes as they stand under the engine's read lock, under a temporary name, checked (encrypted, opens with the key, passes the
 // integrity check), made owner-only, flushed and renamed. The records of each book, when given, are
 // noted beside it ("<copy>.counts") so that listing copies needs no reading of them. Older copies are
 // then thinned out by copiesToKeep. Any failure leaves no partial copy behind and throws DbError.

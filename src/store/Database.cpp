@@ -232,17 +232,6 @@ void Database::registerMatchingFunctions()
         throw engineError(db_);
 }
 
-void Database::copyPagesTo(Database& target)
-{
-    sqlite3_backup* copy = sqlite3_backup_init(target.db_, "main", db_, "main");
-    if (!copy)
-        throw engineError(target.db_);
-    const int stepped = sqlite3_backup_step(copy, -1);
-    sqlite3_backup_finish(copy);
-    if (stepped != SQLITE_DONE)
-        throw engineError(target.db_);
-}
-
 Statement Database::prepare(const QString& sql)
 {
     return Statement(db_, sql);

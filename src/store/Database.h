@@ -76,8 +76,6 @@ public:
     // held, so that a statement can be limited to those rows.
     void loadKeySet(const QString& name, const std::vector<qint64>& keys);
     QStringList columnNames(const QString& table);
-    // Copies the whole file, page by page, into an empty database of the same key and page size.
-    void copyPagesTo(Database& target);
 
     // Groups several writes so that nobody sees them half done.
     template <class F>
