@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei xvfb xauth
   librsvg2-bin desktop-file-utils appstream
-  unicode-data bzip2
+  unicode-data bzip2 qt6-translations-l10n
 )
 
 missing=()

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace jnh::app {
 
@@ -14,6 +16,13 @@ void setUpApplication()
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/%1/jinnanghe.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+
+    // Qt's own words (the standard buttons 确定 and 取消, the font and colour dialogs) in Chinese too,
+    // whatever the desktop's language; without Qt's translations installed they stay English.
+    auto* qtWords = new QTranslator(QApplication::instance());
+    if (qtWords->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtWords);
 
     // The windows were designed for a 9-point face; larger ones truncate the grids' dates.
     QFont font = QApplication::font();
