@@ -126,8 +126,8 @@ void noteCounts(const QString& copyPath, const QList<BookCount>& counts)
     for (const BookCount& count : counts)
         text += count.table.toUtf8() + '\t' + QByteArray::number(count.records) + '\n';
     QSaveFile note(countsPathOf(copyPath));
-    if (note.open(QIODevice::WriteOnly) && note.write(text) == text.size())
-        note.commit();
+    if (note.open(QIODevice::WriteOnly) && note.write(text) == text.size() && note.commit())
+        QFile::setPermissions(countsPathOf(copyPath), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QList<BookCount> notedCounts(const QString& copyPath)
