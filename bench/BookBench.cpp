@@ -11,6 +11,7 @@
 #include "books/BookSearch.h"
 #include "store/Backups.h"
 #include "ui/DBControls.h"
+#include "ui/DBGrid.h"
 
 #include <jnh/BuildSettings.h>
 
@@ -19,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QTabWidget>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
@@ -98,22 +101,22 @@ books::Book& contacts()
     return window().book(books::ContactBook);
 }
 
-void chooseGroup(const QString& name)
+void chooseGroup(const QString& name, books::Book& book = contacts())
 {
-    auto* combo = contacts().page().groupCombo;
+    auto* combo = book.page().groupCombo;
     const int index = combo->findText(name);
     combo->setCurrentIndex(index);
     Q_EMIT combo->activated(index);
 }
 
-void runSearch(const QString& field, const QString& text)
+void runSearch(const QString& field, const QString& text, books::Book& book = contacts())
 {
-    auto* fields = contacts().page().searchFieldCombo;
+    auto* fields = book.page().searchFieldCombo;
     const int index = fields->findText(field);
     fields->setCurrentIndex(index);
     Q_EMIT fields->activated(index);
-    contacts().page().searchBox->setText(text);
-    contacts().search();
+    book.page().searchBox->setText(text);
+    book.search();
 }
 
 void open_all(benchmark::State& state)
@@ -131,6 +134,26 @@ void open_all(benchmark::State& state)
                                  "SELECT * FROM 网站收藏分组; SELECT * FROM 网站收藏;"));
 }
 BENCHMARK(open_all)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// From nothing to the main window shown and painted on its current book, the data file read.
+void first_paint(benchmark::State& state)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        app::MainData data;
+        app::TForm_jnh w(effects(), data, executableFor(dataFile()));
+        w.FormCreate();
+        w.show();
+        w.repaint(); // paints at once, as the first expose does
+        state.PauseTiming();
+        w.hide();
+        state.ResumeTiming();
+    }
+    report(state, timer, QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 通讯录分组; "
+                                        "SELECT * FROM 通讯录 LIMIT 40;"));
+}
+BENCHMARK(first_paint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void group_choice(benchmark::State& state)
 {
@@ -220,6 +243,61 @@ void search_pinyin_full(benchmark::State& state)
     pinyinCase(state, QStringLiteral("wangfang"));
 }
 BENCHMARK(search_pinyin_full)->Unit(benchmark::kMillisecond);
+
+// The same text searched in "综合" of each of the four books in turn, the whole book; the time is per search.
+void search_combined_all_books(benchmark::State& state)
+{
+    window();
+    for (int book = 0; book < books::kBookCount; ++book)
+        chooseGroup(QStringLiteral("全部"), window().book(book));
+    int search = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        // Each book sees the two texts in turn: a search for the text it shows already would do nothing.
+        const bool odd = (search / books::kBookCount) % 2;
+        runSearch(QStringLiteral("综合"), odd ? QStringLiteral("王芳") : QStringLiteral("北京"),
+                  window().book(search % books::kBookCount));
+        ++search;
+    }
+    QStringList shell;
+    for (const books::BookSpec& spec : books::bookSpecs()) {
+        QStringList terms;
+        for (const auto& term : spec.combinedTerms)
+            terms << (term.equals ? term.column + QStringLiteral("='王芳'") : term.column + QStringLiteral(" LIKE '%王芳%'"));
+        shell << QStringLiteral("SELECT * FROM %1 WHERE %2;").arg(spec.recordTable, terms.join(QStringLiteral(" OR ")));
+    }
+    report(state, timer, shell.join(QLatin1Char(' ')));
+    // The shell's figure is for all four books; ours is per book.
+    state.counters["ratio"] = state.counters["ratio"] * books::kBookCount;
+}
+BENCHMARK(search_combined_all_books)->Unit(benchmark::kMillisecond);
+
+// Page Down through the whole contact grid, shown; the time is per page, painting included.
+void scroll_grid(benchmark::State& state)
+{
+    window().show();
+    window().resize(1000, 700);
+    auto* tabs = window().findChild<QTabWidget*>(QStringLiteral("Page"));
+    tabs->setCurrentIndex(books::ContactBook);
+    chooseGroup(QStringLiteral("全部"));
+    ui::DBGrid* grid = contacts().page().grid;
+    store::TableCursor& records = window().data().book(books::ContactBook).records;
+    grid->setFocus();
+    records.first();
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        if (records.eof() || records.recNo() == records.recordCount())
+            records.first();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &press);
+        grid->viewport()->repaint();
+    }
+    report(state, timer, QStringLiteral("SELECT * FROM 通讯录 ORDER BY 姓名 LIMIT 40 OFFSET 50000;"));
+    window().hide();
+}
+BENCHMARK(scroll_grid)->Unit(benchmark::kMillisecond);
 
 void save_under_combined_search(benchmark::State& state)
 {
