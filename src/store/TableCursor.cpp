@@ -8,11 +8,44 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <future>
 #include <limits>
+#include <thread>
 
 namespace jnh::store {
 
 namespace {
+
+// The rows of a table that pass a test, in table order. A large table is tested in parts, one on
+// each core: a search through a book of a hundred thousand records is mostly text matching.
+template <class Test>
+std::vector<int> passingRows(int rowCount, const Test& test)
+{
+    constexpr int kRowsWorthAThread = 20000;
+    const int parts = rowCount < 2 * kRowsWorthAThread
+                          ? 1
+                          : std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(8, rowCount / kRowsWorthAThread));
+    std::vector<std::vector<int>> found(static_cast<std::size_t>(parts));
+    const auto testPart = [&](int part) {
+        const int end = int(qint64(rowCount) * (part + 1) / parts);
+        for (int i = int(qint64(rowCount) * part / parts); i < end; ++i) {
+            if (test(i))
+                found[std::size_t(part)].push_back(i);
+        }
+    };
+    std::vector<std::future<void>> others;
+    for (int part = 1; part < parts; ++part)
+        others.push_back(std::async(std::launch::async, testPart, part));
+    testPart(0);
+    for (auto& other : others)
+        other.get();
+    if (parts == 1)
+        return std::move(found.front());
+    std::vector<int> rows;
+    for (const auto& part : found)
+        rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+}
 
 template <class T>
 int threeWay(const T& a, const T& b)
@@ -153,16 +186,14 @@ std::vector<qint64> TableCursor::keysMatching(const std::vector<Filter>& filters
     std::vector<CompiledFilter> compiled;
     for (const Filter& filter : filters)
         compiled.emplace_back(filter, *table_);
+    const std::vector<int> rows = passingRows(rows_.size(), [&](int i) {
+        return !rows_.isDeleted(i)
+            && std::all_of(compiled.begin(), compiled.end(), [&](const CompiledFilter& f) { return f.passes(rows_, i); });
+    });
     std::vector<qint64> keys;
-    for (int i = 0; i < rows_.size(); ++i) {
-        if (rows_.isDeleted(i))
-            continue;
-        bool all = true;
-        for (std::size_t f = 0; f < filters.size() && all; ++f)
-            all = compiled[f].passes(rows_, i);
-        if (all)
-            keys.push_back(rows_.key(i));
-    }
+    keys.reserve(rows.size());
+    for (int i : rows)
+        keys.push_back(rows_.key(i));
     return keys;
 }
 
@@ -204,11 +235,7 @@ void TableCursor::showBooleanColumn(const QString& column, std::vector<qint64> t
 
 void TableCursor::rebuildView()
 {
-    view_.clear();
-    for (int i = 0; i < rows_.size(); ++i) {
-        if (!rows_.isDeleted(i) && compiled_.passes(rows_, i))
-            view_.push_back(i);
-    }
+    view_ = passingRows(rows_.size(), [this](int i) { return !rows_.isDeleted(i) && compiled_.passes(rows_, i); });
     sortView();
 }
 
