@@ -1,6 +1,7 @@
 #include "support/SeedData.h"
 #include "store/DataFile.h"
 #include "store/Schema.h"
+#include "store/FilterFlags.h"
 #include "store/TableCursor.h"
 #include "support/TempFolder.h"
 
@@ -443,6 +444,51 @@ TEST_F(TableCursorTest, InactiveCursorRefusesWork)
     memo.setSortText(s(u"日期"));
     memo.open();
     EXPECT_EQ(titles(), QStringList({s(u"甲计划")}));
+}
+
+} // namespace
+
+namespace {
+
+// The flags in the file after each of a run of searches are exactly the records that match in the
+// file, however the searches before them left the flags; and the cursor shows the same records.
+TEST_F(TableCursorTest, SuccessiveFlagRecomputesLeaveExactlyTheMatchesFlagged)
+{
+    const QList<Filter::Term> terms{{.column = s(u"标题"), .spelled = true}, {.column = s(u"内容")}};
+    // A flag left set in another group must go too.
+    db->exec(s(u"UPDATE 备忘录 SET 筛选=1 WHERE 标题='甲计划'"));
+    memo.reread();
+    struct Step {
+        int group;
+        const char16_t* text;
+        QStringList flagged;
+    };
+    const std::vector<Step> steps = {
+        {1, u"周", {s(u"乙会议")}},
+        {1, u"丙", {s(u"丙总结")}},
+        {1, u"it", {s(u"丙总结")}},        // literally in the content
+        {1, u"hy", {s(u"乙会议")}},        // 会议 spelled in the title
+        {1, u"zongj", {s(u"丙总结")}},
+        {2, u"50%", {s(u"甲计划")}},
+        {1, u"没有", {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QString::fromUtf16(step.text).toStdString());
+        recomputeFilterFlags(memo, step.group, terms, s(step.text));
+        Statement flagged = db->prepare(s(u"SELECT 标题 FROM 备忘录 WHERE 筛选 ORDER BY 标题"));
+        QStringList inFile;
+        while (flagged.step())
+            inFile << flagged.text(0);
+        QStringList expected = step.flagged;
+        expected.sort();
+        inFile.sort();
+        EXPECT_EQ(inFile, expected);
+        memo.setFilter(Filter::flagSet());
+        QStringList shown = titles();
+        shown.sort();
+        EXPECT_EQ(shown, expected);
+        memo.setFilter(Filter());
+    }
 }
 
 } // namespace
