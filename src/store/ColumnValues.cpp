@@ -64,13 +64,22 @@ QString storedText(const QVariant& value, ColumnType type)
     return value.toString();
 }
 
+bool storedTrue(QStringView stored)
+{
+    if (stored == u"1")
+        return true;
+    if (stored == u"0" || stored.isEmpty())
+        return false;
+    return booleanWord(stored.trimmed()).value_or(false);
+}
+
 QVariant fromStored(QStringView stored, ColumnType type)
 {
     switch (type) {
     case ColumnType::Integer:
         return stored.toInt();
     case ColumnType::Boolean:
-        return booleanWord(stored.trimmed()).value_or(false);
+        return storedTrue(stored);
     case ColumnType::Date: {
         const QDate date = isoDate(stored.left(10));
         return date.isValid() ? QVariant(date) : QVariant();

@@ -25,6 +25,9 @@ void checkTextLength(const QString& text);
 // A null value has no stored form; call it only on a value that is not null.
 QString storedText(const QVariant& value, ColumnType type);
 
+// Whether a stored boolean is true ("1", "true" in any case); the common forms at once.
+bool storedTrue(QStringView stored);
+
 // The typed value of a stored form; a date that cannot be read is null.
 QVariant fromStored(QStringView stored, ColumnType type);
 

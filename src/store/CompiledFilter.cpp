@@ -49,6 +49,11 @@ bool CompiledFilter::passes(const RowStore& rows, int row) const
     for (const Clause& clause : clauses_) {
         if (!textSomewhere && clause.op == Filter::Op::Contains && isText(clause.type))
             continue;
+        if (clause.op == Filter::Op::IsTrue) {
+            if (values::storedTrue(rows.storedText(row, clause.column)) == any)
+                return any;
+            continue;
+        }
         // Values are matched as shown; only a boolean is shown otherwise than it is kept.
         const bool shownAsStored = clause.type != ColumnType::Boolean;
         const QString converted =
@@ -69,7 +74,6 @@ bool CompiledFilter::passes(const RowStore& rows, int row) const
             result = matching::contains(text, clause.value) || spelling::spells(text, clause.letters);
             break;
         case Filter::Op::IsTrue:
-            result = rows.value(row, clause.column).toBool();
             break;
         }
         if (result == any)

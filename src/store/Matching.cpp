@@ -2,7 +2,13 @@
 
 #include "store/Spelling.h"
 
-#include <cstring>
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace jnh::store::matching {
 
@@ -25,23 +31,69 @@ Qt::CaseSensitivity sensitivityFor(QStringView pattern)
     return hasCase(pattern) ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
 
-// The pattern's exact characters in the text. The C library's byte search is many times faster than
-// a character loop on long texts; a find that straddles two characters (an odd byte offset) is no find.
-bool containsExactly(QStringView text, QStringView pattern)
+// ASCII letters ignore case by one bit; every other character is compared as it is.
+char16_t asciiLower(char16_t c)
 {
-    if (pattern.isEmpty())
+    return (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
+}
+
+// Whether case-insensitive matching of the pattern is plain ASCII case-insensitivity: the pattern is
+// ASCII, and no other character folds onto one of its letters (only ſ folds onto s and the Kelvin sign
+// onto k).
+bool asciiCaseIsEnough(QStringView pattern)
+{
+    return std::all_of(pattern.begin(), pattern.end(), [](QChar c) {
+        const char16_t lower = asciiLower(c.unicode());
+        return c.unicode() < 0x80 && lower != u's' && lower != u'k';
+    });
+}
+
+// The pattern in the text, its ASCII letters in either case when `foldAscii`. Eight starts at a time
+// are compared with the pattern's first two characters, and only where both agree is the rest
+// compared: many times faster than a character loop through the long texts of a whole book.
+bool containsFast(QStringView text, QStringView pattern, bool foldAscii)
+{
+    const qsizetype n = text.size();
+    const qsizetype m = pattern.size();
+    if (m == 0)
         return true;
-    const char* const begin = reinterpret_cast<const char*>(text.data());
-    const char* const end = begin + text.size() * qsizetype(sizeof(char16_t));
-    const char* const needle = reinterpret_cast<const char*>(pattern.data());
-    const std::size_t needleBytes = std::size_t(pattern.size()) * sizeof(char16_t);
-    for (const char* from = begin; std::size_t(end - from) >= needleBytes;) {
-        const auto* found = static_cast<const char*>(::memmem(from, std::size_t(end - from), needle, needleBytes));
-        if (!found)
-            return false;
-        if ((found - begin) % 2 == 0)
+    if (n < m)
+        return false;
+    const char16_t* const t = text.utf16();
+    const char16_t* const p = pattern.utf16();
+    const auto same = [foldAscii](char16_t a, char16_t b) { return a == b || (foldAscii && asciiLower(a) == asciiLower(b)); };
+    const qsizetype lastStart = n - m;
+    const auto restAgrees = [&](qsizetype at) { return std::equal(p + 1, p + m, t + at + 1, same); };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // A letter's two cases differ in bit 5 alone: setting it in the text makes them one.
+    const auto lane = [foldAscii](char16_t c) {
+        const char16_t lower = foldAscii ? asciiLower(c) : c;
+        const bool letter = foldAscii && lower >= u'a' && lower <= u'z';
+        return std::pair{_mm_set1_epi16(static_cast<short>(lower)), _mm_set1_epi16(static_cast<short>(letter ? 0x20 : 0))};
+    };
+    const auto [first, firstFold] = lane(p[0]);
+    const auto [second, secondFold] = lane(m > 1 ? p[1] : 0);
+    // Eight starts at a time, reading the character after them too.
+    for (; i <= lastStart && i + 9 <= n; i += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        __m128i agree = _mm_cmpeq_epi16(_mm_or_si128(here, firstFold), first);
+        if (m > 1) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
+            agree = _mm_and_si128(agree, _mm_cmpeq_epi16(_mm_or_si128(next, secondFold), second));
+        }
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(agree)); mask != 0; mask &= mask - 1) {
+            const qsizetype at = i + std::countr_zero(mask) / 2;
+            mask &= mask - 1; // each character is two bits of the mask
+            // Setting bit 5 also joins characters that are no letters ('@' and '`'): the first is checked again.
+            if (at <= lastStart && same(t[at], p[0]) && restAgrees(at))
+                return true;
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i) {
+        if (same(t[i], p[0]) && restAgrees(i))
             return true;
-        from = found + 1;
     }
     return false;
 }
@@ -50,7 +102,11 @@ bool containsExactly(QStringView text, QStringView pattern)
 
 bool contains(QStringView text, QStringView pattern)
 {
-    return hasCase(pattern) ? text.contains(pattern, Qt::CaseInsensitive) : containsExactly(text, pattern);
+    if (!hasCase(pattern))
+        return containsFast(text, pattern, false);
+    if (asciiCaseIsEnough(pattern))
+        return containsFast(text, pattern, true);
+    return text.contains(pattern, Qt::CaseInsensitive);
 }
 
 bool equals(QStringView text, QStringView value)
