@@ -37,14 +37,20 @@ char16_t asciiLower(char16_t c)
     return (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
 }
 
-// Whether case-insensitive matching of the pattern is plain ASCII case-insensitivity: the pattern is
-// ASCII, and no other character folds onto one of its letters (only ſ folds onto s and the Kelvin sign
-// onto k).
-bool asciiCaseIsEnough(QStringView pattern)
+// Only two characters beyond ASCII fold onto ASCII letters: ſ onto s and the Kelvin sign onto k.
+constexpr char16_t kLongS = 0x017F;
+constexpr char16_t kKelvin = 0x212A;
+
+bool isAscii(QStringView pattern)
 {
-    return std::all_of(pattern.begin(), pattern.end(), [](QChar c) {
+    return std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool foldsOntoSOrK(QStringView pattern)
+{
+    return std::any_of(pattern.begin(), pattern.end(), [](QChar c) {
         const char16_t lower = asciiLower(c.unicode());
-        return c.unicode() < 0x80 && lower != u's' && lower != u'k';
+        return lower == u's' || lower == u'k';
     });
 }
 
@@ -104,7 +110,11 @@ bool contains(QStringView text, QStringView pattern)
 {
     if (!hasCase(pattern))
         return containsFast(text, pattern, false);
-    if (asciiCaseIsEnough(pattern))
+    // An ASCII pattern ignores case by ASCII's rule, unless the text holds one of the two others
+    // that fold onto its letters: a quick look for them first.
+    if (isAscii(pattern)
+        && (!foldsOntoSOrK(pattern)
+            || (!containsFast(text, QStringView(&kLongS, 1), false) && !containsFast(text, QStringView(&kKelvin, 1), false))))
         return containsFast(text, pattern, true);
     return text.contains(pattern, Qt::CaseInsensitive);
 }
