@@ -266,6 +266,20 @@ void TableCursor::sortView()
     if (sortKeys_.empty())
         return;
     prepareSortKeys();
+    if (sortKeys_.size() == 1) {
+        // One column: each row's number beside it, and equal numbers in table order. ~rank turns the
+        // order round without overflowing on the smallest rank.
+        const SortKey& key = sortKeys_.front();
+        const auto& ranks = sortRanks_.ranks(key.column);
+        std::vector<std::pair<qint64, int>> keyed;
+        keyed.reserve(view_.size());
+        for (int row : view_)
+            keyed.emplace_back(key.descending ? ~ranks[std::size_t(row)] : ranks[std::size_t(row)], row);
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            view_[i] = keyed[i].second;
+        return;
+    }
     // Equal values keep the table's order, whatever the previous sort was.
     std::sort(view_.begin(), view_.end());
     std::stable_sort(view_.begin(), view_.end(), [this](int a, int b) { return compareRows(a, b) < 0; });
