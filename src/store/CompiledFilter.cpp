@@ -29,7 +29,8 @@ CompiledFilter::CompiledFilter(const Filter& filter, const TableDef& table) : jo
         // The text searched for is the one the file's statements are given.
         const QString value = values::wellFormed(clause.value);
         const bool spelled = clause.op == Filter::Op::ContainsOrSpelled && isText(type);
-        clauses_.push_back({column, type, clause.op, value, spelled ? spelling::lettersOf(value) : QByteArray()});
+        clauses_.push_back({column, type, clause.op, value, spelled ? spelling::lettersOf(value) : QByteArray(),
+                            matching::containsWayFor(value)});
         if (clause.op == Filter::Op::Contains && isText(type)) {
             if (screened++ == 0)
                 screenText_ = clauses_.back().value;
@@ -38,6 +39,7 @@ CompiledFilter::CompiledFilter(const Filter& filter, const TableDef& table) : jo
         }
     }
     screenByRecord_ = screened > 1 && sameText && join_ == Filter::Join::Or;
+    screenWay_ = matching::containsWayFor(screenText_);
 }
 
 bool CompiledFilter::passes(const RowStore& rows, int row) const
@@ -45,7 +47,7 @@ bool CompiledFilter::passes(const RowStore& rows, int row) const
     if (clauses_.empty())
         return true;
     const bool any = join_ == Filter::Join::Or;
-    const bool textSomewhere = !screenByRecord_ || matching::contains(rows.recordText(row), screenText_);
+    const bool textSomewhere = !screenByRecord_ || matching::contains(rows.recordText(row), screenText_, screenWay_);
     for (const Clause& clause : clauses_) {
         if (!textSomewhere && clause.op == Filter::Op::Contains && isText(clause.type))
             continue;
@@ -68,10 +70,10 @@ bool CompiledFilter::passes(const RowStore& rows, int row) const
             result = !matching::equals(text, clause.value);
             break;
         case Filter::Op::Contains:
-            result = matching::contains(text, clause.value);
+            result = matching::contains(text, clause.value, clause.way);
             break;
         case Filter::Op::ContainsOrSpelled:
-            result = matching::contains(text, clause.value) || spelling::spells(text, clause.letters);
+            result = matching::contains(text, clause.value, clause.way) || spelling::spells(text, clause.letters);
             break;
         case Filter::Op::IsTrue:
             break;

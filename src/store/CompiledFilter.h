@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Filter.h"
+#include "store/Matching.h"
 #include "store/RowStore.h"
 #include "store/Schema.h"
 
@@ -24,6 +25,7 @@ private:
         Filter::Op op;
         QString value;
         QByteArray letters; // of a spelled search, when the value can spell Chinese
+        matching::ContainsWay way;
     };
 
     std::vector<Clause> clauses_;
@@ -33,6 +35,7 @@ private:
     // whole text spares the look at each column.
     bool screenByRecord_ = false;
     QString screenText_;
+    matching::ContainsWay screenWay_ = matching::ContainsWay::Exact;
 };
 
 } // namespace jnh::store

@@ -106,17 +106,37 @@ bool containsFast(QStringView text, QStringView pattern, bool foldAscii)
 
 } // namespace
 
-bool contains(QStringView text, QStringView pattern)
+ContainsWay containsWayFor(QStringView pattern)
 {
     if (!hasCase(pattern))
+        return ContainsWay::Exact;
+    if (isAscii(pattern))
+        return foldsOntoSOrK(pattern) ? ContainsWay::AsciiCaseUnlessFolded : ContainsWay::AsciiCase;
+    return ContainsWay::FullCase;
+}
+
+bool contains(QStringView text, QStringView pattern, ContainsWay way)
+{
+    switch (way) {
+    case ContainsWay::Exact:
         return containsFast(text, pattern, false);
-    // An ASCII pattern ignores case by ASCII's rule, unless the text holds one of the two others
-    // that fold onto its letters: a quick look for them first.
-    if (isAscii(pattern)
-        && (!foldsOntoSOrK(pattern)
-            || (!containsFast(text, QStringView(&kLongS, 1), false) && !containsFast(text, QStringView(&kKelvin, 1), false))))
+    case ContainsWay::AsciiCaseUnlessFolded:
+        // ASCII's rule holds unless the text holds one of the two others that fold onto the pattern's
+        // letters: a quick look for them first.
+        if (containsFast(text, QStringView(&kLongS, 1), false) || containsFast(text, QStringView(&kKelvin, 1), false))
+            break;
+        [[fallthrough]];
+    case ContainsWay::AsciiCase:
         return containsFast(text, pattern, true);
+    case ContainsWay::FullCase:
+        break;
+    }
     return text.contains(pattern, Qt::CaseInsensitive);
+}
+
+bool contains(QStringView text, QStringView pattern)
+{
+    return contains(text, pattern, containsWayFor(pattern));
 }
 
 bool equals(QStringView text, QStringView value)

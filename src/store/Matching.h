@@ -8,6 +8,16 @@ namespace jnh::store::matching {
 // pattern is plain: %, _, quotes and blanks have no special meaning. An empty pattern is in every text.
 bool contains(QStringView text, QStringView pattern);
 
+// How "contains" looks for a pattern: worked out once for a search, then used for every record.
+enum class ContainsWay : unsigned char {
+    Exact,                 // nothing in the pattern has case
+    AsciiCase,             // ASCII, letters in either case
+    AsciiCaseUnlessFolded, // the same, unless the text holds ſ or the Kelvin sign (they fold onto s and k)
+    FullCase,              // Unicode case folding
+};
+ContainsWay containsWayFor(QStringView pattern);
+bool contains(QStringView text, QStringView pattern, ContainsWay way);
+
 // "equals": the whole text is the value, ignoring letter case.
 bool equals(QStringView text, QStringView value);
 
