@@ -80,8 +80,6 @@ void MainData::open(const QString& dataFilePath, const QByteArray& key)
                 promised[books[done]].set_exception(std::current_exception());
         }
     };
-    // The whole file is checked meanwhile, so that damage outside what the books read is found too.
-    auto damage = std::async(std::launch::async, [dataFilePath, key] { return store::damageIn(dataFilePath, key); });
     std::array<std::future<void>, 2> readers = {
         std::async(std::launch::async, reader, std::vector<std::size_t>{books::ContactBook}),
         std::async(std::launch::async, reader,
@@ -98,16 +96,11 @@ void MainData::open(const QString& dataFilePath, const QByteArray& key)
             else
                 cursor->open();
         }
-        const QString found = damage.get();
-        if (!found.isEmpty())
-            throw store::DbError(found, store::DbError::Cause::Damaged);
     } catch (...) {
         for (auto& running : readers)
             running.wait();
-        if (damage.valid())
-            damage.wait();
         close();
-        // Damage found while reading or checking is named with the file; the engine's words follow.
+        // Damage found while reading is named with the file; the engine's words follow.
         try {
             throw;
         } catch (const store::DbError& error) {

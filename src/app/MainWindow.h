@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <future>
 #include <memory>
 
 class QCheckBox;
@@ -51,6 +53,9 @@ public:
     // Puts a copy in the data file's place: what is pending saved, the current file kept as a copy
     // first, the chosen one put in place, and the start-up run again on it.
     void restoreCopy(const store::backups::Copy& copy);
+    // The whole file's check (the engine's quick check) runs behind the window once it is first shown;
+    // damage found is reported and the newest sound copy offered. A test may stand in for the check.
+    void setFileCheck(std::function<QString(const QString& dataPath)> check) { fileCheck_ = std::move(check); }
     // Runs before each step of the file's compaction; a test makes a step fail through it.
     void setCompactionCheckpoint(std::function<void(store::CompactionStep)> checkpoint)
     {
@@ -90,6 +95,8 @@ private:
     // Runs work on a thread of its own while the window stays painted, takes no input and shows that
     // it is busy; rethrows what the work threw.
     void runWhileBusy(const std::function<void()>& work);
+    void startFileCheck();
+    void fileCheckFound(const QString& damage);
     QString closeWithoutSavingQuestion(const QString& error) const;
 
     ui::Effects& effects_;
@@ -108,6 +115,10 @@ private:
     std::array<QPushButton*, 8> topButtons_{};
     std::array<books::BookPage*, books::kBookCount> pages_{};
     std::array<std::unique_ptr<books::Book>, books::kBookCount> books_;
+    std::function<QString(const QString&)> fileCheck_;
+    bool fileCheckStarted_ = false;
+    // Last: the check is waited for before anything else of the window goes.
+    std::future<void> fileCheckRun_;
 };
 
 } // namespace jnh::app

@@ -2,6 +2,8 @@
 #include "app/MainWindow.h"
 
 #include "app/BackupDialog.h"
+#include "app/StartUpRestore.h"
+#include "store/DataFile.h"
 #include "store/Backups.h"
 #include "store/Database.h"
 #include "ui/Guarded.h"
@@ -9,6 +11,8 @@
 #include <jnh/BuildSettings.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 
 #include <chrono>
 #include <future>
@@ -78,6 +82,65 @@ void TForm_jnh::restoreCopy(const store::backups::Copy& copy)
         failure = std::current_exception();
     }
     // The restored file, or after a failure the one that was there: the start-up runs on it.
+    FormCreate();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TForm_jnh::startFileCheck()
+{
+    if (!data_.isOpen())
+        return;
+    // The check reads the whole file once more: behind the window, so that the start does not wait for it.
+    const QString path = dataFilePath_;
+    std::function<QString(const QString&)> check = fileCheck_;
+    if (!check)
+        check = [](const QString& file) { return store::damageIn(file, dataKey()); };
+    fileCheckRun_ = std::async(std::launch::async, [this, path, check] {
+        QString damage;
+        try {
+            damage = check(path);
+        } catch (const store::DbError& error) {
+            // Only damage counts; a file the check could not read for another cause is no finding.
+            if (error.cause() == store::DbError::Cause::Damaged || error.cause() == store::DbError::Cause::NotADatabase)
+                damage = error.message();
+        } catch (const std::exception&) {
+        }
+        if (!damage.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, damage] { ui::guarded(effects_, this, [&] { fileCheckFound(damage); }); }, Qt::QueuedConnection);
+    });
+}
+
+void TForm_jnh::fileCheckFound(const QString& damage)
+{
+    if (busy_) {
+        // A compaction or restore is under way: the finding waits for it.
+        QTimer::singleShot(100, this, [this, damage] { ui::guarded(effects_, this, [&] { fileCheckFound(damage); }); });
+        return;
+    }
+    const QString whatIsWrong =
+        QStringLiteral("数据文件“%1”已损坏。\n%2").arg(QDir::toNativeSeparators(dataFilePath_), damage);
+    const RestoreOffer offer = offerNewestSoundCopy(effects_, this, dataFilePath_, whatIsWrong);
+    if (offer.answer == RestoreOffer::Answer::NoSoundCopy) {
+        effects_.showError(this, whatIsWrong + QStringLiteral("\n没有可以恢复的备份，请尽快把重要的记录另外保存。"));
+        return;
+    }
+    if (offer.answer == RestoreOffer::Answer::Declined)
+        return;
+    // What is pending goes into the damaged file, which is kept aside; a damaged file may refuse it,
+    // and the restore goes on all the same.
+    try {
+        baocun();
+    } catch (const std::exception&) {
+    }
+    data_.close();
+    std::exception_ptr failure;
+    try {
+        store::backups::putInPlace(offer.copy->path, dataFilePath_, dataKey(), offer.asidePath);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     FormCreate();
     if (failure)
         std::rethrow_exception(failure);

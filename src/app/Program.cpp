@@ -3,6 +3,8 @@
 #include "app/StartUpRestore.h"
 #include "ui/Guarded.h"
 
+#include <jnh/BuildSettings.h>
+
 namespace jnh::app {
 
 std::unique_ptr<TForm_jnh> startProgram(ui::Effects& effects, MainData& data, const QString& executablePath)
@@ -13,22 +15,26 @@ std::unique_ptr<TForm_jnh> startProgram(ui::Effects& effects, MainData& data, co
         return window;
     } catch (const store::DbError& failure) {
         // A damaged data file with copies beside it: the newest sound copy is offered.
-        StartUpRestore offered = StartUpRestore::NotOffered;
-        if (!ui::guarded(effects, nullptr, [&] { offered = offerRestoreAtStart(effects, window->dataFilePath(), failure); }))
+        RestoreOffer offer;
+        if (copyCanMend(window->dataFilePath(), failure)
+            && !ui::guarded(effects, nullptr, [&] {
+                   offer = offerNewestSoundCopy(effects, nullptr, window->dataFilePath(), failure.message());
+               }))
             return nullptr;
-        if (offered == StartUpRestore::Declined)
-            return nullptr;
-        if (offered == StartUpRestore::NotOffered) {
+        if (offer.answer == RestoreOffer::Answer::NoSoundCopy)
             effects.showError(nullptr, ui::errorText(failure));
+        if (offer.answer != RestoreOffer::Answer::Accepted)
             return nullptr;
-        }
+        const bool restored = ui::guarded(effects, nullptr, [&] {
+            store::backups::putInPlace(offer.copy->path, window->dataFilePath(), QByteArray(build::kDatabaseKey),
+                                       offer.asidePath);
+            window->FormCreate();
+        });
+        return restored ? std::move(window) : nullptr;
     } catch (const std::exception& failure) {
         effects.showError(nullptr, ui::errorText(failure));
         return nullptr;
     }
-    if (!ui::guarded(effects, nullptr, [&] { window->FormCreate(); }))
-        return nullptr;
-    return window;
 }
 
 } // namespace jnh::app

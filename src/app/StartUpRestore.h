@@ -1,16 +1,27 @@
 #pragma once
 
+#include "store/Backups.h"
 #include "store/DbError.h"
 #include "ui/Effects.h"
 
+#include <optional>
+
 namespace jnh::app {
 
-enum class StartUpRestore { NotOffered, Declined, Restored };
+// What became of an offer of the newest sound copy of a damaged data file.
+struct RestoreOffer {
+    enum class Answer { NoSoundCopy, Declined, Accepted };
+    Answer answer = Answer::NoSoundCopy;
+    std::optional<store::backups::Copy> copy; // when accepted
+    QString asidePath;                        // where the damaged file is to be kept
+};
 
-// After a start-up that failed on the data file (damaged, or not opening as a data file) while copies
-// of it exist: says what is wrong and offers the newest sound copy by its date and records per book.
-// On yes the damaged file is kept aside under a dated name and the copy put in its place. Throws
-// DbError when the restore itself fails, the data file then as it was.
-StartUpRestore offerRestoreAtStart(ui::Effects& effects, const QString& dataPath, const store::DbError& failure);
+// Says what is wrong with the data file and offers its newest sound copy by date and records per
+// book; nothing is offered when no copy is sound.
+RestoreOffer offerNewestSoundCopy(ui::Effects& effects, QWidget* parent, const QString& dataPath, const QString& whatIsWrong);
+
+// Whether a start-up failure is one a copy can mend: the file is there and damaged or will not open
+// as a data file (not merely closed to this user or locked).
+bool copyCanMend(const QString& dataPath, const store::DbError& failure);
 
 } // namespace jnh::app

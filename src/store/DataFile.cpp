@@ -99,7 +99,8 @@ std::unique_ptr<Database> openDataFile(const QString& path, const QByteArray& ke
     if (!file.isFile())
         throw DbError(QStringLiteral("“%1”不是文件（也许是一个文件夹），不能作为数据文件打开。").arg(name));
     if (file.size() == 0)
-        throw DbError(QStringLiteral("数据文件“%1”是空的（0 字节），不是本程序的数据文件。文件未作改动。").arg(name));
+        throw DbError(QStringLiteral("数据文件“%1”是空的（0 字节），不是本程序的数据文件。文件未作改动。").arg(name),
+                      DbError::Cause::NotADatabase);
     try {
         auto db = std::make_unique<Database>(path, key, Database::Mode::OpenExisting);
         checkSchema(*db);

@@ -13,6 +13,8 @@ namespace jnh::store {
 
 namespace {
 
+constexpr int kBusyTimeoutMs = 10000;
+
 QString engineText(sqlite3* db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
@@ -194,6 +196,9 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode) : path
     try {
         if (rc != SQLITE_OK)
             throw engineError(db_);
+        // Another connection of the program's may be reading the whole file (the check behind the
+        // window, a backup) or writing to it: each waits for the other instead of failing.
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         if (sqlite3_key(db_, key.constData(), int(key.size())) != SQLITE_OK)
             throw engineError(db_);
         // Pages of 4 KiB halve the cost of reading the whole file compared with the engine's 1 KiB;
@@ -204,6 +209,7 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode) : path
         // Every post must be on disk when it returns; the rollback journal leaves no extra files behind.
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
         exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+
         if (mode == Mode::Create)
             exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         registerMatchingFunctions();

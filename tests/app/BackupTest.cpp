@@ -134,6 +134,47 @@ TEST_F(BackupTest, ADamagedFileIsFoundAtStartAndTheNewestSoundCopyPutInItsPlace)
     EXPECT_TRUE(store::backups::problemOf(dataFile(), test::testKey()).isEmpty());
 }
 
+// Damage that the books' reads do not meet is found by the whole-file check behind the window.
+TEST_F(BackupTest, DamageFoundBehindTheWindowOffersTheNewestSoundCopy)
+{
+    start();
+    closeProgram(); // the copy holds 甲 and 乙
+    letTimePass();
+    start();
+    renameFirstMemo(s(u"丙"));
+    window.reset(); // ended without its closing step: no copy of 丙
+
+    const QString damage = QStringLiteral("*** in database main ***\nPage 7: btreeInitPage() returns error code 11");
+    effects.confirmAnswers = {true};
+    ASSERT_TRUE(startUp());
+    window->setFileCheck([&](const QString& path) {
+        EXPECT_EQ(path, dataFile());
+        return damage;
+    });
+    window->show();
+    for (int wait = 0; wait < 300 && effects.confirmations.isEmpty(); ++wait)
+        QTest::qWait(10);
+    ASSERT_EQ(effects.confirmations.size(), 1);
+    EXPECT_TRUE(effects.confirmations.front().contains(damage)) << effects.confirmations.front().toStdString();
+    EXPECT_TRUE(effects.confirmations.front().contains(s(u"备忘录 2 条"))) << effects.confirmations.front().toStdString();
+    EXPECT_EQ(memoTitles(), (QStringList{s(u"乙"), s(u"甲")})); // in code order
+    EXPECT_EQ(QDir(QFileInfo(dataFile()).absolutePath()).entryList({QStringLiteral("jnh.dat.damaged-*")}, QDir::Files).size(), 1);
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(BackupTest, DamageFoundWithoutACopyIsSaidOnce)
+{
+    ASSERT_TRUE(startUp());
+    window->setFileCheck([](const QString&) { return QStringLiteral("Page 7 is never used"); });
+    window->show();
+    for (int wait = 0; wait < 300 && effects.errors.isEmpty(); ++wait)
+        QTest::qWait(10);
+    ASSERT_EQ(effects.errors.size(), 1);
+    EXPECT_TRUE(effects.errors.front().contains(s(u"已损坏"))) << effects.errors.front().toStdString();
+    EXPECT_TRUE(effects.confirmations.isEmpty());
+    EXPECT_TRUE(window->isVisible()); // the user goes on and can save what matters
+}
+
 TEST_F(BackupTest, RestoreOnDemandBringsBackADeletedRecord)
 {
     start();
@@ -145,6 +186,7 @@ TEST_F(BackupTest, RestoreOnDemandBringsBackADeletedRecord)
     const QString deleted = memos.value(memos.columnIndex(s(u"标题"))).toString();
     memos.del();
     ASSERT_EQ(memoTitles().size(), 1);
+
 
     // A right-click on "压缩" offers the dialog.
     auto* compact = window->findChild<QPushButton*>(QStringLiteral("Button_ys"));
