@@ -24,6 +24,8 @@ void TForm_jnh::Button_ysClick()
             if (store::backups::savedSinceNewestCopy(dataFilePath_))
                 store::backups::makeCopy(dataFilePath_, key, QDateTime::currentDateTime(), counts);
             store::compactDataFile(dataFilePath_, compactCopyPath(dataFilePath_), key, compactionCheckpoint_);
+            // The newest copy holds what the compacted file holds.
+            store::backups::keepNewestCopyCurrent(dataFilePath_);
         });
     } catch (...) {
         failure = std::current_exception();

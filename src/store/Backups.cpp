@@ -188,6 +188,16 @@ bool savedSinceNewestCopy(const QString& dataPath)
     return QFileInfo(dataPath).lastModified() > QFileInfo(copies.front().path).lastModified();
 }
 
+void keepNewestCopyCurrent(const QString& dataPath)
+{
+    const QList<Copy> copies = copiesOf(dataPath);
+    if (copies.isEmpty())
+        return;
+    QFile newest(copies.front().path);
+    if (newest.open(QIODevice::ReadWrite))
+        newest.setFileTime(QFileInfo(dataPath).lastModified(), QFileDevice::FileModificationTime);
+}
+
 std::vector<bool> copiesToKeep(const std::vector<QDateTime>& newestFirst, const QDate& today)
 {
     std::vector<bool> keep(newestFirst.size(), false);

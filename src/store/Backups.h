@@ -33,6 +33,10 @@ QList<Copy> copiesOf(const QString& dataPath);
 // A look at two files' times: nothing is read.
 bool savedSinceNewestCopy(const QString& dataPath);
 
+// After the data file was rewritten without a change of content (compacted), the newest copy counts as
+// made after it again, when it did before, so that the next closing makes no copy for nothing.
+void keepNewestCopyCurrent(const QString& dataPath);
+
 // Writes a copy of the data file into its backups folder (made owner-only when missing), named by
 // `now`: its bytes as they stand under the engine's read lock, under a temporary name, checked (encrypted, opens with the key, passes the
 // integrity check), made owner-only, flushed and renamed. The records of each book, when given, are

@@ -83,6 +83,24 @@ TEST_F(BackupTest, AtClosingACopyIsMadeOnlyWhenSomethingWasSaved)
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A compaction keeps the file as it was first when something was saved since the last copy; the
+// compacted file holds nothing new, so closing after it makes no copy.
+TEST_F(BackupTest, ACompactionIsPrecededByACopyOnlyWhenSomethingWasSaved)
+{
+    start();
+    closeProgram();
+    letTimePass();
+    start();
+    renameFirstMemo(s(u"丙"));
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button_ys")), Qt::LeftButton);
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(copies().size(), 2);
+    EXPECT_EQ(memoTitles(), (QStringList{s(u"丙"), s(u"乙")}));
+    letTimePass();
+    closeProgram();
+    EXPECT_EQ(copies().size(), 2);
+}
+
 TEST_F(BackupTest, ACopyThatCannotBeWrittenDoesNotHoldTheWindowOpen)
 {
     QDir().mkpath(store::backups::folderOf(dataFile()));
