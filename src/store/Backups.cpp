@@ -43,7 +43,7 @@ void ensureFolder(const QString& folder)
         throw DbError(QStringLiteral("无法建立备份文件夹“%1”。").arg(shown(folder)));
 }
 
-// An empty file readable by its owner only, for the engine to fill.
+// An empty file readable by its owner only, to be filled.
 void createEmpty(const QString& path)
 {
     QFile empty(path);
@@ -220,9 +220,11 @@ Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& n
 {
     const QString folder = folderOf(dataPath);
     ensureFolder(folder);
+    // A copy cut short (the program killed while writing it) is never a copy: what is left of it goes.
+    for (const QString& left : QDir(folder).entryList({QStringLiteral("*.partial")}, QDir::Files | QDir::Hidden))
+        QFile::remove(folder + QLatin1Char('/') + left);
     const QString target = freshCopyPath(folder, now);
     const QString partial = target + QStringLiteral(".partial");
-    QFile::remove(partial);
     try {
         createEmpty(partial);
         copyUnderReadLock(dataPath, key, partial);

@@ -127,6 +127,17 @@ TEST_F(BackupsTest, ACopyIsEncryptedOwnerOnlyWholeAndMadeOnlyAfterAChange)
     EXPECT_EQ(memos(copies.front().path), 2);
 }
 
+TEST_F(BackupsTest, WhatAnInterruptedCopyLeftIsRemovedAndNeverListed)
+{
+    QDir().mkpath(backups::folderOf(data));
+    const QString left = backups::folderOf(data) + QStringLiteral("/2026-12-01_08-00-00.dat.partial");
+    test::writeAll(left, QByteArray(4096, '\x01'));
+    EXPECT_TRUE(backups::copiesOf(data).isEmpty());
+    backups::makeCopy(data, testKey(), now);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_EQ(backups::copiesOf(data).size(), 1);
+}
+
 TEST_F(BackupsTest, OldCopiesAreThinnedOutAsEachNewOneIsMade)
 {
     for (int day = 1; day <= 13; ++day)
