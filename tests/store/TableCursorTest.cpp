@@ -492,3 +492,40 @@ TEST_F(TableCursorTest, SuccessiveFlagRecomputesLeaveExactlyTheMatchesFlagged)
 }
 
 } // namespace
+
+namespace {
+
+// A book large enough to be searched in parts on several cores finds what a plain look at each
+// record finds, in the same order, and keys in table order.
+TEST(LargeBookSearch, FindsWhatEachRecordHoldsInTableOrder)
+{
+    test::TempFolder folder;
+    const QString path = folder.path(QStringLiteral("large.dat"));
+    createDataFile(path, test::testKey(), test::seedContent());
+    auto db = openDataFile(path, test::testKey());
+    constexpr int kRecords = 90000;
+    db->transaction([&] {
+        Statement insert = db->prepare(QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, ?, ?, 0)"));
+        for (int i = 0; i < kRecords; ++i) {
+            insert.bindAll({QStringLiteral("t%1").arg(i), i % 7 == 3 ? s(u"含有王芳的内容") : s(u"别的"), i % 3});
+            insert.step();
+            insert.reset();
+        }
+    });
+    TableCursor memo(tables::kMemo);
+    memo.setDatabase(db.get());
+    memo.open();
+    memo.setFilter(Filter::anyTerm({{.column = s(u"标题")}, {.column = s(u"内容")}}, s(u"王芳")));
+    ASSERT_EQ(memo.recordCount(), (kRecords - 3 + 6) / 7); // every i < kRecords with i % 7 == 3
+    const int title = memo.columnIndex(s(u"标题"));
+    for (int row = 0; row < memo.rowCount(); ++row)
+        ASSERT_EQ(memo.rowValue(row, title).toString(), QStringLiteral("t%1").arg(row * 7 + 3)) << row;
+    std::vector<qint64> expected;
+    for (int i = 0; i < kRecords; ++i) {
+        if (i % 7 == 3 && i % 3 == 1)
+            expected.push_back(i + 1); // keys from 1 in insertion order
+    }
+    EXPECT_EQ(memo.keysMatching({Filter::group(1), Filter::column(s(u"内容"), s(u"王芳"))}), expected);
+}
+
+} // namespace
