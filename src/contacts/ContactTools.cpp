@@ -31,7 +31,8 @@ ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, u
     QWidget::setTabOrder(otherMemo_->previousInFocusChain(), Memo_gr_shr);
     QWidget::setTabOrder(Memo_gr_shr, otherMemo_);
     otherMemo_->installEventFilter(this);
-    Memo_gr_shr->viewport()->installEventFilter(this);
+    memoViewport_ = Memo_gr_shr->viewport();
+    memoViewport_->installEventFilter(this);
     connect(page_.contactPages, &QTabWidget::currentChanged, Memo_gr_shr, &QWidget::hide);
 
     const auto green = std::optional<QColor>(LinkLabel::kGreen);
@@ -109,7 +110,7 @@ bool ContactTools::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == otherMemo_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         Memo_gr_shr->setGeometry(otherMemo_->geometry()); // exactly over the 其它 memo, always
-    if (watched == Memo_gr_shr->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == memoViewport_ && event->type() == QEvent::MouseButtonDblClick) {
         Memo_gr_shr->hide();
         otherMemo_->setFocus();
         return true;

@@ -36,6 +36,7 @@ private:
     store::TableCursor& records_;
     ui::Effects& effects_;
     QPlainTextEdit* Memo_gr_shr;
+    QWidget* memoViewport_ = nullptr; // compared only: it may be half destroyed when its events come
     QWidget* otherMemo_; // DBMemo_gr_qt, which the analysis memo lies over
 };
 
