@@ -1,14 +1,40 @@
 #include "app/Program.h"
 
+#include "app/DataFilePath.h"
 #include "app/StartUpRestore.h"
 #include "ui/Guarded.h"
 
 #include <jnh/BuildSettings.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace jnh::app {
+
+namespace {
+
+// A data file gone while copies of it are there is not a first start: the newest sound copy is
+// offered before a new, empty file would be made. False when the start is to end.
+bool offerCopyForMissingFile(ui::Effects& effects, const QString& executablePath)
+{
+    const QString dataPath = app::dataFilePath(executablePath);
+    if (QFileInfo::exists(dataPath) || store::backups::copiesOf(dataPath).isEmpty())
+        return true;
+    return ui::guarded(effects, nullptr, [&] {
+        const RestoreOffer offer = offerNewestSoundCopy(
+            effects, nullptr, dataPath,
+            QStringLiteral("找不到数据文件“%1”。不恢复就建立一个新的空数据文件。").arg(QDir::toNativeSeparators(dataPath)));
+        if (offer.answer == RestoreOffer::Answer::Accepted)
+            store::backups::putInPlace(offer.copy->path, dataPath, QByteArray(build::kDatabaseKey));
+    });
+}
+
+} // namespace
 
 std::unique_ptr<TForm_jnh> startProgram(ui::Effects& effects, MainData& data, const QString& executablePath)
 {
+    if (!offerCopyForMissingFile(effects, executablePath))
+        return nullptr;
     auto window = std::make_unique<TForm_jnh>(effects, data, executablePath);
     try {
         window->FormCreate();

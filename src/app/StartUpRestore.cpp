@@ -25,13 +25,14 @@ RestoreOffer offerNewestSoundCopy(ui::Effects& effects, QWidget* parent, const Q
         QStringList books;
         for (const backups::BookCount& count : backups::countsOf(copy, key))
             books << QStringLiteral("%1 %2 条").arg(count.table).arg(count.records);
-        const QString aside = backups::asidePathFor(dataPath, QDateTime::currentDateTime());
-        const QString question =
-            whatIsWrong
-            + QStringLiteral("\n\n有 %1 的备份可以恢复（%2）。\n要用这份备份恢复数据文件吗？"
-                             "损坏的文件会改名保留为“%3”，不会删除。")
-                  .arg(copy.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), books.join(QStringLiteral("，")),
-                       QDir::toNativeSeparators(aside));
+        const bool there = QFileInfo::exists(dataPath);
+        const QString aside = there ? backups::asidePathFor(dataPath, QDateTime::currentDateTime()) : QString();
+        QString question = whatIsWrong
+                           + QStringLiteral("\n\n有 %1 的备份可以恢复（%2）。\n要用这份备份恢复数据文件吗？")
+                                 .arg(copy.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                      books.join(QStringLiteral("，")));
+        if (there)
+            question += QStringLiteral("损坏的文件会改名保留为“%1”，不会删除。").arg(QDir::toNativeSeparators(aside));
         if (!effects.confirm(parent, question))
             return {RestoreOffer::Answer::Declined, std::nullopt, {}};
         return {RestoreOffer::Answer::Accepted, copy, aside};

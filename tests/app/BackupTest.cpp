@@ -193,6 +193,30 @@ TEST_F(BackupTest, DamageFoundWithoutACopyIsSaidOnce)
     EXPECT_TRUE(window->isVisible()); // the user goes on and can save what matters
 }
 
+// A data file gone while its copies are there is no first start: the newest copy is offered, and
+// refusing it starts on a new, empty file as before.
+TEST_F(BackupTest, AMissingDataFileWithCopiesOffersTheNewestOne)
+{
+    start();
+    closeProgram(); // the copy holds 甲 and 乙
+    QFile::remove(dataFile());
+
+    effects.confirmAnswers = {true};
+    ASSERT_TRUE(startUp());
+    ASSERT_EQ(effects.confirmations.size(), 1);
+    EXPECT_TRUE(effects.confirmations.front().contains(s(u"找不到数据文件"))) << effects.confirmations.front().toStdString();
+    EXPECT_FALSE(effects.confirmations.front().contains(s(u"改名保留"))) << effects.confirmations.front().toStdString();
+    EXPECT_EQ(memoTitles(), (QStringList{s(u"乙"), s(u"甲")}));
+    window.reset();
+
+    QFile::remove(dataFile());
+    effects.confirmAnswers = {false};
+    ASSERT_TRUE(startUp());
+    EXPECT_EQ(effects.confirmations.size(), 2);
+    EXPECT_TRUE(memoTitles().isEmpty()); // a new data file, as at a first start
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(BackupTest, RestoreOnDemandBringsBackADeletedRecord)
 {
     start();
