@@ -221,6 +221,7 @@ void TForm_jnh::buildTopRow()
 
 void TForm_jnh::FormCreate()
 {
+    ++opened_;
     dataFilePath_ = app::dataFilePath(executablePath_);
     // The program's own folder in the user's data home is made for the first start, owner-only.
     const QString folder = QFileInfo(dataFilePath_).absolutePath();

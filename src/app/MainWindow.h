@@ -96,7 +96,7 @@ private:
     // it is busy; rethrows what the work threw.
     void runWhileBusy(const std::function<void()>& work);
     void startFileCheck();
-    void fileCheckFound(const QString& damage);
+    void fileCheckFound(const QString& damage, int openedAs);
     QString closeWithoutSavingQuestion(const QString& error) const;
 
     ui::Effects& effects_;
@@ -117,6 +117,7 @@ private:
     std::array<std::unique_ptr<books::Book>, books::kBookCount> books_;
     std::function<QString(const QString&)> fileCheck_;
     bool fileCheckStarted_ = false;
+    int opened_ = 0; // start-ups run: a file reopened after compaction or restore is another file
     // Last: the check is waited for before anything else of the window goes.
     std::future<void> fileCheckRun_;
 };

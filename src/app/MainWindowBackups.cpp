@@ -96,7 +96,8 @@ void TForm_jnh::startFileCheck()
     std::function<QString(const QString&)> check = fileCheck_;
     if (!check)
         check = [](const QString& file) { return store::damageIn(file, dataKey()); };
-    fileCheckRun_ = std::async(std::launch::async, [this, path, check] {
+    const int openedAs = opened_;
+    fileCheckRun_ = std::async(std::launch::async, [this, path, check, openedAs] {
         QString damage;
         try {
             damage = check(path);
@@ -108,17 +109,24 @@ void TForm_jnh::startFileCheck()
         }
         if (!damage.isEmpty())
             QMetaObject::invokeMethod(
-                this, [this, damage] { ui::guarded(effects_, this, [&] { fileCheckFound(damage); }); }, Qt::QueuedConnection);
+                this, [this, damage, openedAs] { ui::guarded(effects_, this, [&] { fileCheckFound(damage, openedAs); }); },
+                Qt::QueuedConnection);
     });
 }
 
-void TForm_jnh::fileCheckFound(const QString& damage)
+void TForm_jnh::fileCheckFound(const QString& damage, int openedAs)
 {
     if (busy_) {
         // A compaction or restore is under way: the finding waits for it.
-        QTimer::singleShot(100, this, [this, damage] { ui::guarded(effects_, this, [&] { fileCheckFound(damage); }); });
+        QTimer::singleShot(100, this, [this, damage, openedAs] {
+            ui::guarded(effects_, this, [&] { fileCheckFound(damage, openedAs); });
+        });
         return;
     }
+    // The file was replaced since (compacted or restored, each copy checked whole before it was put
+    // in place): the finding was about a file that is gone.
+    if (openedAs != opened_)
+        return;
     const QString whatIsWrong =
         QStringLiteral("数据文件“%1”已损坏。\n%2").arg(QDir::toNativeSeparators(dataFilePath_), damage);
     const RestoreOffer offer = offerNewestSoundCopy(effects_, this, dataFilePath_, whatIsWrong);

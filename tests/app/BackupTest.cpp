@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 using namespace jnh;
@@ -178,6 +180,29 @@ TEST_F(BackupTest, DamageFoundBehindTheWindowOffersTheNewestSoundCopy)
     EXPECT_EQ(memoTitles(), (QStringList{s(u"乙"), s(u"甲")})); // in code order
     EXPECT_EQ(QDir(QFileInfo(dataFile()).absolutePath()).entryList({QStringLiteral("jnh.dat.damaged-*")}, QDir::Files).size(), 1);
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A finding about a file that a compaction has replaced meanwhile is about a file that is gone.
+TEST_F(BackupTest, DamageFoundInAFileReplacedSinceIsNotReported)
+{
+    ASSERT_TRUE(startUp());
+    std::atomic<bool> compacted = false;
+    std::atomic<bool> checked = false;
+    window->setFileCheck([&](const QString&) {
+        while (!compacted)
+            QThread::msleep(5);
+        checked = true;
+        return QStringLiteral("Page 7 is never used");
+    });
+    window->show();
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button_ys")), Qt::LeftButton);
+    compacted = true;
+    for (int wait = 0; wait < 300 && !checked; ++wait)
+        QTest::qWait(10);
+    QTest::qWait(50);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(effects.confirmations.isEmpty());
 }
 
 TEST_F(BackupTest, DamageFoundWithoutACopyIsSaidOnce)
