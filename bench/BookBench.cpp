@@ -74,6 +74,8 @@ app::TForm_jnh& window()
 {
     static app::TForm_jnh* instance = [] {
         auto* w = new app::TForm_jnh(effects(), *new app::MainData, executableFor(dataFile()));
+        // Shown for the paging case: the whole-file check behind it would only blur the cases after.
+        w->setFileCheck([](const QString&) { return QString(); });
         w->FormCreate();
         return w;
     }();
