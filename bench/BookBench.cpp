@@ -82,21 +82,30 @@ app::TForm_jnh& window()
     return *instance;
 }
 
-void report(benchmark::State& state, const QElapsedTimer& timer, const QString& shellSql)
+// Our time per iteration beside the shell's, and the peak memory of the process.
+void setCounters(benchmark::State& state, double ours, double shell)
 {
-    const double ours = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
-    static std::map<QString, double> shellTimes;
-    if (!shellTimes.contains(shellSql))
-        shellTimes[shellSql] = bench::sqlcipherShellMilliseconds(dataFile(), shellSql);
-    const double shell = shellTimes[shellSql];
     state.counters["shell_ms"] = shell;
     // Our time over the shell's; below 1 means faster than the engine's own tool.
     state.counters["ratio"] = shell > 0 ? ours / shell : 0;
     if (!effects().errors.isEmpty())
         state.SkipWithError(effects().errors.join(QLatin1Char('\n')).toStdString().c_str());
+}
+
+double millisecondsPerIteration(const benchmark::State& state, const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
+}
+
+void report(benchmark::State& state, const QElapsedTimer& timer, const QString& shellSql)
+{
+    static std::map<QString, double> shellTimes;
+    if (!shellTimes.contains(shellSql))
+        shellTimes[shellSql] = bench::sqlcipherShellMilliseconds(dataFile(), shellSql);
+    setCounters(state, millisecondsPerIteration(state, timer), shellTimes[shellSql]);
 }
 
 books::Book& contacts()
@@ -368,17 +377,9 @@ void compact(benchmark::State& state)
     timer.start();
     for (auto _ : state)
         button->click();
-    const double ours = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
+    const double ours = millisecondsPerIteration(state, timer);
     QDir(store::backups::folderOf(file)).removeRecursively(); // the copy made before the first compaction
-
-    const double shell = shellExportMilliseconds(file);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
-    state.counters["shell_ms"] = shell;
-    state.counters["ratio"] = ours / shell;
-    if (!effects().errors.isEmpty())
-        state.SkipWithError(effects().errors.join(QLatin1Char('\n')).toStdString().c_str());
+    setCounters(state, ours, shellExportMilliseconds(file));
 }
 BENCHMARK(compact)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -393,14 +394,9 @@ void backup(benchmark::State& state)
         store::backups::makeCopy(file, QByteArray(build::kDatabaseKey), taken);
         taken = taken.addSecs(60);
     }
-    const double ours = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
+    const double ours = millisecondsPerIteration(state, timer);
     QDir(store::backups::folderOf(file)).removeRecursively();
-    const double shell = shellExportMilliseconds(file);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
-    state.counters["shell_ms"] = shell;
-    state.counters["ratio"] = ours / shell;
+    setCounters(state, ours, shellExportMilliseconds(file));
 }
 BENCHMARK(backup)->Unit(benchmark::kMillisecond)->Iterations(3);
 

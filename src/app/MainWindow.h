@@ -95,6 +95,10 @@ private:
     // Runs work on a thread of its own while the window stays painted, takes no input and shows that
     // it is busy; rethrows what the work threw.
     void runWhileBusy(const std::function<void()>& work);
+    // Closes the data, lets `work` replace the data file (given each book's records) while the window
+    // stays painted, and runs the start-up again on whatever file is then in place, so the user goes
+    // on where they were; the work's failure is rethrown after.
+    void replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work);
     void startFileCheck();
     void fileCheckFound(const QString& damage, int openedAs);
     QString closeWithoutSavingQuestion(const QString& error) const;
@@ -116,7 +120,6 @@ private:
     std::array<books::BookPage*, books::kBookCount> pages_{};
     std::array<std::unique_ptr<books::Book>, books::kBookCount> books_;
     std::function<QString(const QString&)> fileCheck_;
-    bool fileCheckStarted_ = false;
     int opened_ = 0; // start-ups run: a file reopened after compaction or restore is another file
     // Last: the check is waited for before anything else of the window goes.
     std::future<void> fileCheckRun_;

@@ -2,7 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/BackupDialog.h"
-#include "app/StartUpRestore.h"
+#include "app/RestoreOffer.h"
 #include "store/DataFile.h"
 #include "store/Backups.h"
 #include "store/Database.h"
@@ -65,26 +65,31 @@ void TForm_jnh::backUpNow()
     });
 }
 
-void TForm_jnh::restoreCopy(const store::backups::Copy& copy)
+void TForm_jnh::replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work)
 {
-    store::requireWritable(*data_.database());
-    baocun(); // a refused save stops here, with nothing else changed
     const QList<store::backups::BookCount> counts = data_.recordCounts();
     data_.close();
     std::exception_ptr failure;
     try {
-        runWhileBusy([this, copy, counts] {
-            store::backups::putInPlace(copy.path, dataFilePath_, dataKey(), {}, [&] {
-                store::backups::makeCopy(dataFilePath_, dataKey(), QDateTime::currentDateTime(), counts);
-            });
-        });
+        runWhileBusy([&] { work(counts); });
     } catch (...) {
         failure = std::current_exception();
     }
-    // The restored file, or after a failure the one that was there: the start-up runs on it.
+    // The new file, or after a failure the untouched one: the start-up runs on it.
     FormCreate();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TForm_jnh::restoreCopy(const store::backups::Copy& copy)
+{
+    store::requireWritable(*data_.database());
+    baocun(); // a refused save stops here, with nothing else changed
+    replaceDataFile([&](const QList<store::backups::BookCount>& counts) {
+        store::backups::putInPlace(copy.path, dataFilePath_, dataKey(), {}, [&] {
+            store::backups::makeCopy(dataFilePath_, dataKey(), QDateTime::currentDateTime(), counts);
+        });
+    });
 }
 
 void TForm_jnh::startFileCheck()
@@ -142,16 +147,9 @@ void TForm_jnh::fileCheckFound(const QString& damage, int openedAs)
         baocun();
     } catch (const std::exception&) {
     }
-    data_.close();
-    std::exception_ptr failure;
-    try {
+    replaceDataFile([&](const QList<store::backups::BookCount>&) {
         store::backups::putInPlace(offer.copy->path, dataFilePath_, dataKey(), offer.asidePath);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    FormCreate();
-    if (failure)
-        std::rethrow_exception(failure);
+    });
 }
 
 void TForm_jnh::showBackupDialog()

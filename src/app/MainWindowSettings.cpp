@@ -111,10 +111,8 @@ void TForm_jnh::restoreSettings()
 void TForm_jnh::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!fileCheckStarted_) {
-        fileCheckStarted_ = true;
-        startFileCheck();
-    }
+    if (!fileCheckRun_.valid())
+        startFileCheck(); // once, at the first showing with the data open
     // Sizes are outer sizes (frame included): once the window manager has framed the window, the
     // frame comes off the client size, so that what is stored at closing is what was restored.
     QTimer::singleShot(0, this, [this] {

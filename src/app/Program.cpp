@@ -1,7 +1,7 @@
 #include "app/Program.h"
 
 #include "app/DataFilePath.h"
-#include "app/StartUpRestore.h"
+#include "app/RestoreOffer.h"
 #include "ui/Guarded.h"
 
 #include <jnh/BuildSettings.h>

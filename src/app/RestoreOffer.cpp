@@ -1,4 +1,4 @@
-#include "app/StartUpRestore.h"
+#include "app/RestoreOffer.h"
 
 #include <jnh/BuildSettings.h>
 
