@@ -1,5 +1,7 @@
 #include "app/DataFilePath.h"
 
+#include "store/DbError.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -29,6 +31,15 @@ QString dataFilePath(const QString& executablePath)
     // $XDG_DATA_HOME when set, else ~/.local/share.
     facts.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return dataFilePathFor(executablePath, facts);
+}
+
+void makeDataFolder(const QString& dataFilePath)
+{
+    const QString folder = QFileInfo(dataFilePath).absolutePath();
+    if (QFileInfo::exists(folder))
+        return;
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw store::DbError(QStringLiteral("无法建立存放数据文件的文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
 }
 
 QString compactCopyPath(const QString& dataFilePath)

@@ -24,6 +24,10 @@ QString dataFilePathFor(const QString& executablePath, const DataFolderFacts& fa
 // The same, from the file system and the environment as they are.
 QString dataFilePath(const QString& executablePath);
 
+// Makes the data file's folder when it is missing, owner-only (the program's folder in the user's
+// data home at the first start). Throws with the folder's name when it cannot be made.
+void makeDataFolder(const QString& dataFilePath);
+
 // The temporary copy made while compacting, beside the data file: "da_" in place of "dat".
 QString compactCopyPath(const QString& dataFilePath);
 

@@ -223,13 +223,7 @@ void TForm_jnh::FormCreate()
 {
     ++opened_;
     dataFilePath_ = app::dataFilePath(executablePath_);
-    // The program's own folder in the user's data home is made for the first start, owner-only.
-    const QString folder = QFileInfo(dataFilePath_).absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder)
-            || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            throw store::DbError(QStringLiteral("无法建立存放数据文件的文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
-    }
+    makeDataFolder(dataFilePath_);
     data_.open(dataFilePath_, QByteArray(build::kDatabaseKey));
     restoreSettings();
 }

@@ -2,10 +2,12 @@
 
 #include "app/DataFilePath.h"
 #include "app/RestoreOffer.h"
+#include "access/LoginDialog.h"
 #include "ui/Guarded.h"
 
 #include <jnh/BuildSettings.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -61,6 +63,21 @@ std::unique_ptr<TForm_jnh> startProgram(ui::Effects& effects, MainData& data, co
         effects.showError(nullptr, ui::errorText(failure));
         return nullptr;
     }
+}
+
+void bringToFront(QWidget& mainWindow)
+{
+    QWidget* front = mainWindow.isVisible() ? &mainWindow : nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!front && qobject_cast<access::TForm_dl*>(widget) && widget->isVisible())
+            front = widget;
+    }
+    if (!front)
+        return; // neither shown yet: the start-up is still under way and shows one itself
+    if (front->isMinimized())
+        front->showNormal();
+    front->raise();
+    front->activateWindow();
 }
 
 } // namespace jnh::app

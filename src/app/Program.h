@@ -10,4 +10,8 @@ namespace jnh::app {
 // nothing is returned: the program then ends with a non-zero status, the data file untouched.
 std::unique_ptr<TForm_jnh> startProgram(ui::Effects& effects, MainData& data, const QString& executablePath);
 
+// Brings the program to the front when a second start on its data file asks: the main window, or
+// the login dialog while the window is locked behind it.
+void bringToFront(QWidget& mainWindow);
+
 } // namespace jnh::app

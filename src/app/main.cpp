@@ -1,5 +1,7 @@
 #include "app/Allocator.h"
 #include "app/Application.h"
+#include "app/DataFileLock.h"
+#include "app/DataFilePath.h"
 #include "app/DesktopEffects.h"
 #include "app/Program.h"
 #include "access/LoginDialog.h"
@@ -13,12 +15,27 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     jnh::app::setUpApplication();
 
+    // One running copy per data file: a second start brings the first to the front and ends.
+    const QString dataPath = jnh::app::dataFilePath(QApplication::applicationFilePath());
+    try {
+        jnh::app::makeDataFolder(dataPath);
+    } catch (const std::exception&) {
+        // Reported by the start-up below, which needs the folder too.
+    }
+    jnh::app::DataFileLock lock(dataPath);
+    if (lock.acquire() == jnh::app::DataFileLock::Outcome::HeldByRunningCopy) {
+        lock.askOwnerToShow();
+        return 0;
+    }
+
     jnh::app::DesktopEffects effects;
     // The data outlive every window that reads them.
     jnh::app::MainData data;
     auto window = jnh::app::startProgram(effects, data, QApplication::applicationFilePath());
     if (!window)
         return 1;
+    QObject::connect(&lock, &jnh::app::DataFileLock::showRequested, window.get(),
+                     [&window] { jnh::app::bringToFront(*window); });
     // The login dialog shows itself, or the main window at once when no password is set.
     new jnh::access::TForm_dl(effects, *window, data.user());
     const int status = QApplication::exec();
