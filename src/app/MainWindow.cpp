@@ -113,7 +113,9 @@ void TForm_jnh::buildHiddenCommands()
 
 void TForm_jnh::Button_lkClick()
 {
-    // The lock: the data stay open and nothing is saved; only the right password brings the window back.
+    // The lock: what is pending in the books is saved first, since the login dialog's "取消" ends the
+    // program at once; a refused save leaves the window open. Only the right password brings it back.
+    saveBooks();
     hide();
     auto* login = new access::TForm_dl(effects_, *this, data_.user());
     if (!login->closedAtCreation())

@@ -46,6 +46,8 @@ public:
     // Writes the window's place, tabs, record pointers and sorts to the settings record, after
     // saving what is pending in the books. Run when the window closes.
     void baocun();
+    // Saves what is pending in the four books (the first step of baocun).
+    void saveBooks();
     books::Book& book(int index) const { return *books_[std::size_t(index)]; }
     const QString& dataFilePath() const { return dataFilePath_; }
     // A copy of the data file now, after saving what is pending (the dialog's "立即备份").

@@ -32,13 +32,18 @@ QString datedCaption(const QDate& today)
         + weekdays[today.dayOfWeek() % 7];
 }
 
-void TForm_jnh::baocun()
+void TForm_jnh::saveBooks()
 {
     for (int i = 0; i < books::kBookCount; ++i) {
         store::TableCursor& records = data_.book(i).records;
         if (records.isEditing())
             records.post();
     }
+}
+
+void TForm_jnh::baocun()
+{
+    saveBooks();
     store::TableCursor& settings = data_.settings();
     if (data_.database()->isReadOnly()) {
         // The view cannot be kept in a file that cannot be written; nothing typed is lost by that.

@@ -146,26 +146,55 @@ TEST_F(AccessTest, LockHidesTheWindowBehindAFreshDialogThatCountsFromNothing)
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(AccessTest, CancelDuringALockEndsWithoutWritingAnything)
+TEST_F(AccessTest, TheLockSavesWhatWasTypedSoThatCancelLosesNothing)
 {
     start(QString());
     store::TableCursor& memo = data.book(0).records;
     memo.insert();
-    memo.setValue(s(u"标题"), s(u"未保存"));
+    memo.setValue(s(u"标题"), s(u"锁前输入"));
+    const QVariant storedWidth = data.settings().value(QStringLiteral("width"));
+    window->resize(700, 500);
     {
         // A password set elsewhere makes the lock ask for it.
         data.user().edit();
         data.user().setValue(access::kPasswordColumn, access::passwordDigest(QStringLiteral("pw")));
         data.user().post();
     }
-    const QByteArray before = test::readAll(dataFile());
     clickTopButton("Button_lk");
     QDialog* login = shown(QStringLiteral("Form_dl"));
     ASSERT_TRUE(login);
+    EXPECT_EQ(memo.state(), store::TableCursor::State::Browse);
     QTest::keyClick(part<QLineEdit>(login, "Edit_mm"), Qt::Key_Escape);
     EXPECT_EQ(effects.terminatedWith, 0);
-    EXPECT_EQ(test::readAll(dataFile()), before);
-    EXPECT_EQ(memo.state(), store::TableCursor::State::Insert); // not saved on the way out
+
+    // Started again: the memo is there; the view was not saved, only the books.
+    stopAndReopenFile();
+    store::Statement saved = db->prepare(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 标题=?"));
+    saved.bind(1, s(u"锁前输入"));
+    ASSERT_TRUE(saved.step());
+    EXPECT_EQ(saved.integer(0), 1);
+    store::Statement width = db->prepare(QStringLiteral("SELECT width FROM 初始化"));
+    ASSERT_TRUE(width.step());
+    EXPECT_EQ(width.integer(0), storedWidth.toLongLong());
+}
+
+TEST_F(AccessTest, ARefusedSaveShowsTheErrorAndDoesNotLock)
+{
+    db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 备忘录 BEGIN SELECT RAISE(ABORT, '磁盘已满'); END"));
+    start(QString());
+    data.user().edit();
+    data.user().setValue(access::kPasswordColumn, access::passwordDigest(QStringLiteral("pw")));
+    data.user().post();
+    store::TableCursor& memo = data.book(0).records;
+    memo.insert();
+    memo.setValue(s(u"标题"), s(u"存不进去"));
+
+    clickTopButton("Button_lk");
+    EXPECT_EQ(effects.errors, QStringList{s(u"磁盘已满")});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(shown(QStringLiteral("Form_dl")));
+    EXPECT_EQ(memo.state(), store::TableCursor::State::Insert);
+    EXPECT_EQ(memo.text(s(u"标题")), s(u"存不进去"));
 }
 
 TEST_F(AccessTest, ChangePasswordChecksInOrderAndStoresTheNewDigest)
