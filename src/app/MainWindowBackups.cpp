@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QTimer>
 
+#include <array>
 #include <chrono>
+#include <optional>
 #include <future>
 
 namespace jnh::app {
@@ -68,6 +70,11 @@ void TForm_jnh::backUpNow()
 void TForm_jnh::replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work)
 {
     const QList<store::backups::BookCount> counts = data_.recordCounts();
+    // The current records by their keys: the start-up's stored pointers count rows, and the file
+    // read again may sort a record saved this session elsewhere.
+    std::array<std::optional<qint64>, books::kBookCount> current;
+    for (int i = 0; i < books::kBookCount; ++i)
+        current[std::size_t(i)] = data_.book(i).records.currentKey();
     data_.close();
     std::exception_ptr failure;
     try {
@@ -77,6 +84,10 @@ void TForm_jnh::replaceDataFile(const std::function<void(const QList<store::back
     }
     // The new file, or after a failure the untouched one: the start-up runs on it.
     FormCreate();
+    for (int i = 0; i < books::kBookCount; ++i) {
+        if (current[std::size_t(i)])
+            data_.book(i).records.moveToKey(*current[std::size_t(i)]);
+    }
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -403,6 +403,25 @@ int TableCursor::recNo() const
     return current_ + 1;
 }
 
+std::optional<qint64> TableCursor::currentKey() const
+{
+    if (state_ == State::Insert || current_ < 0)
+        return std::nullopt;
+    return rows_.key(view_[std::size_t(current_)]);
+}
+
+bool TableCursor::moveToKey(qint64 key)
+{
+    requireActive();
+    endEdit();
+    const auto found = std::find_if(view_.begin(), view_.end(), [&](int record) { return rows_.key(record) == key; });
+    if (found == view_.end())
+        return false;
+    moveTo(int(found - view_.begin()));
+    bof_ = eof_ = false;
+    return true;
+}
+
 int TableCursor::rowCount() const
 {
     return int(view_.size()) + (state_ == State::Insert ? 1 : 0);

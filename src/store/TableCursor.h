@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <map>
 #include <vector>
 
@@ -80,6 +81,12 @@ public:
     int recordCount() const;
     int storedRecordCount() const { return rows_.liveCount(); } // the table's records, whatever the filter
     int recNo() const; // from 1; -1 when the view is empty or a row is being inserted
+
+    // The hidden key of the current record; none on an empty view or a row being inserted.
+    std::optional<qint64> currentKey() const;
+    // Makes the record with this key current where the view shows it; false (and no move) where it
+    // does not. Ends a pending edit first.
+    bool moveToKey(qint64 key);
 
     // Rows as shown.
     int rowCount() const;

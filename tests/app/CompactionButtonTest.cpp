@@ -99,6 +99,23 @@ TEST_F(CompactionButtonTest, TheUserGoesOnWhereTheyWereInTheSmallerFile)
     EXPECT_EQ(storedMemos(QStringLiteral("标题='之后'")), 1);
 }
 
+TEST_F(CompactionButtonTest, ARecordAddedThisSessionStaysCurrentThoughTheFileReadAgainSortsItElsewhere)
+{
+    start();
+    store::TableCursor& memos = data.book(0).records;
+    ASSERT_EQ(memos.text(s(u"标题")), QStringLiteral("m2"));
+    // Added at the cursor (row 3 of the sorted view) and saved there; read again it sorts last.
+    QTest::mouseClick(find<QPushButton>("Button_bwlzj"), Qt::LeftButton);
+    memos.setValue(s(u"标题"), QStringLiteral("zz"));
+    memos.post();
+    ASSERT_EQ(memos.recNo(), 3);
+
+    pressCompact();
+    ASSERT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(memos.text(s(u"标题")), QStringLiteral("zz"));
+    EXPECT_EQ(memos.recNo(), 6);
+}
+
 TEST_F(CompactionButtonTest, AFailureAtAnyStepLeavesTheFileAndTheProgramWorking)
 {
     start();
