@@ -70,6 +70,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildTopRow();
@@ -78,6 +79,7 @@ private:
     void buildHiddenCommands();
     void menu_bcClick();
     void restoreSettings();
+    void fitRestoredSizeToFrame();
     QList<QPlainTextEdit*> largeTextFields() const;
     void applyWordWrap(bool wrap);
     void applyTextFont();
@@ -108,7 +110,7 @@ private:
     ui::Effects& effects_;
     QString executablePath_;
     TextFont textFont_ = TextFont::designFont();
-    QSize restoredOuterSize_; // set at start-up, fitted to the window frame once it is known
+    QSize restoredOuterSize_; // set at start-up, until the window's frame is known
     QString dataFilePath_;
     MainData& data_;
     std::function<void(store::CompactionStep)> compactionCheckpoint_;

@@ -2,6 +2,7 @@
 // options and the dated caption.
 #include "app/MainWindow.h"
 
+#include "app/WindowPlacement.h"
 #include "books/Book.h"
 #include "books/BookPage.h"
 #include "books/BookSearch.h"
@@ -72,11 +73,14 @@ void TForm_jnh::restoreSettings()
     store::TableCursor& settings = data_.settings();
     const auto integer = [&settings](const QString& name) { return settings.integer(name); };
 
-    // Geometry, as stored: the outer bounds; the frame is taken off once the window has one.
-    restoredOuterSize_ = QSize(integer(QStringLiteral("width")), integer(QStringLiteral("height")));
-    const QSize frame = frameGeometry().size() - size();
-    move(integer(QStringLiteral("left")), integer(QStringLiteral("top")));
-    resize(restoredOuterSize_ - frame);
+    // Geometry, as stored: the outer bounds, fitted to the screens there are now. The frame comes
+    // off the client size once the window manager has framed the window.
+    const QRect outer = fitToScreens(QRect(integer(QStringLiteral("left")), integer(QStringLiteral("top")),
+                                           integer(QStringLiteral("width")), integer(QStringLiteral("height"))));
+    restoredOuterSize_ = outer.size();
+    move(outer.topLeft());
+    resize(outer.size() - (frameGeometry().size() - size()));
+    fitRestoredSizeToFrame();
 
     // Tabs: an index outside the tabs there are changes nothing.
     const int tab = integer(QStringLiteral("活动窗口"));
@@ -118,15 +122,30 @@ void TForm_jnh::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!fileCheckRun_.valid())
         startFileCheck(); // once, at the first showing with the data open
-    // Sizes are outer sizes (frame included): once the window manager has framed the window, the
-    // frame comes off the client size, so that what is stored at closing is what was restored.
-    QTimer::singleShot(0, this, [this] {
-        const QSize frame = frameGeometry().size() - size();
-        setMinimumSize(kMinimumOuterSize - frame);
-        if (!restoredOuterSize_.isEmpty() && !frame.isEmpty())
-            resize(restoredOuterSize_ - frame);
-        restoredOuterSize_ = QSize();
-    });
+    setMinimumSize(kMinimumOuterSize - (frameGeometry().size() - size()));
+    QTimer::singleShot(0, this, [this] { fitRestoredSizeToFrame(); });
+}
+
+void TForm_jnh::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    fitRestoredSizeToFrame();
+}
+
+void TForm_jnh::fitRestoredSizeToFrame()
+{
+    // Sizes are outer sizes (frame included). The window manager frames the window some time after
+    // it is shown (a move of the client follows); only then is the frame known and taken off the
+    // client size, so that what is stored at closing is exactly what was restored.
+    const QSize frame = frameGeometry().size() - size();
+    if (!isVisible() || frame.isEmpty())
+        return;
+    setMinimumSize(kMinimumOuterSize - frame);
+    if (restoredOuterSize_.isEmpty())
+        return;
+    const QSize client = restoredOuterSize_ - frame;
+    restoredOuterSize_ = QSize();
+    resize(client);
 }
 
 void TForm_jnh::paintEvent(QPaintEvent* event)

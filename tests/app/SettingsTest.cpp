@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -223,6 +225,48 @@ TEST_F(SettingsTest, GeometryIsStoredAndAMaximizedWindowStartsNormalAtThatSize)
     EXPECT_EQ(stored(QStringLiteral("width")).toInt(), maximized.width());
     EXPECT_FALSE(window->isMaximized());
     EXPECT_EQ(window->frameGeometry().size(), maximized.size());
+}
+
+TEST_F(SettingsTest, ClosingAndStartingLeaveTheWindowWhereAndAsLargeAsItWas)
+{
+    start();
+    window->setGeometry(130, 90, 1000, 700);
+    QTest::qWait(10);
+    const QRect outer = window->frameGeometry();
+    ASSERT_NE(outer.size(), window->size()) << "the test wants a window with a frame";
+    for (int round = 0; round < 3; ++round) {
+        restart();
+        QTest::qWait(10);
+        EXPECT_EQ(window->frameGeometry(), outer) << round;
+        EXPECT_EQ(window->size(), QSize(1000, 700)) << round;
+    }
+}
+
+TEST_F(SettingsTest, ASavedPlaceOffTheScreensOrLargerThanThemLandsOnThePrimaryScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QRect saved;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {{5000, 3000, 900, 600}, {screen.right() - 899, screen.bottom() - 599, 900, 600}}, // an unplugged screen
+        {{-4000, 100, 900, 600}, {screen.left(), 100, 900, 600}},
+        {{100, 50, 3000, 2500}, screen},                                                   // larger than the screen
+        {{screen.right() - 100, 200, 900, 600}, {screen.right() - 899, 200, 900, 600}},    // hanging off the edge
+        {{241, 94, 965, 736}, {241, 94, 965, 736}},                                        // whole on the screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4").arg(c.saved.x()).arg(c.saved.y()).arg(c.saved.width()).arg(c.saved.height()).toStdString());
+        setting(QStringLiteral("left"), c.saved.x());
+        setting(QStringLiteral("top"), c.saved.y());
+        setting(QStringLiteral("width"), c.saved.width());
+        setting(QStringLiteral("height"), c.saved.height());
+        start();
+        QTest::qWait(10);
+        EXPECT_EQ(window->frameGeometry(), c.expected);
+        stopAndReopenFile();
+    }
 }
 
 TEST_F(SettingsTest, CaptionFollowsTheDateOnPaint)

@@ -4,9 +4,11 @@
 
 int main(int argc, char** argv)
 {
-    // Widget tests never open a real window.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Widget tests never open a real window. Their screen is a desktop's (1280 x 1024) rather than the
+    // offscreen platform's 800 x 600, on which the design window (965 x 736) would not fit.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" JNH_OFFSCREEN_CONFIG);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
