@@ -12,20 +12,35 @@
 
 namespace jnh::app {
 
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                            const QString& text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton)
+{
+    auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(defaultButton);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (parent && parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        flags |= Qt::WindowStaysOnTopHint;
+    box->setWindowFlags(flags);
+    return box;
+}
+
 void DesktopEffects::showError(QWidget* parent, const QString& text)
 {
-    QMessageBox::critical(parent, QStringLiteral("锦囊盒"), text);
+    makeMessageBox(parent, QMessageBox::Critical, QStringLiteral("锦囊盒"), text, QMessageBox::Ok)->exec();
 }
 
 void DesktopEffects::showInformation(QWidget* parent, const QString& text)
 {
-    QMessageBox::information(parent, QStringLiteral("信息"), text);
+    makeMessageBox(parent, QMessageBox::Information, QStringLiteral("信息"), text, QMessageBox::Ok)->exec();
 }
 
 bool DesktopEffects::confirm(QWidget* parent, const QString& text)
 {
-    return QMessageBox::question(parent, QStringLiteral("锦囊盒"), text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Cancel)
+    return makeMessageBox(parent, QMessageBox::Question, QStringLiteral("锦囊盒"), text,
+                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+               ->exec()
         == QMessageBox::Ok;
 }
 

@@ -2,7 +2,17 @@
 
 #include "ui/Effects.h"
 
+#include <QMessageBox>
+
+#include <memory>
+
 namespace jnh::app {
+
+// A message box as the program shows them: only a close button on its title bar (no minimise or
+// maximise), a fixed size, and on top where the window it belongs to is.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                            const QString& text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // The real desktop behind the effects interface.
 class DesktopEffects : public ui::Effects {
