@@ -140,7 +140,7 @@ void BookPage::layoutFor(int w, int h)
     int anchor = right(saveButton);
     if (dayCountSpin) {
         place(dayCountLabel, anchor + 5, 5, labelWidth(dayCountLabel), 12);
-        place(dayCountSpin, right(dayCountLabel) + 2, 2, wide ? 49 : 40, 20);
+        place(dayCountSpin, right(dayCountLabel) + 2, 1, wide ? 49 : 40, 21);
         anchor = right(dayCountSpin);
     }
     place(recordGroupLabel, anchor + 5, 5, labelWidth(recordGroupLabel), 12);

@@ -49,6 +49,8 @@ TEST_F(DayCountEntryTest, TheToolRowIsAnchoredOnTheSpin)
         EXPECT_EQ(label.left(), save.right() + 1 + 5);
         EXPECT_EQ(box.left(), label.right() + 1 + 2);
         EXPECT_EQ(box.width(), spin);
+        EXPECT_EQ(box.top(), 1);
+        EXPECT_EQ(box.height(), 21);
         const int anchor = box.right() + 1;
         EXPECT_EQ(find("Label_bwlzhdfz")->x(), anchor + 5);
         EXPECT_EQ(page->grid->geometry(), QRect(-1, 26, anchor + 1, 700 - 55));
