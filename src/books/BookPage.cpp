@@ -6,6 +6,7 @@
 #include "ui/LinkLabel.h"
 
 #include <QHeaderView>
+#include <QStyle>
 
 #include <limits>
 #include <QTextDocument>
@@ -154,7 +155,7 @@ void BookPage::layoutFor(int w, int h)
     place(grid, -1, 26, anchor + 1, h - 55);
     const int gridWidth = grid->width();
     QHeaderView* header = grid->horizontalHeader();
-    const std::vector<int>& columns = spec.gridWidths.columns;
+    const std::vector<int> columns = fittedColumnWidths();
     int absorbing = gridWidth - spec.gridWidths.margin;
     for (int width : columns)
         absorbing -= width == kAbsorbing ? 0 : width;
@@ -179,6 +180,20 @@ void BookPage::layoutFor(int w, int h)
         place(fields_.begin()->second, areaLeft, 26, w - areaLeft - 10, h - 58);
         break;
     }
+}
+
+std::vector<int> BookPage::fittedColumnWidths() const
+{
+    std::vector<int> widths = spec.gridWidths.columns;
+    const std::vector<QString>& samples = spec.gridWidths.atLeast;
+    // A cell's text stands inside the focus frame's margin and one pixel more on each side, and
+    // the grid line takes one.
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+    for (std::size_t c = 0; c < widths.size() && c < samples.size(); ++c) {
+        if (widths[c] != kAbsorbing && !samples[c].isEmpty())
+            widths[c] = std::max(widths[c], grid->fontMetrics().horizontalAdvance(samples[c]) + margins);
+    }
+    return widths;
 }
 
 void BookPage::layoutContactPages()

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 namespace jnh::books {
 
@@ -51,6 +52,8 @@ public:
 private:
     QWidget* makeField(const FieldSpec& field, BookCursors& cursors, ui::Effects& effects, QWidget* parent);
     void layoutContactPages();
+    // The grid's fixed column widths, each widened to its widest value where the spec names one.
+    std::vector<int> fittedColumnWidths() const;
 
     std::map<QString, QWidget*> fields_;
     std::map<QString, QLabel*> labels_;

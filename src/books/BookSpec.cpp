@@ -97,6 +97,10 @@ QList<store::Filter::Term> contactTerms()
     return terms;
 }
 
+// The widest values of a date column and of an 11-digit mobile number, in most faces.
+const QString kWidestDate = QStringLiteral("8888-88-88");
+const QString kWidestMobileNumber = QStringLiteral("88888888888");
+
 } // namespace
 
 QString settingsColumn(const BookSpec& book, const char16_t* suffix)
@@ -125,7 +129,7 @@ const std::array<BookSpec, kBookCount>& bookSpecs()
             .fields = {memo(u"DBMemo_bwl_nr", u"内容")},
             .searchComboWidth = 60,
             .toolWidths = {64, 47, 46, 30},
-            .gridWidths = {{63, kAbsorbing}, 35},
+            .gridWidths = {{63, kAbsorbing}, 35, {kWidestDate, {}}},
             .detail = DetailLayout::OneMemo,
             .dayCountEntry = true,
         },
@@ -146,7 +150,7 @@ const std::array<BookSpec, kBookCount>& bookSpecs()
             .fields = contactFields(),
             .searchComboWidth = 72,
             .toolWidths = {92, 47, 46, 40},
-            .gridWidths = {{49, kAbsorbing, 72}, 35},
+            .gridWidths = {{49, kAbsorbing, 72}, 35, {{}, {}, kWidestMobileNumber}},
             .detail = DetailLayout::ContactPages,
         },
         {

@@ -42,6 +42,9 @@ inline constexpr int kAbsorbing = -1;
 struct GridWidths {
     std::vector<int> columns;
     int margin;
+    // Per column, a text it is at least as wide as in the grid's font, cell margins added (the design's
+    // pixels assumed a narrower face); empty: the fixed width alone. The absorbing column gives up the rest.
+    std::vector<QString> atLeast = {};
 };
 
 // What stands right of the grid: one large text field, the site's address row above its note,

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -277,6 +278,36 @@ TEST_F(SettingsTest, CaptionFollowsTheDateOnPaint)
     EXPECT_EQ(window->windowTitle(), s(u"锦囊盒 2026-12-13 星期日"));
 }
 
+// The width a grid cell needs to show a text whole: the text, the focus frame's margin and one pixel
+// more on each side, and the grid line.
+int textCellWidth(const QWidget* grid, const QString& text)
+{
+    return grid->fontMetrics().horizontalAdvance(text) + 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
+}
+
+TEST_F(SettingsTest, DatesAndMobileNumbersShowWholeInTheGrids)
+{
+    db->exec(QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 分组, 筛选) VALUES ('2026-12-28', 'm', 1, 0)"));
+    db->exec(QStringLiteral("INSERT INTO 通讯录 (姓名, 手机, 分组, 筛选) VALUES ('张三', '13800138000', 1, 0)"));
+    setting(s(u"备忘录分组"), 1);
+    setting(s(u"通讯录分组"), 1);
+    start();
+    struct Case {
+        const char* page;
+        int column;
+    };
+    for (const Case& c : {Case{"TabSheet_bwl", 0}, Case{"TabSheet_txl", 2}}) {
+        auto* page = window->findChild<books::BookPage*>(QString::fromLatin1(c.page));
+        for (int width : {602, 740, 957}) {
+            page->layoutFor(width, 650);
+            const QString shown = page->grid->model()->index(0, c.column).data().toString();
+            ASSERT_FALSE(shown.isEmpty()) << c.page;
+            EXPECT_LE(textCellWidth(page->grid, shown), page->grid->horizontalHeader()->sectionSize(c.column))
+                << c.page << " " << width << " " << shown.toStdString();
+        }
+    }
+}
+
 TEST_F(SettingsTest, ToolRowsAndGridsFollowTheWidth)
 {
     start();
@@ -290,8 +321,9 @@ TEST_F(SettingsTest, ToolRowsAndGridsFollowTheWidth)
         EXPECT_EQ(page->groupCombo->width(), c.combo) << c.width;
         EXPECT_EQ(page->addButton->width(), c.button) << c.width;
         QHeaderView* header = page->grid->horizontalHeader();
-        EXPECT_EQ(header->sectionSize(0), 63);
-        EXPECT_EQ(header->sectionSize(1), page->grid->width() - 63 - 35) << c.width;
+        const int date = header->sectionSize(0);
+        EXPECT_EQ(date, std::max(63, textCellWidth(page->grid, QStringLiteral("8888-88-88"))));
+        EXPECT_EQ(header->sectionSize(1), page->grid->width() - date - 35) << c.width;
         EXPECT_EQ(page->searchBox->x() + page->searchBox->width(), c.width - 13);
     }
 
@@ -301,8 +333,11 @@ TEST_F(SettingsTest, ToolRowsAndGridsFollowTheWidth)
         contacts->layoutFor(width, 650);
         QHeaderView* header = contacts->grid->horizontalHeader();
         EXPECT_EQ(header->sectionSize(0), 49);
-        EXPECT_EQ(header->sectionSize(2), 72);
-        EXPECT_EQ(header->sectionSize(1), contacts->grid->width() - 49 - 72 - 35) << width;
+        const int mobile = header->sectionSize(2);
+        EXPECT_EQ(mobile, std::max(72, textCellWidth(contacts->grid, QStringLiteral("88888888888"))));
+        // The header keeps its smallest section when the narrow grid leaves less.
+        EXPECT_EQ(header->sectionSize(1), std::max(header->minimumSectionSize(), contacts->grid->width() - 49 - mobile - 35))
+            << width;
         QWidget* pages = contacts->contactPages;
         EXPECT_EQ(pages->x() + pages->width(), width - 8);
         QWidget* other = contacts->field(QStringLiteral("DBMemo_gr_qt"));
