@@ -37,8 +37,8 @@ constexpr std::array<Cycle, 3> kCycles = {{
 }};
 
 // A whole decimal number as the standard conversion reads it: blanks before the digits and one sign
-// allowed, nothing else, a trailing blank included.
-int wholeNumber(const QByteArray& bytes)
+// allowed, nothing else, a trailing blank included. A refusal names the whole birthday text.
+int wholeNumber(const QByteArray& bytes, const QString& birthdayText)
 {
     const QString text = QStringDecoder("GB18030").decode(bytes);
     qsizetype i = 0;
@@ -52,7 +52,7 @@ int wholeNumber(const QByteArray& bytes)
     for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
         value = value * 10 + (text[i].unicode() - u'0');
     if (i == firstDigit || i != text.size())
-        throw BirthdayError(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+        throw BirthdayError(QStringLiteral("生日“%1”不是“年-月-日”(如 1990-05-17)的形式").arg(birthdayText).toStdString());
     return negative ? -value : value;
 }
 
@@ -76,12 +76,12 @@ std::optional<QString> birthdayAnalysis(const QString& birthdayText, const QStri
     if (birthdayText.isEmpty())
         return std::nullopt;
     const QByteArray bytes = QStringEncoder("GB18030").encode(birthdayText);
-    const int year = wholeNumber(bytes.mid(0, 4));
-    const int month = wholeNumber(bytes.mid(5, 2));
-    const int day = wholeNumber(bytes.mid(8, 2));
+    const int year = wholeNumber(bytes.mid(0, 4), birthdayText);
+    const int month = wholeNumber(bytes.mid(5, 2), birthdayText);
+    const int day = wholeNumber(bytes.mid(8, 2), birthdayText);
     const QDate born(year, month, day);
     if (!born.isValid()) {
-        throw BirthdayError(QStringLiteral("'%1-%2-%3' is not a valid date")
+        throw BirthdayError(QStringLiteral("“%1-%2-%3”不是有效的日期")
                                 .arg(year, 4, 10, QLatin1Char('0'))
                                 .arg(month, 2, 10, QLatin1Char('0'))
                                 .arg(day, 2, 10, QLatin1Char('0'))

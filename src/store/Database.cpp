@@ -15,9 +15,33 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
 
+// What the engine's English words mean, for the failures a user meets while working; the engine's
+// own words follow, for whoever looks into it further.
+QString explanation(int code)
+{
+    switch (code) {
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满，这项更改没有保存。");
+    case SQLITE_READONLY:
+        return QStringLiteral("数据文件不能写入（只读，或已被另一个程序换掉），这项更改没有保存。");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据文件正被另一个程序使用，请稍后再试。");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据文件时出错（磁盘或存储介质的问题）。");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足。");
+    default:
+        return {};
+    }
+}
+
 QString engineText(sqlite3* db)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    const int code = db ? sqlite3_errcode(db) & 0xff : SQLITE_NOMEM;
+    const QString words = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    const QString meaning = explanation(code);
+    return meaning.isEmpty() ? words : meaning + QLatin1Char('\n') + words;
 }
 
 // The engine's own error, its text and what kind of trouble it is.

@@ -135,21 +135,21 @@ TEST(BirthdayAnalysisTest, EdgeCases)
 
 TEST(BirthdayAnalysisTest, TextsThatAreNoDateAreRefusedNamingTheText)
 {
-    const std::vector<std::pair<const char16_t*, const char*>> cases = {
-        {u"1980-5-3", "'5-' is not a valid integer value"},
-        {u"19800503", "'' is not a valid integer value"},
-        {u"198a-05-03", "'198a' is not a valid integer value"},
-        {u"1980-05-3 ", "'3 ' is not a valid integer value"},
-        {u"1981-02-29", "'1981-02-29' is not a valid date"},
-        {u"1980-04-31", "'1980-04-31' is not a valid date"},
-        {u"1980-13-01", "'1980-13-01' is not a valid date"},
+    const std::vector<std::pair<const char16_t*, const char16_t*>> cases = {
+        {u"1980-5-3", u"生日“1980-5-3”不是“年-月-日”(如 1990-05-17)的形式"},
+        {u"19800503", u"生日“19800503”不是“年-月-日”(如 1990-05-17)的形式"},
+        {u"198a-05-03", u"生日“198a-05-03”不是“年-月-日”(如 1990-05-17)的形式"},
+        {u"1980-05-3 ", u"生日“1980-05-3 ”不是“年-月-日”(如 1990-05-17)的形式"},
+        {u"1981-02-29", u"“1981-02-29”不是有效的日期"},
+        {u"1980-04-31", u"“1980-04-31”不是有效的日期"},
+        {u"1980-13-01", u"“1980-13-01”不是有效的日期"},
     };
     for (const auto& [birthday, message] : cases) {
         try {
             birthdayAnalysis(QString::fromUtf16(birthday), s(u"某"), QDate(2024, 1, 15));
             ADD_FAILURE() << QString::fromUtf16(birthday).toStdString() << " accepted";
         } catch (const BirthdayError& error) {
-            EXPECT_STREQ(error.what(), message);
+            EXPECT_EQ(QString::fromUtf8(error.what()), QString::fromUtf16(message));
         }
     }
 }

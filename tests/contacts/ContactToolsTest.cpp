@@ -119,7 +119,7 @@ TEST_F(ContactToolsTest, TheBirthdayLabelAnalysesTheBoxAsTyped)
     birthday->selectAll();
     QTest::keyClicks(birthday, QStringLiteral("1981-02-29"));
     click("Label_gr_shr");
-    EXPECT_EQ(effects.errors, QStringList{QStringLiteral("'1981-02-29' is not a valid date")});
+    EXPECT_EQ(effects.errors, QStringList{s(u"“1981-02-29”不是有效的日期")});
     EXPECT_EQ(memo()->toPlainText(), before);
     EXPECT_TRUE(memo()->isVisible());
     birthday->selectAll();

@@ -185,3 +185,25 @@ TEST_F(DataFileTest, MatchingFunctionsWorkInStatements)
 }
 
 } // namespace
+
+TEST_F(DataFileTest, TheEnginesEnglishIsExplainedInChineseForFailuresMetWhileWorking)
+{
+    Database db(makeNewFile(), testKey());
+    db.exec(QStringLiteral("PRAGMA query_only=1"));
+    try {
+        db.exec(QStringLiteral("UPDATE 用户表 SET 用户='x'"));
+        ADD_FAILURE() << "the write went through";
+    } catch (const DbError& error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("数据文件不能写入"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().endsWith(QStringLiteral("attempt to write a readonly database")));
+    }
+    // A refusal worded by the file itself is shown as it stands.
+    db.exec(QStringLiteral("PRAGMA query_only=0"));
+    db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON 用户表 BEGIN SELECT RAISE(ABORT, '拒绝'); END"));
+    try {
+        db.exec(QStringLiteral("UPDATE 用户表 SET 用户='x'"));
+        ADD_FAILURE() << "the write went through";
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("拒绝"));
+    }
+}
