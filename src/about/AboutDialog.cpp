@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include <utility>
+
 namespace jnh::about {
 
 namespace {
@@ -34,7 +36,16 @@ TForm_gy::TForm_gy(ui::Effects& effects, const MakerContacts& maker, QWidget& ma
     closingLabel("Label_tools", QStringLiteral("锦囊盒 1.0"), QPoint(10, 10));
     QLabel* home = ui::makeLabel(this, QStringLiteral("Label_zhy"), QStringLiteral("主页：") + maker.homePage, QPoint(10, 34));
     QLabel* mail = ui::makeLabel(this, QStringLiteral("Label_email"), QStringLiteral("电邮：") + maker.email, QPoint(10, 58));
-    closingLabel("Label_tel", QStringLiteral("手机：") + maker.phone + QStringLiteral("支持定制"), QPoint(10, 82));
+    QLabel* phone = closingLabel("Label_tel", QStringLiteral("手机：") + maker.phone + QStringLiteral("支持定制"), QPoint(10, 82));
+    // A contact the build left empty has no line; the lines there are close up below the name.
+    int top = 34;
+    for (const auto& [line, value] : {std::pair{home, maker.homePage}, {mail, maker.email}, {phone, maker.phone}}) {
+        line->setVisible(!value.isEmpty());
+        if (!value.isEmpty()) {
+            line->move(10, top);
+            top += 24;
+        }
+    }
     QLabel* image = closingLabel("Image", QString(), QPoint(kClientSize.width() - 32 - 10, 10));
     image->setFixedSize(32, 32);
     image->setPixmap(QApplication::windowIcon().pixmap(QSize(32, 32)));

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 using namespace jnh;
@@ -91,12 +94,33 @@ TEST_F(AboutDialogTest, AClickAnywhereElseClosesIt)
     EXPECT_TRUE(effects.openedUrls.isEmpty());
 }
 
-TEST_F(AboutDialogTest, WithoutContactsTheLinesHaveNoLinks)
+TEST_F(AboutDialogTest, AContactLeftEmptyHasNoLineAndTheOthersCloseUp)
 {
-    auto dialog = open({});
-    QTest::mouseClick(label(dialog, "Label_zhy"), Qt::LeftButton);
-    settle();
-    EXPECT_FALSE(dialog); // a plain line: the click closes the box like any other
+    struct Case {
+        about::MakerContacts maker;
+        std::vector<const char*> shown; // top to bottom below the name
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{QString(), QStringLiteral("maker@example.org"), QString()}, {"Label_email"}},
+        {{QStringLiteral("https://example.org/jnh"), QString(), QStringLiteral("13800000000")}, {"Label_zhy", "Label_tel"}},
+    };
+    for (const Case& c : cases) {
+        auto dialog = open(c.maker);
+        int top = 34;
+        for (const char* name : {"Label_zhy", "Label_email", "Label_tel"}) {
+            const bool expected = std::find(c.shown.begin(), c.shown.end(), std::string_view(name)) != c.shown.end();
+            EXPECT_EQ(label(dialog, name)->isVisible(), expected) << name << " of " << c.shown.size();
+        }
+        for (const char* name : c.shown) {
+            EXPECT_EQ(label(dialog, name)->y(), top) << name;
+            top += 24;
+        }
+        // No line left is a link; a click on the box closes it.
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(240, 100));
+        settle();
+        EXPECT_FALSE(dialog);
+    }
     EXPECT_TRUE(effects.openedUrls.isEmpty());
 }
 
