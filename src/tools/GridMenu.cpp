@@ -1,6 +1,7 @@
 #include "tools/GridMenu.h"
 
 #include <QHeaderView>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 
 namespace jnh::tools {
@@ -23,6 +24,43 @@ protected:
     }
 };
 
+// A right-click into the cell editor open on the column (the current row's cell, once typed into or
+// clicked again) asks for the column's menu too, not the editor's own edit menu.
+class EditorMenuForwarder : public QObject {
+public:
+    EditorMenuForwarder(ui::DBGrid* grid, int column, QMenu* menu) : QObject(menu), grid_(grid), column_(column), menu_(menu)
+    {
+        grid_->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == grid_->viewport()) {
+            // Cell editors are made as children of the viewport.
+            if (event->type() == QEvent::ChildAdded) {
+                QObject* child = static_cast<QChildEvent*>(event)->child();
+                if (child->isWidgetType())
+                    child->installEventFilter(this);
+            }
+            return false;
+        }
+        if (event->type() != QEvent::ContextMenu)
+            return false;
+        auto* editor = static_cast<QWidget*>(watched);
+        const QPoint at = static_cast<QContextMenuEvent*>(event)->pos();
+        if (grid_->columnAt(editor->mapTo(grid_->viewport(), at).x()) != column_)
+            return false;
+        menu_->popup(editor->mapToGlobal(at));
+        return true;
+    }
+
+private:
+    ui::DBGrid* grid_;
+    int column_;
+    QMenu* menu_;
+};
+
 } // namespace
 
 QMenu* attachColumnMenu(ui::DBGrid* grid, int column, const QString& menuName)
@@ -30,6 +68,7 @@ QMenu* attachColumnMenu(ui::DBGrid* grid, int column, const QString& menuName)
     auto* menu = new QMenu(grid);
     menu->setObjectName(menuName);
     grid->viewport()->installEventFilter(new RightClickKeeper(menu));
+    new EditorMenuForwarder(grid, column, menu);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     grid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     // A scroll area reports the position in its viewport's coordinates.

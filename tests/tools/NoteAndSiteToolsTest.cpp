@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QStringEncoder>
 #include <QTabWidget>
+#include <QTableView>
+#include <QContextMenuEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,34 @@ TEST_F(NoteAndSiteToolsTest, CopyPutsTheWholeContentOnTheClipboard)
     EXPECT_TRUE(box->hasFocus());
     EXPECT_EQ(box->textCursor().position(), 0);
     EXPECT_FALSE(box->textCursor().hasSelection());
+}
+
+TEST_F(NoteAndSiteToolsTest, ARightClickIntoTheCurrentCellsEditorOpensTheColumnsMenu)
+{
+    note(s(u"甲"), s(u"内容"));
+    site(s(u"新闻"), QStringLiteral("news.cn"), true, 1);
+    setting(s(u"葵花宝典分组"), 1);
+    setting(s(u"网站收藏分组"), 1);
+    start();
+    for (const auto& [tab, gridName, menuName] : {std::tuple{2, "DBGrid_khbd_bg", "PopupMenu_khbdshchbt"},
+                                                  std::tuple{3, "DBGrid_sites_bg", "PopupMenu_wzhshc"}}) {
+        SCOPED_TRACE(gridName);
+        showTab(tab);
+        auto* grid = find<QTableView>(gridName);
+        grid->setFocus();
+        grid->edit(grid->model()->index(0, 0));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor) << "no cell editor opened";
+        ASSERT_TRUE(grid->viewport()->isAncestorOf(editor));
+        auto* menu = find<QMenu>(menuName);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(3, 3), editor->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(editor, &rightClick);
+        EXPECT_TRUE(menu->isVisible());
+        menu->hide();
+        EXPECT_FALSE(std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                                 [menu](QWidget* w) { return w != menu && qobject_cast<QMenu*>(w) && w->isVisible(); }))
+            << "the editor's own menu opened";
+    }
 }
 
 TEST_F(NoteAndSiteToolsTest, TheFlagItemShowsAndSwitchesTheFlagAndTheSiteOpens)
