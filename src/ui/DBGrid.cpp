@@ -122,13 +122,43 @@ bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
     const bool opened = QTableView::edit(index, trigger, event);
     // An open cell editor opens the record for change, so that what it holds is asked for before
     // the record is saved, sorted or filtered.
-    if (opened && state() == QAbstractItemView::EditingState && !cursor_.isEditing())
-        run([&] { cursor_.edit(); });
+    if (opened && state() == QAbstractItemView::EditingState) {
+        if (QWidget* editor = QApplication::focusWidget(); editor && viewport()->isAncestorOf(editor))
+            editor->installEventFilter(this);
+        if (!cursor_.isEditing())
+            run([&] { cursor_.edit(); });
+    }
     return opened;
+}
+
+bool DBGrid::leftByKeyboard(const QKeyEvent* event)
+{
+    // Tab walks the cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the next or previous
+    // control, as in every widget that takes Tab for itself.
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tab || !modifiers.testFlag(Qt::ControlModifier))
+        return false;
+    const bool forward = event->key() == Qt::Key_Tab && !modifiers.testFlag(Qt::ShiftModifier);
+    // An open cell editor hands its text over as the focus comes back to the grid.
+    if (!hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    QWidget::focusNextPrevChild(forward);
+    return true;
+}
+
+bool DBGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // Before the cell editor's delegate, which takes Ctrl+Tab for a move to the next cell.
+    if (event->type() == QEvent::KeyPress && watched != viewport() && leftByKeyboard(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QTableView::eventFilter(watched, event);
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (leftByKeyboard(event))
+        return;
     const bool editing = state() == QAbstractItemView::EditingState;
     if (!editing && rowKeysEnabled_) {
         if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {

@@ -41,9 +41,12 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void followCursor();
+    // Ctrl+Tab or Ctrl+Shift+Tab: the focus moves on to the next or previous control.
+    bool leftByKeyboard(const QKeyEvent* event);
     void handOverCellText();
     void onFocusChanged(QWidget* from, QWidget* to);
     template <class F>

@@ -192,6 +192,47 @@ TEST_F(DBGridTest, AnotherWindowTakingTheFocusLeavesTheRowAsItIs)
     EXPECT_EQ(grid->model()->rowCount(), 3);
 }
 
+TEST_F(DBGridTest, CtrlTabLeavesTheGridForTheNextOrPreviousControl)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool editorOpen;
+        QWidget* expected;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_Tab, Qt::ControlModifier, false, content},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, false, elsewhere},
+        {Qt::Key_Tab, Qt::ControlModifier, true, content},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, true, elsewhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.modifiers) + int(c.editorOpen));
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(1, 1));
+        QWidget* target = grid;
+        if (c.editorOpen) {
+            QTest::keyClick(grid, Qt::Key_Z); // opens the cell's editor with the typed letter
+            target = QApplication::focusWidget();
+            ASSERT_NE(target, grid);
+        }
+        QTest::keyClick(target, c.key, c.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.expected);
+        EXPECT_EQ(cursor.currentRow(), 1);
+        if (c.editorOpen) {
+            EXPECT_EQ(cursor.text(s(u"标题")), QStringLiteral("z")); // what was typed is kept
+            cursor.cancel();
+        }
+    }
+    // Tab alone still walks the cells.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+}
+
 TEST_F(DBGridTest, TypingIntoACellEditsTheRecord)
 {
     grid->setCurrentIndex(grid->model()->index(1, 1));
