@@ -99,14 +99,7 @@ QWidget* BookPage::makeField(const FieldSpec& field, BookCursors& cursors, ui::E
     } else {
         auto* memo = new ui::DBMemo(cursors.records, field.column, effects, parent);
         memo->setSelectAllOnDoubleClick(field.selectAllOnDoubleClick);
-        if (field.kind == FieldSpec::Kind::OneLine) {
-            memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-            memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            memo->document()->setDocumentMargin(1);
-        } else {
-            memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        }
+        memo->setOneLine(field.kind == FieldSpec::Kind::OneLine);
         widget = memo;
     }
     widget->setObjectName(field.objectName);

@@ -2,6 +2,11 @@
 
 #include "ui/Guarded.h"
 
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTextDocument>
+
 
 namespace jnh::ui {
 
@@ -24,6 +29,37 @@ DBMemo::DBMemo(TableCursor& cursor, const QString& column, Effects& effects, QWi
         [this](const QString& value) { setPlainText(value); });
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, link_, &FieldLink::userTyped);
+}
+
+void DBMemo::setOneLine(bool oneLine)
+{
+    oneLine_ = oneLine;
+    setLineWrapMode(oneLine ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(oneLine ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(oneLine ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
+    if (oneLine)
+        document()->setDocumentMargin(1);
+}
+
+void DBMemo::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (oneLine_ && enter && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier)) {
+        focusNextChild();
+        return;
+    }
+    BoundTextBox<QPlainTextEdit>::keyPressEvent(event);
+}
+
+void DBMemo::insertFromMimeData(const QMimeData* source)
+{
+    if (!oneLine_ || !source->hasText()) {
+        BoundTextBox<QPlainTextEdit>::insertFromMimeData(source);
+        return;
+    }
+    static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
+    insertPlainText(source->text().replace(lineBreaks, QStringLiteral(" ")));
 }
 
 DBComboBox::DBComboBox(TableCursor& cursor, const QString& column, const QStringList& entries, Effects& effects,

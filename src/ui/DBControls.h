@@ -61,6 +61,19 @@ class DBMemo : public BoundTextBox<QPlainTextEdit> {
 
 public:
     DBMemo(store::TableCursor& cursor, const QString& column, Effects& effects, QWidget* parent = nullptr);
+
+    // A box one line high: Enter moves on to the next control as Tab does, and a pasted text's line
+    // breaks become single spaces, so that nothing typed hides on a line the box does not show. A
+    // stored text that holds line breaks is kept whole; a scroll bar shows that there is more.
+    void setOneLine(bool oneLine);
+    bool isOneLine() const { return oneLine_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    bool oneLine_ = false;
 };
 
 // A fixed list without typing, bound to a column: choosing an entry stores its text.

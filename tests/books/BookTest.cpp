@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include "support/Text.h"
 
@@ -571,6 +574,48 @@ TEST_F(BookTest, CtrlSWithTheFocusInATextFieldSavesWhatWasTyped)
     mobile->moveCursor(QTextCursor::End);
     QTest::keyClick(mobile, Qt::Key_A, Qt::ControlModifier);
     EXPECT_FALSE(mobile->textCursor().hasSelection());
+}
+
+TEST_F(BookTest, EnterInABoxOneLineHighMovesOnAndPastedLineBreaksBecomeSpaces)
+{
+    contact(s(u"王五"), s(u"男"), {}, 1);
+    db->exec(QStringLiteral("UPDATE 通讯录 SET 地址=?"), {QStringLiteral("line one\nline two")});
+    start();
+    showTab(1);
+    auto* mobile = find<ui::DBMemo>(QStringLiteral("DBMemo_gr_shj"));
+    auto* other = find<QPlainTextEdit>(QStringLiteral("DBMemo_gr_qt"));
+    for (Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        mobile->setFocus();
+        mobile->selectAll();
+        QTest::keyClicks(mobile, QStringLiteral("123"));
+        QTest::keyClick(mobile, enter);
+        EXPECT_EQ(mobile->toPlainText(), QStringLiteral("123"));
+        EXPECT_FALSE(mobile->hasFocus()) << "Enter stayed in the box";
+    }
+    // A pasted text's line breaks, of every kind, become single spaces.
+    mobile->setFocus();
+    mobile->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("123\r\n456\n789\r0"));
+    QTest::keyClick(mobile, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(mobile->toPlainText(), QStringLiteral("123 456 789 0"));
+    find<QPushButton>(QStringLiteral("Button_txlbc"))->click();
+    EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM 通讯录 WHERE 手机='123 456 789 0'")), 1);
+
+    // The large memos keep Enter as a new line.
+    other->setFocus();
+    QTest::keyClicks(other, QStringLiteral("a"));
+    QTest::keyClick(other, Qt::Key_Return);
+    QTest::keyClicks(other, QStringLiteral("b"));
+    EXPECT_EQ(other->toPlainText(), QStringLiteral("a\nb"));
+    EXPECT_TRUE(other->hasFocus());
+
+    // A stored text with line breaks is kept whole in a one-line box, with a scroll bar to show the rest.
+    showTab(1);
+    find<QTabWidget>(QStringLiteral("PageControl_txl"))->setCurrentIndex(1);
+    auto* address = find<ui::DBMemo>(QStringLiteral("DBMemo_jt_dzh"));
+    EXPECT_EQ(address->toPlainText(), QStringLiteral("line one\nline two"));
+    EXPECT_GT(address->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(address->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 TEST_F(BookTest, DoubleClickSelectsTheWholeFieldWhereListed)
