@@ -61,6 +61,21 @@ void Book::groupChoice()
     } else {
         cursors_.records.setFilter(store::Filter());
     }
+    showWhetherAddingWorks();
+}
+
+void Book::showWhetherAddingWorks()
+{
+    // "增加" and "天数" act only on a chosen group's own view; otherwise they say why they do not.
+    const QString why = showsAllGroups() ? QStringLiteral("请先选择一个分组")
+        : !groupView_                    ? QStringLiteral("请先清除搜索")
+                                         : QString();
+    page_.addButton->setEnabled(why.isEmpty());
+    page_.addButton->setToolTip(why);
+    if (page_.dayCountLabel) {
+        page_.dayCountLabel->setEnabled(why.isEmpty());
+        page_.dayCountLabel->setToolTip(why.isEmpty() ? kDayCountHint : why);
+    }
 }
 
 void Book::search()
@@ -71,6 +86,7 @@ void Book::search()
         return;
     }
     groupView_ = false;
+    showWhetherAddingWorks();
     const bool wholeBook = showsAllGroups();
     const QString field = searchField(spec(), page_.searchFieldCombo->currentText());
     if (!wholeBook && field == kCombinedSearch)
@@ -129,6 +145,7 @@ void Book::reloadGroups()
     cursors_.groups.reread();
     cursors_.recordGroups.reread();
     page_.groupCombo->syncList();
+    showWhetherAddingWorks();
 }
 
 void Book::add(int daysAfterToday)

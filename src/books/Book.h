@@ -44,6 +44,7 @@ private:
     template <class F>
     void handle(F&& work);
     bool showsAllGroups() const;
+    void showWhetherAddingWorks();
     int chosenGroupKey() const;
 
     BookPage& page_;

@@ -50,7 +50,7 @@ BookPage::BookPage(const BookSpec& bookSpec, BookCursors& cursors, store::TableC
     if (spec.dayCountEntry) {
         dayCountLabel = ui::makeLabel(this, QStringLiteral("Label_%1_tsh").arg(stem), QStringLiteral("天数"));
         // Clickable with the hand cursor, but no highlight.
-        dayCountLink = ui::LinkLabel::attach(dayCountLabel, QStringLiteral("用模板生成"), true, std::nullopt);
+        dayCountLink = ui::LinkLabel::attach(dayCountLabel, kDayCountHint, true, std::nullopt);
         dayCountSpin = new QSpinBox(this);
         dayCountSpin->setObjectName(QStringLiteral("SpinEdit_%1tsh").arg(stem));
         // No practical bound; 31 at every start, never stored.

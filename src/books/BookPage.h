@@ -16,6 +16,9 @@
 
 namespace jnh::books {
 
+// The day-count label's hint while it works.
+inline const QString kDayCountHint = QStringLiteral("用模板生成");
+
 // The controls of one book's tab, built from its BookSpec and named as documented, and their places.
 class BookPage : public QWidget {
     Q_OBJECT

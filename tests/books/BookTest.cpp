@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollBar>
+#include <functional>
+
 #include <gtest/gtest.h>
 #include "support/Text.h"
 
@@ -195,6 +197,40 @@ TEST_F(BookTest, StoredGroupThatNoLongerExistsShowsAllGroups)
     // It stays so when the settings record is written meanwhile.
     QTest::mouseClick(find<QCheckBox>(QStringLiteral("CheckBox_zdhh")), Qt::LeftButton);
     EXPECT_EQ(groups->currentText(), s(u"全部"));
+}
+
+TEST_F(BookTest, AddAndDayCountSayWhyTheyDoNothingAndWorkAgainAtOnce)
+{
+    start();
+    auto* add = find<QPushButton>(QStringLiteral("Button_bwlzj"));
+    auto* days = find<QLabel>(QStringLiteral("Label_bwl_tsh"));
+    auto* group = find<QComboBox>(QStringLiteral("DBLookupComboBox_bwlfz"));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString why; // empty: they act
+    };
+    const std::vector<Step> steps = {
+        {"a group chosen at start", [] {}, {}},
+        {"全部 chosen", [&] { choose(group, s(u"全部")); }, s(u"请先选择一个分组")},
+        {"a group again", [&] { choose(group, s(u"工作")); }, {}},
+        {"a search shown", [&] { searchFor(QStringLiteral("bwl"), s(u"标题"), s(u"标")); }, s(u"请先清除搜索")},
+        {"the search cleared", [&] { searchFor(QStringLiteral("bwl"), s(u"标题"), QString()); }, {}},
+        {"全部 with a search text", [&] {
+             choose(group, s(u"全部"));
+             searchFor(QStringLiteral("bwl"), s(u"标题"), s(u"标"));
+         }, s(u"请先选择一个分组")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(add->isEnabled(), step.why.isEmpty());
+        EXPECT_EQ(add->toolTip(), step.why);
+        EXPECT_EQ(days->isEnabled(), step.why.isEmpty());
+        EXPECT_EQ(days->toolTip(), step.why.isEmpty() ? s(u"用模板生成") : step.why);
+    }
+    // The other books' buttons follow their own book.
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("Button_txlzj"))->isEnabled());
 }
 
 TEST_F(BookTest, AddWorksOnlyInAGroupViewAndSetsTheDefaults)
