@@ -47,6 +47,7 @@ public:
     bool openUrl(const QUrl&) override { return false; }
     QDate today() override { return QDate(2026, 12, 12); }
     QString favoritesBase() override { return {}; }
+    void showTip(QWidget*, const QString&) override {}
     void minimize(QWidget*) override {}
     void terminate(int) override {}
     QStringList errors;

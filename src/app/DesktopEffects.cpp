@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QThread>
+#include <QToolTip>
 
 #include <cstdlib>
 
@@ -70,6 +71,12 @@ QDate DesktopEffects::today()
 QString DesktopEffects::favoritesBase()
 {
     return QDir::homePath();
+}
+
+void DesktopEffects::showTip(QWidget* near, const QString& text)
+{
+    // Just below the control, for a few seconds, or until the mouse leaves the control.
+    QToolTip::showText(near->mapToGlobal(QPoint(0, near->height())), text, near, QRect(), 5000);
 }
 
 void DesktopEffects::minimize(QWidget* window)

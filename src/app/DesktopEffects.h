@@ -25,6 +25,7 @@ public:
     bool openUrl(const QUrl& url) override;
     QDate today() override;
     QString favoritesBase() override;
+    void showTip(QWidget* near, const QString& text) override;
     void minimize(QWidget* window) override;
     void terminate(int exitCode) override;
 };

@@ -42,10 +42,10 @@ ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, u
     });
     onClick("Label_gr_shr", QStringLiteral("查看三节律"), true, green, [this] { Label_gr_shrClick(); });
     onClick("Label_gs_mch", QStringLiteral("复制公司信息"), false, std::nullopt, [this] {
-        copyCard(companyCard([this](const QString& c) { return value(c); }));
+        copyCard(companyCard([this](const QString& c) { return value(c); }), QStringLiteral("Label_gs_mch"));
     });
     onClick("Label_jt_dh", QStringLiteral("复制家庭信息"), false, std::nullopt, [this] {
-        copyCard(familyCard([this](const QString& c) { return value(c); }));
+        copyCard(familyCard([this](const QString& c) { return value(c); }), QStringLiteral("Label_jt_dh"));
     });
     onClick("Label_gr_site", QStringLiteral("访问个人主页"), true, blue,
             [this] { openWebAddress(effects_, value(QStringLiteral("主页"))); });
@@ -88,12 +88,13 @@ void ContactTools::showAnalysis(const QString& text)
     Memo_gr_shr->setFocus();
 }
 
-void ContactTools::copyCard(const QString& card)
+void ContactTools::copyCard(const QString& card, const QString& clickedLabel)
 {
     Memo_gr_shr->setPlainText(card);
     Memo_gr_shr->selectAll();
     // The card as built, CR LF breaks included.
     QGuiApplication::clipboard()->setText(card);
+    effects_.showTip(page_.findChild<QLabel*>(clickedLabel), QStringLiteral("已复制到剪贴板"));
 }
 
 void ContactTools::Label_gr_shrClick()

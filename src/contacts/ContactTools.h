@@ -29,7 +29,8 @@ private:
     void onClick(const char* label, const QString& hint, bool hand, std::optional<QColor> hover, F&& work);
     QString value(const QString& column) const;
     void showAnalysis(const QString& text);
-    void copyCard(const QString& card);
+    // The card into the analysis memo and onto the clipboard, said beside the label clicked.
+    void copyCard(const QString& card, const QString& clickedLabel);
     void Label_gr_shrClick();
 
     books::BookPage& page_;

@@ -79,6 +79,7 @@ void KnowledgeTools::shchtxtClick()
         throw refuse(file.errorString());
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw refuse(file.errorString());
+    effects_.showTip(book_.page().grid, QStringLiteral("已保存为 %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void KnowledgeTools::khbd_fzhdjqbClick()

@@ -33,6 +33,9 @@ public:
     // The folder under which the Favorites folder lives (the user's home).
     virtual QString favoritesBase() = 0;
 
+    // A short-lived note beside a control, saying where a tool put its result; it needs no answer.
+    virtual void showTip(QWidget* near, const QString& text) = 0;
+
     virtual void minimize(QWidget* window) = 0;
     virtual void terminate(int exitCode) = 0;
 };

@@ -95,6 +95,11 @@ TEST_F(ContactToolsTest, TheCardsGoOntoTheClipboardFromTheRecord)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), s(u"姓名：甲\r\n电话：010-1\r\n地址：北京\r\n邮编：100000\r\n"));
     showPage(0);
     EXPECT_FALSE(memo()->isVisible()); // the card was built into the hidden memo
+    // Each card says, beside the label clicked and without a box to dismiss, where it went.
+    EXPECT_EQ(effects.tips, QStringList(3, s(u"已复制到剪贴板")));
+    EXPECT_EQ(effects.tipPlaces, (QStringList{QStringLiteral("Label_gs_mch"), QStringLiteral("Label_gs_mch"),
+                                              QStringLiteral("Label_jt_dh")}));
+    EXPECT_TRUE(effects.informations.isEmpty());
 
     // The builders read the record: text still in a box with the focus is not seen.
     showPage(1);

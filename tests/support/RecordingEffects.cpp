@@ -1,5 +1,7 @@
 #include "support/RecordingEffects.h"
 
+#include <QWidget>
+
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -94,6 +96,12 @@ QDate RecordingEffects::today()
 QString RecordingEffects::favoritesBase()
 {
     return favoritesFolder;
+}
+
+void RecordingEffects::showTip(QWidget* near, const QString& text)
+{
+    tips << text;
+    tipPlaces << (near ? near->objectName() : QString());
 }
 
 void RecordingEffects::minimize(QWidget*)

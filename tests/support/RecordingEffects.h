@@ -22,6 +22,7 @@ public:
     bool openUrl(const QUrl& url) override;
     QDate today() override;
     QString favoritesBase() override;
+    void showTip(QWidget* near, const QString& text) override;
     void minimize(QWidget* window) override;
     void terminate(int exitCode) override;
 
@@ -29,6 +30,8 @@ public:
     QStringList informations;
     QStringList confirmations;
     QList<QUrl> openedUrls;
+    QStringList tips;
+    QStringList tipPlaces; // object names of the controls the tips stood beside
     int minimizeCount = 0;
     std::optional<int> terminatedWith;
 

@@ -133,6 +133,10 @@ TEST_F(NoteAndSiteToolsTest, ANoteBecomesATextFileNamedAfterItsTitle)
     choose("shchtxt");
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(test::readAll(folder.path(s(u"笔记.txt"))), gb(s(u"一\r\n二")));
+    // Where it went, with the full path, beside the grid; no box to dismiss.
+    EXPECT_EQ(effects.tips, QStringList{s(u"已保存为 ") + QDir::toNativeSeparators(folder.path(s(u"笔记.txt")))});
+    EXPECT_EQ(effects.tipPlaces, QStringList{QStringLiteral("DBGrid_khbd_bg")});
+    EXPECT_TRUE(effects.informations.isEmpty());
 
     // A title that cannot be a file name writes nothing anywhere.
     for (const char16_t* title : {u"a/b", u"a\\b", u"a:b", u"a*b", u"a?b", u"a\"b", u"a<b", u"a>b", u"a|b", u"../up"}) {
@@ -144,6 +148,7 @@ TEST_F(NoteAndSiteToolsTest, ANoteBecomesATextFileNamedAfterItsTitle)
         const QStringList before = QDir(folder.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         choose("shchtxt");
         ASSERT_EQ(effects.errors.size(), 1);
+        EXPECT_EQ(effects.tips.size(), 1); // a failure says nothing was saved, and nothing else
         EXPECT_TRUE(effects.errors.front().startsWith(QStringLiteral("Cannot create file \"")));
         EXPECT_TRUE(effects.errors.front().contains(QString::fromUtf16(title) + QStringLiteral(".txt\". ")));
         EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -188,7 +193,8 @@ TEST_F(NoteAndSiteToolsTest, ARightClickIntoTheCurrentCellsEditorOpensTheColumns
         QApplication::sendEvent(editor, &rightClick);
         EXPECT_TRUE(menu->isVisible());
         menu->hide();
-        EXPECT_FALSE(std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        EXPECT_FALSE(std::any_of(windows.cbegin(), windows.cend(),
                                  [menu](QWidget* w) { return w != menu && qobject_cast<QMenu*>(w) && w->isVisible(); }))
             << "the editor's own menu opened";
     }
