@@ -1,5 +1,5 @@
-// Compacts the data file given on the command line again and again until it is killed: the crash
-// test kills it at random moments and then checks the data file.
+// Compacts the data file given on the command line, for the crash test. With a step number it kills
+// itself at that step of one compaction; without, it compacts again and again until it is killed.
 #include "store/Compaction.h"
 
 #include <jnh/BuildSettings.h>
@@ -7,19 +7,30 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 3) {
-        std::fputs("usage: compaction_child DATA COPY\n", stderr);
+    if (arguments.size() != 3 && arguments.size() != 4) {
+        std::fputs("usage: compaction_child DATA COPY [STEP]\n", stderr);
         return 2;
+    }
+    const QByteArray key(jnh::build::kDatabaseKey);
+    if (arguments.size() == 4) {
+        const int killAt = arguments[3].toInt();
+        jnh::store::compactDataFile(arguments[1], arguments[2], key, [killAt](jnh::store::CompactionStep step) {
+            if (int(step) == killAt)
+                std::raise(SIGKILL); // as sudden as a power cut: no clean-up of any kind runs
+        });
+        std::fputs("step never reached\n", stderr);
+        return 3;
     }
     for (;;) {
         try {
-            jnh::store::compactDataFile(arguments[1], arguments[2], QByteArray(jnh::build::kDatabaseKey));
+            jnh::store::compactDataFile(arguments[1], arguments[2], key);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "%s\n", error.what());
         }

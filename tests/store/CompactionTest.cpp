@@ -117,30 +117,36 @@ TEST_F(CompactionTest, ACopyLeftByAnEarlierRunIsReplaced)
 }
 
 // A compaction killed at any moment leaves a data file that opens with the key, is sound and holds
-// every row.
-TEST_F(CompactionTest, KilledAtRandomMomentsTheDataFileIsAlwaysWhole)
+// every row: killed at each of its steps, then at random moments. Nothing here depends on timing.
+TEST_F(CompactionTest, KilledAtAnyMomentTheDataFileIsAlwaysWhole)
 {
     const qint64 memos = count(data, tables::kMemo);
-    int killedWhileWorking = 0;
-    int completed = 0;
+    const auto expectWhole = [&] {
+        ASSERT_TRUE(QFileInfo::exists(data));
+        EXPECT_EQ(integrity(data), QStringLiteral("ok"));
+        EXPECT_EQ(count(data, tables::kMemo), memos);
+        EXPECT_FALSE(readAll(data).startsWith("SQLite format 3"));
+    };
+    for (CompactionStep step : {CompactionStep::WriteCopy, CompactionStep::CheckCopy, CompactionStep::PutInPlace}) {
+        SCOPED_TRACE(int(step));
+        QProcess child;
+        child.start(QStringLiteral(JNH_COMPACTION_CHILD), {data, copy, QString::number(int(step))});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
+        expectWhole();
+    }
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE(round);
         QProcess child;
         child.start(QStringLiteral(JNH_COMPACTION_CHILD), {data, copy});
         ASSERT_TRUE(child.waitForStarted());
         QThread::msleep(QRandomGenerator::global()->bounded(20, 400));
-        killedWhileWorking += child.state() == QProcess::Running;
+        EXPECT_EQ(child.state(), QProcess::Running) << "the child ended by itself";
         child.kill(); // SIGKILL
         ASSERT_TRUE(child.waitForFinished());
-        completed += int(child.readAllStandardOutput().count("compacted"));
         EXPECT_EQ(child.readAllStandardError(), QByteArray()) << "a compaction failed";
-        ASSERT_TRUE(QFileInfo::exists(data));
-        EXPECT_EQ(integrity(data), QStringLiteral("ok"));
-        EXPECT_EQ(count(data, tables::kMemo), memos);
-        EXPECT_FALSE(readAll(data).startsWith("SQLite format 3"));
+        expectWhole();
     }
-    EXPECT_EQ(killedWhileWorking, 50);
-    EXPECT_GT(completed, 0); // the kills fell before, during and after whole compactions
 }
 
 } // namespace
