@@ -91,8 +91,6 @@ public:
         exec(QStringLiteral("COMMIT"));
     }
 
-    sqlite3* handle() const { return db_; }
-
 private:
     void registerMatchingFunctions();
 

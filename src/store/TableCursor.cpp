@@ -197,21 +197,6 @@ std::vector<qint64> TableCursor::keysMatching(const std::vector<Filter>& filters
     return keys;
 }
 
-void TableCursor::rereadBooleanColumn(const QString& column)
-{
-    requireActive();
-    const int index = columnIndex(column);
-    if (table_->columns[std::size_t(index)].type != ColumnType::Boolean)
-        throw DbError(QStringLiteral("列“%1”不是布尔列。").arg(column));
-    endEdit();
-    Statement select = db_->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2")
-                                        .arg(quotedName(tableName()), quotedName(table_->columns[std::size_t(index)].storedName())));
-    std::vector<qint64> trueKeys;
-    while (select.step())
-        trueKeys.push_back(select.integer(0));
-    showBooleanColumn(column, std::move(trueKeys));
-}
-
 void TableCursor::showBooleanColumn(const QString& column, std::vector<qint64> trueKeys)
 {
     requireActive();

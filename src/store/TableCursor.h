@@ -129,12 +129,9 @@ public:
     // The keys of every record of the table (whatever the view) that passes all the filters.
     std::vector<qint64> keysMatching(const std::vector<Filter>& filters) const;
 
-    // Reads one boolean column of every record from the file again, after statements have changed
-    // it and nothing else; cheaper than a whole re-read, with the same result: the view is filtered
-    // anew and its first record made current. Ends a pending edit first.
-    void rereadBooleanColumn(const QString& column);
-    // The same, with the keys of the records whose value is true given instead of read: for a data
-    // file that cannot be written, where the program keeps such values in memory only.
+    // Sets one boolean column of every record to true for the given keys and false for the others,
+    // after statements have written it in the file (or, for a file that cannot be written, in memory
+    // only): the view is filtered anew and its first record made current. Ends a pending edit first.
     void showBooleanColumn(const QString& column, std::vector<qint64> trueKeys);
 
 

@@ -190,18 +190,23 @@ TEST_F(TableCursorTest, KeysMatchingLooksAtTheWholeTableWhateverTheView)
     EXPECT_EQ(title.text(0), s(u"乙会议"));
 }
 
-TEST_F(TableCursorTest, RereadOfAFlagColumnShowsWhatStatementsWrote)
+TEST_F(TableCursorTest, AFlagColumnShownFromKeysFiltersTheViewAnew)
 {
     memo.setFilter(Filter::flagSet());
     EXPECT_EQ(memo.recordCount(), 0);
-    db->exec(QStringLiteral("UPDATE 备忘录 SET 筛选=1 WHERE 分组=1"));
-    memo.rereadBooleanColumn(s(u"筛选"));
+    const auto keysWhere = [&](const QString& where) {
+        Statement select = db->prepare(QStringLiteral("SELECT rowid FROM 备忘录 WHERE ") + where);
+        std::vector<qint64> keys;
+        while (select.step())
+            keys.push_back(select.integer(0));
+        return keys;
+    };
+    memo.showBooleanColumn(s(u"筛选"), keysWhere(QStringLiteral("分组=1")));
     EXPECT_EQ(titles(), (QStringList{s(u"乙会议"), s(u"丙总结"), s(u"丁")}));
     EXPECT_EQ(memo.recNo(), 1);
-    db->exec(QStringLiteral("UPDATE 备忘录 SET 筛选=0 WHERE 标题=?"), {s(u"丁")});
-    memo.rereadBooleanColumn(s(u"筛选"));
+    memo.showBooleanColumn(s(u"筛选"), keysWhere(QStringLiteral("分组=1 AND 标题<>'丁'")));
     EXPECT_EQ(titles(), (QStringList{s(u"乙会议"), s(u"丙总结")}));
-    EXPECT_THROW(memo.rereadBooleanColumn(s(u"标题")), DbError);
+    EXPECT_THROW(memo.showBooleanColumn(s(u"标题"), {}), DbError);
 }
 
 TEST_F(TableCursorTest, EditOnAnEmptyViewInsertsAndPostPlacesTheRecord)
