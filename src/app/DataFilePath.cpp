@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace jnh::app {
 
 QString portableDataFilePath(const QString& executablePath)
@@ -18,16 +20,31 @@ QString portableDataFilePath(const QString& executablePath)
 QString dataFilePathFor(const QString& executablePath, const DataFolderFacts& facts)
 {
     const QString portable = portableDataFilePath(executablePath);
-    if (facts.portableFileExists || facts.executableFolderWritable)
+    if (!facts.systemPrefix
+        && (facts.portableFileExists || (facts.executableFolderWritable && facts.executableFolderOwned)))
         return portable;
     return facts.dataHome + QStringLiteral("/jinnanghe/") + QFileInfo(portable).fileName();
+}
+
+bool isSystemPrefix(const QString& folder)
+{
+    const QString path = QDir::cleanPath(folder) + QLatin1Char('/');
+    for (const char* prefix : {"/usr/", "/opt/"}) {
+        if (path.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    return false;
 }
 
 QString dataFilePath(const QString& executablePath)
 {
     DataFolderFacts facts;
+    const QFileInfo folder(QFileInfo(executablePath).absolutePath());
+    const QString resolved = folder.canonicalFilePath();
+    facts.systemPrefix = isSystemPrefix(resolved.isEmpty() ? folder.absoluteFilePath() : resolved);
     facts.portableFileExists = QFileInfo::exists(portableDataFilePath(executablePath));
-    facts.executableFolderWritable = QFileInfo(QFileInfo(executablePath).absolutePath()).isWritable();
+    facts.executableFolderWritable = folder.isWritable();
+    facts.executableFolderOwned = folder.ownerId() == ::geteuid();
     // $XDG_DATA_HOME when set, else ~/.local/share.
     facts.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return dataFilePathFor(executablePath, facts);

@@ -14,11 +14,18 @@ struct DataFolderFacts {
     bool portableFileExists = false;       // a data file already sits beside the executable
     bool executableFolderWritable = false;
     QString dataHome;                      // $XDG_DATA_HOME, or ~/.local/share
+    bool executableFolderOwned = true;     // the user running the program owns the folder
+    bool systemPrefix = false;             // the folder is under /usr or /opt
 };
 
+// An installed program, whoever runs it (root too, who may write anywhere): the executable's folder
+// is under /usr or /opt.
+bool isSystemPrefix(const QString& folder);
+
 // Beside the executable when a data file is already there (used in place, even read-only) or when
-// that folder can be written (the portable use); otherwise, as for an installed program, in the
-// program's folder of the user's data home: <data home>/jinnanghe/<the same file name>.
+// that folder can be written and is the user's own (the portable use); otherwise, and always for a
+// program in a system prefix, in the program's folder of the user's data home:
+// <data home>/jinnanghe/<the same file name>.
 QString dataFilePathFor(const QString& executablePath, const DataFolderFacts& facts);
 
 // The same, from the file system and the environment as they are.

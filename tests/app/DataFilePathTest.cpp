@@ -26,16 +26,37 @@ TEST(DataFilePathTest, AnInstalledProgramKeepsItsDataInTheUsersDataFolder)
         bool fileBeside;
         bool folderWritable;
         const char* expected;
+        bool folderOwned = true;
+        bool systemPrefix = false;
     };
+    const char* beside = "/stick/tools/jinnanghe.dat";
+    const char* dataHome = "/home/u/.local/share/jinnanghe/jinnanghe.dat";
     const std::vector<Case> cases = {
-        {false, true, "/stick/tools/jinnanghe.dat"},                  // portable: the folder can be written
-        {true, true, "/stick/tools/jinnanghe.dat"},
-        {false, false, "/home/u/.local/share/jinnanghe/jinnanghe.dat"}, // installed
-        {true, false, "/stick/tools/jinnanghe.dat"},                  // a file beside a read-only program: used in place
+        {false, true, beside},   // portable: the folder can be written
+        {true, true, beside},
+        {false, false, dataHome}, // installed
+        {true, false, beside},   // a file beside a read-only program: used in place
+        {false, true, dataHome, false},       // a folder of someone else's that this user may write to
+        {true, true, beside, false},          // ... where a data file already is
+        {false, true, dataHome, true, true},  // root running a program in /usr/bin
+        {true, true, dataHome, true, true},   // even where root's file was put beside it before
+        {false, false, dataHome, false, true},
     };
     for (const Case& c : cases) {
-        const DataFolderFacts facts{c.fileBeside, c.folderWritable, QStringLiteral("/home/u/.local/share")};
+        const DataFolderFacts facts{c.fileBeside, c.folderWritable, QStringLiteral("/home/u/.local/share"), c.folderOwned,
+                                    c.systemPrefix};
         EXPECT_EQ(dataFilePathFor(QStringLiteral("/stick/tools/jinnanghe"), facts), QString::fromLatin1(c.expected))
-            << c.fileBeside << c.folderWritable;
+            << c.fileBeside << c.folderWritable << c.folderOwned << c.systemPrefix;
     }
+}
+
+TEST(DataFilePathTest, SystemPrefixesAreUsrAndOpt)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"/usr/bin", true}, {"/usr", true}, {"/usr/local/bin", true}, {"/opt/jinnanghe/bin", true},
+        {"/usr/bin/", true}, {"/usrlocal/bin", false}, {"/optional", false}, {"/home/u/usr/bin", false},
+        {"/home/u/bin", false}, {"/media/stick", false},
+    };
+    for (const auto& [folder, system] : cases)
+        EXPECT_EQ(isSystemPrefix(QString::fromLatin1(folder)), system) << folder;
 }
