@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QLabel>
 #include <QThread>
+#include <QTimer>
 #include <QToolTip>
 
 #include <cstdlib>
@@ -75,8 +77,19 @@ QString DesktopEffects::favoritesBase()
 
 void DesktopEffects::showTip(QWidget* near, const QString& text)
 {
-    // Just below the control, for a few seconds, or until the mouse leaves the control.
-    QToolTip::showText(near->mapToGlobal(QPoint(0, near->height())), text, near, QRect(), 5000);
+    // A tooltip window of its own, just below the control, for a few seconds: Qt's own tooltip
+    // hides at the click that asked for it and gives way to the control's hint.
+    auto* tip = new QLabel(text, near->window(), Qt::ToolTip);
+    tip->setObjectName(QStringLiteral("ResultTip"));
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->setPalette(QToolTip::palette());
+    tip->setFont(QToolTip::font());
+    tip->setMargin(3);
+    tip->setFrameStyle(QFrame::Box | QFrame::Plain);
+    tip->adjustSize();
+    tip->move(near->mapToGlobal(QPoint(0, near->height() + 2)));
+    tip->show();
+    QTimer::singleShot(std::chrono::seconds(4), tip, &QWidget::close);
 }
 
 void DesktopEffects::minimize(QWidget* window)
