@@ -71,13 +71,13 @@ SilentEffects& effects()
 }
 
 // One main window on the generated file, opened once for all cases but open_all.
-app::TForm_jnh& window()
+app::MainWindow& window()
 {
-    static app::TForm_jnh* instance = [] {
-        auto* w = new app::TForm_jnh(effects(), *new app::MainData, executableFor(dataFile()));
+    static app::MainWindow* instance = [] {
+        auto* w = new app::MainWindow(effects(), *new app::MainData, executableFor(dataFile()));
         // Shown for the paging case: the whole-file check behind it would only blur the cases after.
         w->setFileCheck([](const QString&) { return QString(); });
-        w->FormCreate();
+        w->startUp();
         return w;
     }();
     return *instance;
@@ -138,8 +138,8 @@ void open_all(benchmark::State& state)
     timer.start();
     for (auto _ : state) {
         app::MainData data;
-        app::TForm_jnh w(effects(), data, executableFor(dataFile()));
-        w.FormCreate();
+        app::MainWindow w(effects(), data, executableFor(dataFile()));
+        w.startUp();
         benchmark::DoNotOptimize(data.book(1).records.recordCount());
     }
     report(state, timer, QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 备忘录分组; SELECT * FROM 备忘录; "
@@ -155,8 +155,8 @@ void first_paint(benchmark::State& state)
     timer.start();
     for (auto _ : state) {
         auto data = std::make_unique<app::MainData>();
-        auto w = std::make_unique<app::TForm_jnh>(effects(), *data, executableFor(dataFile()));
-        w->FormCreate();
+        auto w = std::make_unique<app::MainWindow>(effects(), *data, executableFor(dataFile()));
+        w->startUp();
         w->show();
         w->repaint(); // paints at once, as the first expose does
         // The whole-file check behind the window ends with it, outside the time.
@@ -371,8 +371,8 @@ void compact(benchmark::State& state)
     if (!QFileInfo::exists(file))
         QFile::copy(dataFile(), file);
     app::MainData data;
-    app::TForm_jnh w(effects(), data, executableFor(file));
-    w.FormCreate();
+    app::MainWindow w(effects(), data, executableFor(file));
+    w.startUp();
     auto* button = w.findChild<QPushButton*>(QStringLiteral("Button_ys"));
     QElapsedTimer timer;
     timer.start();

@@ -25,7 +25,7 @@ MakerContacts builtInMakerContacts()
             QString::fromUtf8(build::kMakerContact)};
 }
 
-TForm_gy::TForm_gy(ui::Effects& effects, const MakerContacts& maker, QWidget& mainWindow)
+AboutDialog::AboutDialog(ui::Effects& effects, const MakerContacts& maker, QWidget& mainWindow)
     : QDialog(&mainWindow), effects_(effects)
 {
     ui::setUpMainWindowDialog(this, QStringLiteral("Form_gy"), QStringLiteral("关于 锦囊盒"), kClientSize, mainWindow);
@@ -64,14 +64,14 @@ TForm_gy::TForm_gy(ui::Effects& effects, const MakerContacts& maker, QWidget& ma
     }
 }
 
-QLabel* TForm_gy::closingLabel(const char* name, const QString& text, QPoint at)
+QLabel* AboutDialog::closingLabel(const char* name, const QString& text, QPoint at)
 {
     QLabel* label = ui::makeLabel(this, QString::fromLatin1(name), text, at);
     label->installEventFilter(this);
     return label;
 }
 
-void TForm_gy::mousePressEvent(QMouseEvent* event)
+void AboutDialog::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         close();
@@ -79,7 +79,7 @@ void TForm_gy::mousePressEvent(QMouseEvent* event)
         QDialog::mousePressEvent(event);
 }
 
-bool TForm_gy::eventFilter(QObject* watched, QEvent* event)
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         close();

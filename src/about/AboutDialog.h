@@ -21,11 +21,11 @@ MakerContacts builtInMakerContacts();
 // The about box: the program's name and version, the maker's contacts with the home page and the
 // e-mail address as links that keep the box open, and the program's icon; a click anywhere else
 // closes it.
-class TForm_gy : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TForm_gy(ui::Effects& effects, const MakerContacts& maker, QWidget& mainWindow);
+    AboutDialog(ui::Effects& effects, const MakerContacts& maker, QWidget& mainWindow);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override; // the background closes the box

@@ -42,7 +42,7 @@ void changeAccount(ui::Effects& effects, QDialog* dialog, store::TableCursor& us
 
 } // namespace
 
-TForm_xgmm::TForm_xgmm(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
+ChangePasswordDialog::ChangePasswordDialog(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
     : QDialog(parent), effects_(effects), user_(user)
 {
     setUpFixedDialog(this, QStringLiteral("Form_xgmm"), QStringLiteral("修改密码"), QSize(244, 114), *parent);
@@ -52,14 +52,14 @@ TForm_xgmm::TForm_xgmm(ui::Effects& effects, store::TableCursor& user, QWidget* 
     Edit_xmm = makePasswordBox(this, QStringLiteral("Edit_xmm"), QRect(88, 32, 145, 21));
     makeLabel(this, QStringLiteral("Label4"), QStringLiteral("确认新密码:"), QPoint(12, 60));
     Edit_qrxmm = makePasswordBox(this, QStringLiteral("Edit_qrxmm"), QRect(88, 56, 145, 21));
-    QPushButton* ok = addButtons(this, 244, effects_, [this] { Button_dlClick(); });
+    QPushButton* ok = addButtons(this, 244, effects_, [this] { confirmChange(); });
     setTabOrder(Edit_jmm, Edit_xmm);
     setTabOrder(Edit_xmm, Edit_qrxmm);
     setTabOrder(Edit_qrxmm, ok);
     Edit_jmm->setFocus();
 }
 
-void TForm_xgmm::Button_dlClick()
+void ChangePasswordDialog::confirmChange()
 {
     const auto newPasswordsAgree = [this] {
         if (Edit_xmm->text() == Edit_qrxmm->text())
@@ -72,7 +72,7 @@ void TForm_xgmm::Button_dlClick()
                   [this] { return passwordDigest(Edit_xmm->text()); }, texts::kPasswordChanged);
 }
 
-TForm_xgyhm::TForm_xgyhm(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
+ChangeUserNameDialog::ChangeUserNameDialog(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
     : QDialog(parent), effects_(effects), user_(user)
 {
     setUpFixedDialog(this, QStringLiteral("Form_xgyhm"), QStringLiteral("修改用户名"), QSize(234, 114), *parent);
@@ -85,13 +85,13 @@ TForm_xgyhm::TForm_xgyhm(ui::Effects& effects, store::TableCursor& user, QWidget
     Edit_xyhm = makeTextBox(this, QStringLiteral("Edit_xyhm"), QRect(80, 32, 143, 21));
     makeLabel(this, QStringLiteral("Label3"), QStringLiteral("您的密码:"), QPoint(12, 60));
     Edit_jmm = makePasswordBox(this, QStringLiteral("Edit_jmm"), QRect(80, 56, 143, 21));
-    QPushButton* ok = addButtons(this, 234, effects_, [this] { Button_dlClick(); });
+    QPushButton* ok = addButtons(this, 234, effects_, [this] { confirmChange(); });
     setTabOrder(Edit_xyhm, Edit_jmm);
     setTabOrder(Edit_jmm, ok);
     Edit_xyhm->setFocus();
 }
 
-void TForm_xgyhm::Button_dlClick()
+void ChangeUserNameDialog::confirmChange()
 {
     // The new name is stored exactly as typed, blanks and all.
     changeAccount(effects_, this, user_, Edit_jmm, [] { return true; }, kUserColumn,

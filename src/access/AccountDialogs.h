@@ -10,14 +10,14 @@ class QLineEdit;
 namespace jnh::access {
 
 // Change the password: the current one, then the new one twice. Frees itself when closed.
-class TForm_xgmm : public QDialog {
+class ChangePasswordDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TForm_xgmm(ui::Effects& effects, store::TableCursor& user, QWidget* parent);
+    ChangePasswordDialog(ui::Effects& effects, store::TableCursor& user, QWidget* parent);
 
 private:
-    void Button_dlClick();
+    void confirmChange();
 
     ui::Effects& effects_;
     store::TableCursor& user_;
@@ -27,14 +27,14 @@ private:
 };
 
 // Change the user name, given the current password. Frees itself when closed.
-class TForm_xgyhm : public QDialog {
+class ChangeUserNameDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TForm_xgyhm(ui::Effects& effects, store::TableCursor& user, QWidget* parent);
+    ChangeUserNameDialog(ui::Effects& effects, store::TableCursor& user, QWidget* parent);
 
 private:
-    void Button_dlClick();
+    void confirmChange();
 
     ui::Effects& effects_;
     store::TableCursor& user_;

@@ -11,7 +11,7 @@
 
 namespace jnh::access {
 
-TForm_dl::TForm_dl(ui::Effects& effects, QWidget& mainWindow, store::TableCursor& user)
+LoginDialog::LoginDialog(ui::Effects& effects, QWidget& mainWindow, store::TableCursor& user)
     : effects_(effects), mainWindow_(&mainWindow), user_(user)
 {
     setUpFixedDialog(this, QStringLiteral("Form_dl"), QStringLiteral("登录"), QSize(228, 93), mainWindow);
@@ -27,12 +27,12 @@ TForm_dl::TForm_dl(ui::Effects& effects, QWidget& mainWindow, store::TableCursor
     setTabOrder(Edit_mm, login);
     setTabOrder(login, cancel);
     setTabOrder(cancel, Edit_yhm);
-    connect(login, &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_dlClick(); }); });
-    connect(cancel, &QPushButton::clicked, this, &TForm_dl::Button_qxClick);
-    ui::guarded(effects_, this, [this] { FormCreate(); });
+    connect(login, &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { logIn(); }); });
+    connect(cancel, &QPushButton::clicked, this, &LoginDialog::endProgram);
+    ui::guarded(effects_, this, [this] { startUp(); });
 }
 
-void TForm_dl::FormCreate()
+void LoginDialog::startUp()
 {
     Edit_yhm->setText(user_.text(kUserColumn));
     if (isAccountPassword(user_, Edit_mm->text())) {
@@ -46,7 +46,7 @@ void TForm_dl::FormCreate()
     Edit_mm->setFocus();
 }
 
-void TForm_dl::Button_dlClick()
+void LoginDialog::logIn()
 {
     if (isAccountPassword(user_, Edit_mm->text())) {
         showMainWindow();
@@ -62,22 +62,22 @@ void TForm_dl::Button_dlClick()
     }
 }
 
-void TForm_dl::showMainWindow()
+void LoginDialog::showMainWindow()
 {
     if (mainWindow_)
         mainWindow_->show();
 }
 
-void TForm_dl::Button_qxClick()
+void LoginDialog::endProgram()
 {
     // Ends the program at once: nothing is saved, the main window's closing step does not run.
     effects_.terminate(0);
 }
 
-void TForm_dl::keyPressEvent(QKeyEvent* event)
+void LoginDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Button_qxClick();
+        endProgram();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -85,12 +85,12 @@ void TForm_dl::keyPressEvent(QKeyEvent* event)
 
 void deleteOpenLoginDialogs()
 {
-    QList<QPointer<TForm_dl>> open;
+    QList<QPointer<LoginDialog>> open;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<TForm_dl*>(widget))
+        if (auto* dialog = qobject_cast<LoginDialog*>(widget))
             open.push_back(dialog);
     }
-    for (const QPointer<TForm_dl>& dialog : open)
+    for (const QPointer<LoginDialog>& dialog : open)
         delete dialog.data();
 }
 

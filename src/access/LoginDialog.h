@@ -12,11 +12,11 @@ namespace jnh::access {
 
 // The login dialog: stands between the user and the main window at start and after "离开". With
 // no password set it shows the main window at once and closes itself without ever being shown.
-class TForm_dl : public QDialog {
+class LoginDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TForm_dl(ui::Effects& effects, QWidget& mainWindow, store::TableCursor& user);
+    LoginDialog(ui::Effects& effects, QWidget& mainWindow, store::TableCursor& user);
 
     // Whether the creation found no password and handed over to the main window already.
     bool closedAtCreation() const { return closedAtCreation_; }
@@ -25,9 +25,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override; // Esc is "取消"
 
 private:
-    void FormCreate();
-    void Button_dlClick();
-    void Button_qxClick();
+    void startUp();
+    void logIn();
+    void endProgram();
     void showMainWindow();
 
     ui::Effects& effects_;

@@ -27,7 +27,7 @@ QString sizeText(qint64 bytes)
 
 } // namespace
 
-BackupDialog::BackupDialog(ui::Effects& effects, TForm_jnh& window)
+BackupDialog::BackupDialog(ui::Effects& effects, MainWindow& window)
     : QDialog(&window), effects_(effects), window_(window)
 {
     ui::setUpMainWindowDialog(this, QStringLiteral("Form_bf"), QStringLiteral("备份与恢复"), kClientSize, window);

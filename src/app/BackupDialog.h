@@ -11,7 +11,7 @@ class QTableWidget;
 
 namespace jnh::app {
 
-class TForm_jnh;
+class MainWindow;
 
 // "备份与恢复": the copies of the data file, newest first (when, size, records per book), a copy
 // now, and putting the chosen copy back.
@@ -19,7 +19,7 @@ class BackupDialog : public QDialog {
     Q_OBJECT
 
 public:
-    BackupDialog(ui::Effects& effects, TForm_jnh& window);
+    BackupDialog(ui::Effects& effects, MainWindow& window);
 
 private:
     void fill();
@@ -27,7 +27,7 @@ private:
     void restoreChosen();
 
     ui::Effects& effects_;
-    TForm_jnh& window_;
+    MainWindow& window_;
     QList<store::backups::Copy> copies_;
     QTableWidget* ListView_bf = nullptr;
     QLabel* Label_bfwz = nullptr;

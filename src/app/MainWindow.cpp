@@ -65,7 +65,7 @@ constexpr QPoint kDesignPosition(241, 94);
 
 } // namespace
 
-TForm_jnh::TForm_jnh(ui::Effects& effects, MainData& data, QString executablePath, QWidget* parent)
+MainWindow::MainWindow(ui::Effects& effects, MainData& data, QString executablePath, QWidget* parent)
     : QWidget(parent), effects_(effects), executablePath_(std::move(executablePath)), data_(data)
 {
     setObjectName(QStringLiteral("Form_jnh"));
@@ -77,9 +77,9 @@ TForm_jnh::TForm_jnh(ui::Effects& effects, MainData& data, QString executablePat
     resize(kDesignClientSize);
 }
 
-TForm_jnh::~TForm_jnh() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm_jnh::buildPages()
+void MainWindow::buildPages()
 {
     Page = new BookTabs(this);
     Page->setObjectName(QStringLiteral("Page"));
@@ -98,32 +98,32 @@ void TForm_jnh::buildPages()
     new tools::SiteTools(*books_[books::SiteBook], effects_);
 }
 
-void TForm_jnh::buildHiddenCommands()
+void MainWindow::buildHiddenCommands()
 {
     // The hidden menu's keyboard commands: Ctrl+S saves the book on the active tab.
     auto* save = new QAction(QStringLiteral("保存"), this);
     save->setObjectName(QStringLiteral("menu_bc"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setShortcutContext(Qt::WindowShortcut);
-    connect(save, &QAction::triggered, this, [this] { ui::guarded(effects_, this, [this] { menu_bcClick(); }); });
+    connect(save, &QAction::triggered, this, [this] { ui::guarded(effects_, this, [this] { saveActiveBook(); }); });
     addAction(save);
     // Ctrl+A is taken and does nothing anywhere in the window, text boxes included.
     qApp->installEventFilter(this);
 }
 
-void TForm_jnh::Button_lkClick()
+void MainWindow::lock()
 {
     // The lock: what is pending in the books is saved first, since the login dialog's "取消" ends the
     // program at once; a refused save leaves the window open. Only the right password brings it back.
     saveBooks();
     hide();
-    auto* login = new access::TForm_dl(effects_, *this, data_.user());
+    auto* login = new access::LoginDialog(effects_, *this, data_.user());
     if (!login->closedAtCreation())
         login->raise();
     effects_.minimize(login->closedAtCreation() ? static_cast<QWidget*>(this) : login);
 }
 
-void TForm_jnh::Button_fzClick()
+void MainWindow::openGroupDialog()
 {
     const int tab = Page->currentIndex();
     if (tab < 0 || tab >= books::kBookCount)
@@ -133,20 +133,20 @@ void TForm_jnh::Button_fzClick()
     groups.close();
     groups.setTableName(book.spec().groupTable);
     groups.open();
-    auto* dialog = new groups::TForm_fz(effects_, groups, *this);
+    auto* dialog = new groups::GroupDialog(effects_, groups, *this);
     // The book's group lists follow the dialog's changes when it closes, however it closes.
     connect(dialog, &QDialog::finished, this, [this, &book] { ui::guarded(effects_, this, [&book] { book.reloadGroups(); }); });
     dialog->open();
 }
 
-void TForm_jnh::menu_bcClick()
+void MainWindow::saveActiveBook()
 {
     const int tab = Page->currentIndex();
     if (tab >= 0 && tab < books::kBookCount)
         books_[std::size_t(tab)]->save();
 }
 
-bool TForm_jnh::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -159,7 +159,7 @@ bool TForm_jnh::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm_jnh::buildTopRow()
+void MainWindow::buildTopRow()
 {
     CheckBox_zdhh = new QCheckBox(QStringLiteral("自动换行"), this);
     CheckBox_zdhh->setObjectName(QStringLiteral("CheckBox_zdhh"));
@@ -179,7 +179,7 @@ void TForm_jnh::buildTopRow()
         topButtons_[i] = button;
     }
     connect(topButtons_[kQuitButton], &QPushButton::clicked, this, [this] { close(); });
-    connect(topButtons_[kCompactButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_ysClick(); }); });
+    connect(topButtons_[kCompactButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { compact(); }); });
     // The copies of the data file are kept beside compaction: a right-click on its button.
     auto* backupMenu = new QMenu(this);
     backupMenu->setObjectName(QStringLiteral("PopupMenu_ys"));
@@ -191,37 +191,37 @@ void TForm_jnh::buildTopRow()
         backupMenu->popup(topButtons_[kCompactButton]->mapToGlobal(at));
     });
     connect(topButtons_[kAboutButton], &QPushButton::clicked, this, [this] {
-        (new about::TForm_gy(effects_, about::builtInMakerContacts(), *this))->open();
+        (new about::AboutDialog(effects_, about::builtInMakerContacts(), *this))->open();
     });
-    connect(topButtons_[kGroupButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_fzClick(); }); });
+    connect(topButtons_[kGroupButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { openGroupDialog(); }); });
     connect(CheckBox_zdhh, &QCheckBox::clicked, this, [this] {
         ui::guarded(effects_, this, [this] {
             refuseOptionChangeWhenReadOnly(CheckBox_zdhh);
-            CheckBox_zdhhClick();
+            applyWordWrapOption();
         });
     });
     connect(CheckBox_qm, &QCheckBox::clicked, this, [this] {
         ui::guarded(effects_, this, [this] {
             refuseOptionChangeWhenReadOnly(CheckBox_qm);
-            CheckBox_qmClick();
+            applyStayOnTopOption();
         });
     });
     connect(topButtons_[kFontButton], &QPushButton::clicked, this, [this] {
         ui::guarded(effects_, this, [this] {
             refuseOptionChangeWhenReadOnly(nullptr);
-            Button_ztClick();
+            chooseTextFont();
         });
     });
-    connect(topButtons_[kLockButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { Button_lkClick(); }); });
+    connect(topButtons_[kLockButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { lock(); }); });
     connect(topButtons_[kPasswordButton], &QPushButton::clicked, this, [this] {
-        (new access::TForm_xgmm(effects_, data_.user(), this))->open();
+        (new access::ChangePasswordDialog(effects_, data_.user(), this))->open();
     });
     connect(topButtons_[kUserButton], &QPushButton::clicked, this, [this] {
-        (new access::TForm_xgyhm(effects_, data_.user(), this))->open();
+        (new access::ChangeUserNameDialog(effects_, data_.user(), this))->open();
     });
 }
 
-void TForm_jnh::FormCreate()
+void MainWindow::startUp()
 {
     ++opened_;
     dataFilePath_ = app::dataFilePath(executablePath_);
@@ -230,7 +230,7 @@ void TForm_jnh::FormCreate()
     restoreSettings();
 }
 
-void TForm_jnh::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (busy_) {
         // The window closes once the file is whole again and open.
@@ -242,7 +242,7 @@ void TForm_jnh::closeEvent(QCloseEvent* event)
         return;
     }
     try {
-        baocun();
+        saveAll();
     } catch (const std::exception& error) {
         // A save that fails keeps the window open with its data, so nothing typed is lost, unless
         // the user, told what would be lost, chooses to close all the same (a full disk must not
@@ -256,7 +256,7 @@ void TForm_jnh::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-QString TForm_jnh::closeWithoutSavingQuestion(const QString& error) const
+QString MainWindow::closeWithoutSavingQuestion(const QString& error) const
 {
     QStringList lost;
     for (int i = 0; i < books::kBookCount; ++i) {
@@ -269,13 +269,13 @@ QString TForm_jnh::closeWithoutSavingQuestion(const QString& error) const
         + QStringLiteral("\n\n选“取消”则窗口保持打开，可以再试。");
 }
 
-void TForm_jnh::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    FormResize();
+    layOut();
 }
 
-void TForm_jnh::FormResize()
+void MainWindow::layOut()
 {
     const TopRowGeometry g = topRowGeometry(width(), height());
     Page->setGeometry(g.page);

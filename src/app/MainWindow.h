@@ -28,25 +28,25 @@ namespace jnh::app {
 QString datedCaption(const QDate& today);
 
 // The main window: the four book tabs and the top row of options and commands.
-class TForm_jnh : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
     // The data outlive the window: the window reads and writes them, the entry owns them.
-    TForm_jnh(ui::Effects& effects, MainData& data, QString executablePath, QWidget* parent = nullptr);
-    ~TForm_jnh() override;
+    MainWindow(ui::Effects& effects, MainData& data, QString executablePath, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Start-up: finds the data file beside the executable (making it at the first start), opens it
     // and activates every table. Throws on failure. Running it again reopens everything.
-    void FormCreate();
+    void startUp();
 
     MainData& data() { return data_; }
     const TextFont& textFont() const { return textFont_; }
 
     // Writes the window's place, tabs, record pointers and sorts to the settings record, after
     // saving what is pending in the books. Run when the window closes.
-    void baocun();
-    // Saves what is pending in the four books (the first step of baocun).
+    void saveAll();
+    // Saves what is pending in the four books (the first step of saveAll).
     void saveBooks();
     books::Book& book(int index) const { return *books_[std::size_t(index)]; }
     const QString& dataFilePath() const { return dataFilePath_; }
@@ -75,9 +75,9 @@ protected:
 private:
     void buildTopRow();
     void buildPages();
-    void FormResize();
+    void layOut();
     void buildHiddenCommands();
-    void menu_bcClick();
+    void saveActiveBook();
     void restoreSettings();
     void fitRestoredSizeToFrame();
     QList<QPlainTextEdit*> largeTextFields() const;
@@ -85,14 +85,14 @@ private:
     void applyTextFont();
     // A user's change of an option to a file that cannot be written is refused before it applies.
     void refuseOptionChangeWhenReadOnly(QCheckBox* box);
-    void CheckBox_zdhhClick();
-    void CheckBox_qmClick();
-    void Button_ztClick();
+    void applyWordWrapOption();
+    void applyStayOnTopOption();
+    void chooseTextFont();
     void postSettings(const std::function<void(store::TableCursor&)>& write);
     QTabWidget* contactPages() const;
-    void Button_lkClick();
-    void Button_fzClick();
-    void Button_ysClick();
+    void lock();
+    void openGroupDialog();
+    void compact();
     void showBackupDialog();
     // At closing, and before a compaction: a copy when anything was saved since the last one.
     void backUpIfSaved();

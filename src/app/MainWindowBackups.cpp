@@ -30,7 +30,7 @@ QByteArray dataKey()
 
 } // namespace
 
-void TForm_jnh::runWhileBusy(const std::function<void()>& work)
+void MainWindow::runWhileBusy(const std::function<void()>& work)
 {
     // The work runs on a thread of its own, so that the window stays painted.
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -43,7 +43,7 @@ void TForm_jnh::runWhileBusy(const std::function<void()>& work)
     running.get();
 }
 
-void TForm_jnh::backUpIfSaved()
+void MainWindow::backUpIfSaved()
 {
     if (!data_.isOpen() || data_.database()->isReadOnly() || !store::backups::savedSinceNewestCopy(dataFilePath_))
         return;
@@ -58,16 +58,16 @@ void TForm_jnh::backUpIfSaved()
     }
 }
 
-void TForm_jnh::backUpNow()
+void MainWindow::backUpNow()
 {
-    baocun();
+    saveAll();
     const QList<store::backups::BookCount> counts = data_.recordCounts();
     runWhileBusy([this, counts] {
         store::backups::makeCopy(dataFilePath_, dataKey(), QDateTime::currentDateTime(), counts);
     });
 }
 
-void TForm_jnh::replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work)
+void MainWindow::replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work)
 {
     const QList<store::backups::BookCount> counts = data_.recordCounts();
     // The current records by their keys: the start-up's stored pointers count rows, and the file
@@ -83,7 +83,7 @@ void TForm_jnh::replaceDataFile(const std::function<void(const QList<store::back
         failure = std::current_exception();
     }
     // The new file, or after a failure the untouched one: the start-up runs on it.
-    FormCreate();
+    startUp();
     for (int i = 0; i < books::kBookCount; ++i) {
         if (current[std::size_t(i)])
             data_.book(i).records.moveToKey(*current[std::size_t(i)]);
@@ -92,10 +92,10 @@ void TForm_jnh::replaceDataFile(const std::function<void(const QList<store::back
         std::rethrow_exception(failure);
 }
 
-void TForm_jnh::restoreCopy(const store::backups::Copy& copy)
+void MainWindow::restoreCopy(const store::backups::Copy& copy)
 {
     store::requireWritable(*data_.database());
-    baocun(); // a refused save stops here, with nothing else changed
+    saveAll(); // a refused save stops here, with nothing else changed
     replaceDataFile([&](const QList<store::backups::BookCount>& counts) {
         store::backups::putInPlace(copy.path, dataFilePath_, dataKey(), {}, [&] {
             store::backups::makeCopy(dataFilePath_, dataKey(), QDateTime::currentDateTime(), counts);
@@ -103,7 +103,7 @@ void TForm_jnh::restoreCopy(const store::backups::Copy& copy)
     });
 }
 
-void TForm_jnh::startFileCheck()
+void MainWindow::startFileCheck()
 {
     if (!data_.isOpen())
         return;
@@ -130,7 +130,7 @@ void TForm_jnh::startFileCheck()
     });
 }
 
-void TForm_jnh::fileCheckFound(const QString& damage, int openedAs)
+void MainWindow::fileCheckFound(const QString& damage, int openedAs)
 {
     if (busy_) {
         // A compaction or restore is under way: the finding waits for it.
@@ -155,7 +155,7 @@ void TForm_jnh::fileCheckFound(const QString& damage, int openedAs)
     // What is pending goes into the damaged file, which is kept aside; a damaged file may refuse it,
     // and the restore goes on all the same.
     try {
-        baocun();
+        saveAll();
     } catch (const std::exception&) {
     }
     replaceDataFile([&](const QList<store::backups::BookCount>&) {
@@ -163,7 +163,7 @@ void TForm_jnh::fileCheckFound(const QString& damage, int openedAs)
     });
 }
 
-void TForm_jnh::showBackupDialog()
+void MainWindow::showBackupDialog()
 {
     (new BackupDialog(effects_, *this))->open();
 }

@@ -10,10 +10,10 @@
 
 namespace jnh::app {
 
-void TForm_jnh::Button_ysClick()
+void MainWindow::compact()
 {
     store::requireWritable(*data_.database());
-    baocun(); // a refused save stops here, with nothing else changed
+    saveAll(); // a refused save stops here, with nothing else changed
     replaceDataFile([this](const QList<store::backups::BookCount>& counts) {
         const QByteArray key(build::kDatabaseKey);
         // The file as it was is kept first when anything was saved since the last copy.

@@ -33,7 +33,7 @@ QString datedCaption(const QDate& today)
         + weekdays[today.dayOfWeek() % 7];
 }
 
-void TForm_jnh::saveBooks()
+void MainWindow::saveBooks()
 {
     for (int i = 0; i < books::kBookCount; ++i) {
         store::TableCursor& records = data_.book(i).records;
@@ -42,7 +42,7 @@ void TForm_jnh::saveBooks()
     }
 }
 
-void TForm_jnh::baocun()
+void MainWindow::saveAll()
 {
     saveBooks();
     store::TableCursor& settings = data_.settings();
@@ -68,7 +68,7 @@ void TForm_jnh::baocun()
     settings.post();
 }
 
-void TForm_jnh::restoreSettings()
+void MainWindow::restoreSettings()
 {
     store::TableCursor& settings = data_.settings();
     const auto integer = [&settings](const QString& name) { return settings.integer(name); };
@@ -94,14 +94,14 @@ void TForm_jnh::restoreSettings()
     const bool wrap = settings.boolean(QStringLiteral("自动换行"));
     if (CheckBox_zdhh->isChecked() != wrap) {
         CheckBox_zdhh->setChecked(wrap);
-        CheckBox_zdhhClick();
+        applyWordWrapOption();
     } else {
         applyWordWrap(wrap);
     }
     const bool onTop = settings.boolean(QStringLiteral("最前面"));
     if (CheckBox_qm->isChecked() != onTop) {
         CheckBox_qm->setChecked(onTop);
-        CheckBox_qmClick();
+        applyStayOnTopOption();
     }
 
     textFont_.restore([&settings](const QString& name) { return settings.value(name); });
@@ -117,7 +117,7 @@ void TForm_jnh::restoreSettings()
     }
 }
 
-void TForm_jnh::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!fileCheckRun_.valid())
@@ -126,13 +126,13 @@ void TForm_jnh::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, [this] { fitRestoredSizeToFrame(); });
 }
 
-void TForm_jnh::moveEvent(QMoveEvent* event)
+void MainWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     fitRestoredSizeToFrame();
 }
 
-void TForm_jnh::fitRestoredSizeToFrame()
+void MainWindow::fitRestoredSizeToFrame()
 {
     // Sizes are outer sizes (frame included). The window manager frames the window some time after
     // it is shown (a move of the client follows); only then is the frame known and taken off the
@@ -148,7 +148,7 @@ void TForm_jnh::fitRestoredSizeToFrame()
     resize(client);
 }
 
-void TForm_jnh::paintEvent(QPaintEvent* event)
+void MainWindow::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     QString caption = datedCaption(effects_.today());
@@ -158,12 +158,12 @@ void TForm_jnh::paintEvent(QPaintEvent* event)
         setWindowTitle(caption);
 }
 
-QTabWidget* TForm_jnh::contactPages() const
+QTabWidget* MainWindow::contactPages() const
 {
     return pages_[books::ContactBook]->contactPages;
 }
 
-QList<QPlainTextEdit*> TForm_jnh::largeTextFields() const
+QList<QPlainTextEdit*> MainWindow::largeTextFields() const
 {
     QList<QPlainTextEdit*> fields;
     for (const char* name : {"DBMemo_bwl_nr", "Memo_gr_shr", "DBMemo_gr_qt", "DBMemo_jt_qt", "DBMemo_gs_qt",
@@ -174,7 +174,7 @@ QList<QPlainTextEdit*> TForm_jnh::largeTextFields() const
     return fields;
 }
 
-void TForm_jnh::applyWordWrap(bool wrap)
+void MainWindow::applyWordWrap(bool wrap)
 {
     for (QPlainTextEdit* field : largeTextFields()) {
         field->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -183,7 +183,7 @@ void TForm_jnh::applyWordWrap(bool wrap)
     }
 }
 
-void TForm_jnh::applyTextFont()
+void MainWindow::applyTextFont()
 {
     for (QPlainTextEdit* field : largeTextFields()) {
         field->setFont(textFont_.font);
@@ -194,7 +194,7 @@ void TForm_jnh::applyTextFont()
     }
 }
 
-void TForm_jnh::postSettings(const std::function<void(store::TableCursor&)>& write)
+void MainWindow::postSettings(const std::function<void(store::TableCursor&)>& write)
 {
     store::TableCursor& settings = data_.settings();
     settings.edit();
@@ -202,7 +202,7 @@ void TForm_jnh::postSettings(const std::function<void(store::TableCursor&)>& wri
     settings.post();
 }
 
-void TForm_jnh::refuseOptionChangeWhenReadOnly(QCheckBox* box)
+void MainWindow::refuseOptionChangeWhenReadOnly(QCheckBox* box)
 {
     if (!data_.database()->isReadOnly())
         return;
@@ -211,14 +211,14 @@ void TForm_jnh::refuseOptionChangeWhenReadOnly(QCheckBox* box)
     store::requireWritable(*data_.database());
 }
 
-void TForm_jnh::CheckBox_zdhhClick()
+void MainWindow::applyWordWrapOption()
 {
     const bool wrap = CheckBox_zdhh->isChecked();
     applyWordWrap(wrap);
     postSettings([wrap](store::TableCursor& settings) { settings.setValue(QStringLiteral("自动换行"), wrap); });
 }
 
-void TForm_jnh::CheckBox_qmClick()
+void MainWindow::applyStayOnTopOption()
 {
     const bool onTop = CheckBox_qm->isChecked();
     const bool wasVisible = isVisible();
@@ -231,7 +231,7 @@ void TForm_jnh::CheckBox_qmClick()
     postSettings([onTop](store::TableCursor& settings) { settings.setValue(QStringLiteral("最前面"), onTop); });
 }
 
-void TForm_jnh::Button_ztClick()
+void MainWindow::chooseTextFont()
 {
     const std::optional<QFont> font = effects_.chooseFont(this, textFont_.font);
     if (!font)

@@ -33,13 +33,13 @@ bool offerCopyForMissingFile(ui::Effects& effects, const QString& executablePath
 
 } // namespace
 
-std::unique_ptr<TForm_jnh> startProgram(ui::Effects& effects, MainData& data, const QString& executablePath)
+std::unique_ptr<MainWindow> startProgram(ui::Effects& effects, MainData& data, const QString& executablePath)
 {
     if (!offerCopyForMissingFile(effects, executablePath))
         return nullptr;
-    auto window = std::make_unique<TForm_jnh>(effects, data, executablePath);
+    auto window = std::make_unique<MainWindow>(effects, data, executablePath);
     try {
-        window->FormCreate();
+        window->startUp();
         return window;
     } catch (const store::DbError& failure) {
         // A damaged data file with copies beside it: the newest sound copy is offered.
@@ -56,7 +56,7 @@ std::unique_ptr<TForm_jnh> startProgram(ui::Effects& effects, MainData& data, co
         const bool restored = ui::guarded(effects, nullptr, [&] {
             store::backups::putInPlace(offer.copy->path, window->dataFilePath(), QByteArray(build::kDatabaseKey),
                                        offer.asidePath);
-            window->FormCreate();
+            window->startUp();
         });
         return restored ? std::move(window) : nullptr;
     } catch (const std::exception& failure) {
@@ -69,7 +69,7 @@ void bringToFront(QWidget& mainWindow)
 {
     QWidget* front = mainWindow.isVisible() ? &mainWindow : nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (!front && qobject_cast<access::TForm_dl*>(widget) && widget->isVisible())
+        if (!front && qobject_cast<access::LoginDialog*>(widget) && widget->isVisible())
             front = widget;
     }
     if (!front)

@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
     QObject::connect(&lock, &jnh::app::DataFileLock::showRequested, window.get(),
                      [&window] { jnh::app::bringToFront(*window); });
     // The login dialog shows itself, or the main window at once when no password is set.
-    new jnh::access::TForm_dl(effects, *window, data.user());
+    new jnh::access::LoginDialog(effects, *window, data.user());
     const int status = QApplication::exec();
     // The windows go before the data; a login dialog still open goes with them.
     window.reset();

@@ -40,7 +40,7 @@ ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, u
     onClick("Label_gr_xm", QStringLiteral("生成常用信息"), true, green, [this] {
         showAnalysis(commonInformationText([this](const QString& c) { return value(c); }));
     });
-    onClick("Label_gr_shr", QStringLiteral("查看三节律"), true, green, [this] { Label_gr_shrClick(); });
+    onClick("Label_gr_shr", QStringLiteral("查看三节律"), true, green, [this] { analyseBirthday(); });
     onClick("Label_gs_mch", QStringLiteral("复制公司信息"), false, std::nullopt, [this] {
         copyCard(companyCard([this](const QString& c) { return value(c); }), QStringLiteral("Label_gs_mch"));
     });
@@ -97,7 +97,7 @@ void ContactTools::copyCard(const QString& card, const QString& clickedLabel)
     effects_.showTip(page_.findChild<QLabel*>(clickedLabel), QStringLiteral("已复制到剪贴板"));
 }
 
-void ContactTools::Label_gr_shrClick()
+void ContactTools::analyseBirthday()
 {
     // The box's text: a birthday typed and not yet saved is analysed.
     // A text that is no date shows in the error box, the memo as it was.

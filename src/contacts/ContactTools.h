@@ -31,7 +31,7 @@ private:
     void showAnalysis(const QString& text);
     // The card into the analysis memo and onto the clipboard, said beside the label clicked.
     void copyCard(const QString& card, const QString& clickedLabel);
-    void Label_gr_shrClick();
+    void analyseBirthday();
 
     books::BookPage& page_;
     store::TableCursor& records_;

@@ -19,7 +19,7 @@ constexpr int kNameColumnWidth = 78;
 
 } // namespace
 
-TForm_fz::TForm_fz(ui::Effects& effects, store::TableCursor& groups, QWidget& mainWindow)
+GroupDialog::GroupDialog(ui::Effects& effects, store::TableCursor& groups, QWidget& mainWindow)
     : QDialog(&mainWindow), effects_(effects), groups_(groups)
 {
     ui::setUpMainWindowDialog(this, QStringLiteral("Form_fz"), QStringLiteral("分组"), kClientSize, mainWindow);
@@ -34,12 +34,12 @@ TForm_fz::TForm_fz(ui::Effects& effects, store::TableCursor& groups, QWidget& ma
     struct Button {
         const char* name;
         const char16_t* caption;
-        void (TForm_fz::*click)();
+        void (GroupDialog::*click)();
     };
     const Button buttons[] = {
-        {"Button_zj", u"增加", &TForm_fz::Button_zjClick}, {"Button_shch", u"删除", &TForm_fz::Button_shchClick},
-        {"Button_sy", u"上移", &TForm_fz::Button_syClick}, {"Button_xy", u"下移", &TForm_fz::Button_xyClick},
-        {"Button_bc", u"保存", &TForm_fz::DataSetPost},    {"Button_fh", u"返回", nullptr},
+        {"Button_zj", u"增加", &GroupDialog::addGroup}, {"Button_shch", u"删除", &GroupDialog::removeGroup},
+        {"Button_sy", u"上移", &GroupDialog::moveGroupUp}, {"Button_xy", u"下移", &GroupDialog::moveGroupDown},
+        {"Button_bc", u"保存", &GroupDialog::DataSetPost},    {"Button_fh", u"返回", nullptr},
     };
     QWidget* previous = DBGrid_fz;
     int top = 16;
@@ -59,24 +59,24 @@ TForm_fz::TForm_fz(ui::Effects& effects, store::TableCursor& groups, QWidget& ma
     }
     for (auto signal : {&store::TableCursor::stateChanged, &store::TableCursor::currentChanged,
                         &store::TableCursor::reset})
-        connect(&groups_, signal, this, &TForm_fz::updateSaveButton);
+        connect(&groups_, signal, this, &GroupDialog::updateSaveButton);
     updateSaveButton();
     DBGrid_fz->setFocus();
 }
 
 template <class F>
-void TForm_fz::handle(F&& work)
+void GroupDialog::handle(F&& work)
 {
     ui::guarded(effects_, this, std::forward<F>(work));
     updateSaveButton();
 }
 
-void TForm_fz::updateSaveButton()
+void GroupDialog::updateSaveButton()
 {
     Button_bc->setEnabled(groups_.isActive() && groups_.isEditing());
 }
 
-void TForm_fz::Button_zjClick()
+void GroupDialog::addGroup()
 {
     groups_.endEdit(); // a name typed into the grid is saved by the move to the new row
     std::vector<int> keys;
@@ -95,33 +95,33 @@ void TForm_fz::Button_zjClick()
     groups_.post();
 }
 
-void TForm_fz::Button_shchClick()
+void GroupDialog::removeGroup()
 {
     if (groups_.recordCount() > 0 && groups_.text(store::kGroupColumn) != store::kAllGroups)
         groups_.del();
 }
 
-void TForm_fz::Button_syClick()
+void GroupDialog::moveGroupUp()
 {
     groups_.endEdit();
     if (groups_.recNo() > 1)
         groups_.exchangeWith(groups_.currentRow() - 1);
 }
 
-void TForm_fz::Button_xyClick()
+void GroupDialog::moveGroupDown()
 {
     groups_.endEdit();
     if (groups_.recNo() >= 1 && groups_.recNo() < groups_.recordCount())
         groups_.exchangeWith(groups_.currentRow() + 1);
 }
 
-void TForm_fz::DataSetPost()
+void GroupDialog::DataSetPost()
 {
     if (groups_.isEditing())
         groups_.post();
 }
 
-void TForm_fz::done(int result)
+void GroupDialog::done(int result)
 {
     // Only "保存" or a move to another row saves a typed name.
     if (groups_.isActive())

@@ -20,21 +20,21 @@ inline const QString kNoFreeKeyMessage =
 // on the group table through the given cursor (in the table's own order, no filter, no sort). The
 // buttons save at once; a name typed into the grid waits for "保存" or a move to another row, and
 // one still pending when the dialog closes is dropped.
-class TForm_fz : public QDialog {
+class GroupDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TForm_fz(ui::Effects& effects, store::TableCursor& groups, QWidget& mainWindow);
+    GroupDialog(ui::Effects& effects, store::TableCursor& groups, QWidget& mainWindow);
 
     void done(int result) override; // every way of closing: the pending name is dropped
 
 private:
     template <class F>
     void handle(F&& work);
-    void Button_zjClick();
-    void Button_shchClick();
-    void Button_syClick();
-    void Button_xyClick();
+    void addGroup();
+    void removeGroup();
+    void moveGroupUp();
+    void moveGroupDown();
     void DataSetPost();
     void updateSaveButton();
 

@@ -37,12 +37,12 @@ KnowledgeTools::KnowledgeTools(books::Book& book, ui::Effects& effects)
         connect(action, &QAction::triggered, this,
                 [this, handler] { ui::guarded(effects_, &book_.page(), [this, handler] { (this->*handler)(); }); });
     };
-    item("khbdshchbt", u"生成标题", &KnowledgeTools::khbdshchbtClick);
-    item("shchtxt", u"生成txt文件", &KnowledgeTools::shchtxtClick);
-    item("khbd_fzhdjqb", u"复制到剪切板", &KnowledgeTools::khbd_fzhdjqbClick);
+    item("khbdshchbt", u"生成标题", &KnowledgeTools::fillEmptyTitles);
+    item("shchtxt", u"生成txt文件", &KnowledgeTools::writeTextFile);
+    item("khbd_fzhdjqb", u"复制到剪切板", &KnowledgeTools::copyContent);
 }
 
-void KnowledgeTools::khbdshchbtClick()
+void KnowledgeTools::fillEmptyTitles()
 {
     store::TableCursor& notes = book_.page().grid->cursor();
     const QString title = QStringLiteral("标题");
@@ -64,7 +64,7 @@ void KnowledgeTools::khbdshchbtClick()
     notes.moveBy(back);
 }
 
-void KnowledgeTools::shchtxtClick()
+void KnowledgeTools::writeTextFile()
 {
     store::TableCursor& notes = book_.page().grid->cursor();
     const QString path = QDir::current().absoluteFilePath(notes.text(QStringLiteral("标题")) + QStringLiteral(".txt"));
@@ -82,7 +82,7 @@ void KnowledgeTools::shchtxtClick()
     effects_.showTip(book_.page().grid, QStringLiteral("已保存为 %1").arg(QDir::toNativeSeparators(path)));
 }
 
-void KnowledgeTools::khbd_fzhdjqbClick()
+void KnowledgeTools::copyContent()
 {
     content_->selectAll();
     content_->copy();

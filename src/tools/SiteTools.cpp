@@ -30,17 +30,17 @@ SiteTools::SiteTools(books::Book& book, ui::Effects& effects) : QObject(&book), 
                 [this, handler] { ui::guarded(effects_, &book_.page(), [this, handler] { (this->*handler)(); }); });
         return action;
     };
-    item("wzhshc_dakai", u"打开网站", &SiteTools::wzhshc_dakaiClick);
-    flagItem_ = item("menuitem_shcj", u"是否生成收藏夹", &SiteTools::menuitem_shcjClick);
+    item("wzhshc_dakai", u"打开网站", &SiteTools::openSite);
+    flagItem_ = item("menuitem_shcj", u"是否生成收藏夹", &SiteTools::switchFavoritesFlag);
     flagItem_->setCheckable(true);
-    item("wzhshc_tjshcj", u"添加到收藏夹", &SiteTools::wzhshc_tjshcjClick);
+    item("wzhshc_tjshcj", u"添加到收藏夹", &SiteTools::exportFavorites);
     // The check mark shows the current site's flag whenever the menu opens.
     connect(menu, &QMenu::aboutToShow, this, [this] { flagItem_->setChecked(sites().isActive() && sites().boolean(kFlag)); });
 
     auto* label = book_.page().findChild<QLabel*>(QStringLiteral("Label_sites_wzh"));
     ui::LinkLabel* link = ui::LinkLabel::attach(label, QStringLiteral("访问网站"), true, ui::LinkLabel::kBlue);
     connect(link, &ui::LinkLabel::clicked, this,
-            [this] { ui::guarded(effects_, &book_.page(), [this] { wzhshc_dakaiClick(); }); });
+            [this] { ui::guarded(effects_, &book_.page(), [this] { openSite(); }); });
 }
 
 store::TableCursor& SiteTools::sites() const
@@ -48,13 +48,13 @@ store::TableCursor& SiteTools::sites() const
     return book_.page().grid->cursor();
 }
 
-void SiteTools::wzhshc_dakaiClick()
+void SiteTools::openSite()
 {
     // The record's address, not the box's text.
     contacts::openWebAddress(effects_, sites().text(QStringLiteral("网址")));
 }
 
-void SiteTools::menuitem_shcjClick()
+void SiteTools::switchFavoritesFlag()
 {
     if (sites().recordCount() == 0)
         return;
@@ -65,7 +65,7 @@ void SiteTools::menuitem_shcjClick()
     sites().post();
 }
 
-void SiteTools::wzhshc_tjshcjClick()
+void SiteTools::exportFavorites()
 {
     const QString home = effects_.favoritesBase();
     if (home.isEmpty() || !QFileInfo(home).isDir())

@@ -20,9 +20,9 @@ namespace {
 
 class AboutDialogTest : public ::testing::Test {
 protected:
-    QPointer<about::TForm_gy> open(const about::MakerContacts& contacts)
+    QPointer<about::AboutDialog> open(const about::MakerContacts& contacts)
     {
-        auto* dialog = new about::TForm_gy(effects, contacts, mainWindow);
+        auto* dialog = new about::AboutDialog(effects, contacts, mainWindow);
         dialog->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         return dialog;

@@ -25,7 +25,7 @@ protected:
     {
         db->exec(QStringLiteral("UPDATE 用户表 SET 用户=?, 密码=?"), {s(u"老王"), access::passwordDigest(password)});
         ASSERT_TRUE(startUp());
-        new access::TForm_dl(effects, *window, data.user());
+        new access::LoginDialog(effects, *window, data.user());
         settle();
     }
 

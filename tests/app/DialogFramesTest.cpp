@@ -43,11 +43,11 @@ TEST_F(DialogFramesTest, EachDialogCarriesOnlyItsOwnTitleBarButtonsAndNeverMaxim
     click("Button_gy");
     click("Button_mm");
     click("Button_yh");
-    new access::TForm_dl(effects, *window, data.user()); // no password: closes at once; set one for the look
+    new access::LoginDialog(effects, *window, data.user()); // no password: closes at once; set one for the look
     data.user().edit();
     data.user().setValue(access::kPasswordColumn, access::passwordDigest(QStringLiteral("pw")));
     data.user().post();
-    new access::TForm_dl(effects, *window, data.user());
+    new access::LoginDialog(effects, *window, data.user());
     const auto box = app::makeMessageBox(window.get(), QMessageBox::Information, QStringLiteral("信息"),
                                          QStringLiteral("文字"), QMessageBox::Ok);
     box->show();

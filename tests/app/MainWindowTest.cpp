@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, StartUpActivatesTheFifteenCursorsInOrderAndCanRunAgain)
     memo.setValue(s(u"分组"), 1); // the group a new data file shows
     memo.post();
     order.clear();
-    window->FormCreate();
+    window->startUp();
     EXPECT_EQ(order, expected);
     EXPECT_EQ(memo.recordCount(), 1);
     EXPECT_EQ(memo.text(s(u"标题")), s(u"保留"));

@@ -38,7 +38,7 @@ protected:
     RecordingEffects effects;
     app::MainData data;
     std::unique_ptr<store::Database> db;
-    std::unique_ptr<app::TForm_jnh> window;
+    std::unique_ptr<app::MainWindow> window;
 };
 
 } // namespace jnh::test
