@@ -27,7 +27,7 @@ LoginDialog::LoginDialog(ui::Effects& effects, QWidget& mainWindow, store::Table
     setTabOrder(Edit_mm, login);
     setTabOrder(login, cancel);
     setTabOrder(cancel, Edit_yhm);
-    connect(login, &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { logIn(); }); });
+    ui::connectGuarded(login, &QPushButton::clicked, this, effects_, [this] { logIn(); });
     connect(cancel, &QPushButton::clicked, this, &LoginDialog::endProgram);
     ui::guarded(effects_, this, [this] { startUp(); });
 }

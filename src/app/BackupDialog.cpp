@@ -54,8 +54,8 @@ BackupDialog::BackupDialog(ui::Effects& effects, MainWindow& window)
                                      QRect(kClientSize.width() - 98, 284, 90, 25));
     for (QPushButton* button : {Button_ljbf, Button_hf, Button_gb})
         button->setAutoDefault(false);
-    connect(Button_ljbf, &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { backUpNow(); }); });
-    connect(Button_hf, &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { restoreChosen(); }); });
+    ui::connectGuarded(Button_ljbf, &QPushButton::clicked, this, effects_, [this] { backUpNow(); });
+    ui::connectGuarded(Button_hf, &QPushButton::clicked, this, effects_, [this] { restoreChosen(); });
     connect(Button_gb, &QPushButton::clicked, this, &QDialog::close);
     connect(ListView_bf, &QTableWidget::itemSelectionChanged, this,
             [this] { Button_hf->setEnabled(!ListView_bf->selectedItems().isEmpty()); });

@@ -105,7 +105,7 @@ void MainWindow::buildHiddenCommands()
     save->setObjectName(QStringLiteral("menu_bc"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setShortcutContext(Qt::WindowShortcut);
-    connect(save, &QAction::triggered, this, [this] { ui::guarded(effects_, this, [this] { saveActiveBook(); }); });
+    ui::connectGuarded(save, &QAction::triggered, this, effects_, [this] { saveActiveBook(); });
     addAction(save);
     // Ctrl+A is taken and does nothing anywhere in the window, text boxes included.
     qApp->installEventFilter(this);
@@ -135,7 +135,7 @@ void MainWindow::openGroupDialog()
     groups.open();
     auto* dialog = new groups::GroupDialog(effects_, groups, *this);
     // The book's group lists follow the dialog's changes when it closes, however it closes.
-    connect(dialog, &QDialog::finished, this, [this, &book] { ui::guarded(effects_, this, [&book] { book.reloadGroups(); }); });
+    ui::connectGuarded(dialog, &QDialog::finished, this, effects_, [&book] { book.reloadGroups(); });
     dialog->open();
 }
 
@@ -179,13 +179,13 @@ void MainWindow::buildTopRow()
         topButtons_[i] = button;
     }
     connect(topButtons_[kQuitButton], &QPushButton::clicked, this, [this] { close(); });
-    connect(topButtons_[kCompactButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { compact(); }); });
+    ui::connectGuarded(topButtons_[kCompactButton], &QPushButton::clicked, this, effects_, [this] { compact(); });
     // The copies of the data file are kept beside compaction: a right-click on its button.
     auto* backupMenu = new QMenu(this);
     backupMenu->setObjectName(QStringLiteral("PopupMenu_ys"));
     QAction* backupItem = backupMenu->addAction(QStringLiteral("备份与恢复…"));
     backupItem->setObjectName(QStringLiteral("N_bfhf"));
-    connect(backupItem, &QAction::triggered, this, [this] { ui::guarded(effects_, this, [this] { showBackupDialog(); }); });
+    ui::connectGuarded(backupItem, &QAction::triggered, this, effects_, [this] { showBackupDialog(); });
     topButtons_[kCompactButton]->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(topButtons_[kCompactButton], &QWidget::customContextMenuRequested, this, [this, backupMenu](QPoint at) {
         backupMenu->popup(topButtons_[kCompactButton]->mapToGlobal(at));
@@ -193,26 +193,20 @@ void MainWindow::buildTopRow()
     connect(topButtons_[kAboutButton], &QPushButton::clicked, this, [this] {
         (new about::AboutDialog(effects_, about::builtInMakerContacts(), *this))->open();
     });
-    connect(topButtons_[kGroupButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { openGroupDialog(); }); });
-    connect(CheckBox_zdhh, &QCheckBox::clicked, this, [this] {
-        ui::guarded(effects_, this, [this] {
-            refuseOptionChangeWhenReadOnly(CheckBox_zdhh);
-            applyWordWrapOption();
-        });
+    ui::connectGuarded(topButtons_[kGroupButton], &QPushButton::clicked, this, effects_, [this] { openGroupDialog(); });
+    ui::connectGuarded(CheckBox_zdhh, &QCheckBox::clicked, this, effects_, [this] {
+        refuseOptionChangeWhenReadOnly(CheckBox_zdhh);
+        applyWordWrapOption();
     });
-    connect(CheckBox_qm, &QCheckBox::clicked, this, [this] {
-        ui::guarded(effects_, this, [this] {
-            refuseOptionChangeWhenReadOnly(CheckBox_qm);
-            applyStayOnTopOption();
-        });
+    ui::connectGuarded(CheckBox_qm, &QCheckBox::clicked, this, effects_, [this] {
+        refuseOptionChangeWhenReadOnly(CheckBox_qm);
+        applyStayOnTopOption();
     });
-    connect(topButtons_[kFontButton], &QPushButton::clicked, this, [this] {
-        ui::guarded(effects_, this, [this] {
-            refuseOptionChangeWhenReadOnly(nullptr);
-            chooseTextFont();
-        });
+    ui::connectGuarded(topButtons_[kFontButton], &QPushButton::clicked, this, effects_, [this] {
+        refuseOptionChangeWhenReadOnly(nullptr);
+        chooseTextFont();
     });
-    connect(topButtons_[kLockButton], &QPushButton::clicked, this, [this] { ui::guarded(effects_, this, [this] { lock(); }); });
+    ui::connectGuarded(topButtons_[kLockButton], &QPushButton::clicked, this, effects_, [this] { lock(); });
     connect(topButtons_[kPasswordButton], &QPushButton::clicked, this, [this] {
         (new access::ChangePasswordDialog(effects_, data_.user(), this))->open();
     });

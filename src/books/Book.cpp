@@ -14,19 +14,17 @@ using store::TableCursor;
 Book::Book(BookPage& page, BookCursors& cursors, TableCursor& settings, ui::Effects& effects, QObject* parent)
     : QObject(parent), page_(page), cursors_(cursors), settings_(settings), effects_(effects)
 {
-    connect(page_.groupCombo, &ui::DBLookupComboBox::chosen, this, [this] { handle([this] { groupChoice(); }); });
-    connect(&page_.searchBox->link(), &ui::FieldLink::clicked, this, [this] { handle([this] { search(); }); });
-    connect(page_.searchBox, &QLineEdit::returnPressed, this, [this] { handle([this] { search(); }); });
-    connect(page_.addButton, &QPushButton::clicked, this, [this] { handle([this] { add(); }); });
+    ui::connectGuarded(page_.groupCombo, &ui::DBLookupComboBox::chosen, this, effects_, &page_, [this] { groupChoice(); });
+    ui::connectGuarded(&page_.searchBox->link(), &ui::FieldLink::clicked, this, effects_, &page_, [this] { search(); });
+    ui::connectGuarded(page_.searchBox, &QLineEdit::returnPressed, this, effects_, &page_, [this] { search(); });
+    ui::connectGuarded(page_.addButton, &QPushButton::clicked, this, effects_, &page_, [this] { add(); });
     if (page_.dayCountLink)
-        connect(page_.dayCountLink, &ui::LinkLabel::clicked, this, [this] { handle([this] { add(page_.dayCount()); }); });
-    connect(page_.deleteButton, &QPushButton::clicked, this, [this] { handle([this] { remove(); }); });
-    connect(page_.saveButton, &QPushButton::clicked, this, [this] { handle([this] { save(); }); });
-    connect(page_.recordGroupCombo, &ui::DBLookupComboBox::chosen, this,
-            [this] { handle([this] { recordGroupChosen(); }); });
-    connect(page_.grid, &ui::DBGrid::exited, this, [this] { handle([this] { gridLeft(); }); });
-    connect(page_.grid, &ui::DBGrid::titleClicked, this,
-            [this](int column) { handle([this, column] { titleClick(column); }); });
+        ui::connectGuarded(page_.dayCountLink, &ui::LinkLabel::clicked, this, effects_, &page_, [this] { add(page_.dayCount()); });
+    ui::connectGuarded(page_.deleteButton, &QPushButton::clicked, this, effects_, &page_, [this] { remove(); });
+    ui::connectGuarded(page_.saveButton, &QPushButton::clicked, this, effects_, &page_, [this] { save(); });
+    ui::connectGuarded(page_.recordGroupCombo, &ui::DBLookupComboBox::chosen, this, effects_, &page_, [this] { recordGroupChosen(); });
+    ui::connectGuarded(page_.grid, &ui::DBGrid::exited, this, effects_, &page_, [this] { gridLeft(); });
+    ui::connectGuarded(page_.grid, &ui::DBGrid::titleClicked, this, effects_, &page_, [this](int column) { titleClick(column); });
     cursors_.records.setAfterPost([this] { afterPost(); });
 }
 
@@ -34,12 +32,6 @@ Book::~Book()
 {
     // The cursor outlives the book's window.
     cursors_.records.setAfterPost({});
-}
-
-template <class F>
-void Book::handle(F&& work)
-{
-    ui::guarded(effects_, &page_, std::forward<F>(work));
 }
 
 bool Book::showsAllGroups() const

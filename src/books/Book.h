@@ -41,8 +41,6 @@ public:
     void refreshTitles();
 
 private:
-    template <class F>
-    void handle(F&& work);
     bool showsAllGroups() const;
     void showWhetherAddingWorks();
     int chosenGroupKey() const;

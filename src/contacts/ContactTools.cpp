@@ -61,8 +61,8 @@ ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, u
 
     // Every click into the 空间 box opens its address.
     auto* space = static_cast<ui::DBMemo*>(page_.field(QStringLiteral("DBMemo_gr_kj")));
-    connect(&space->link(), &ui::FieldLink::clicked, this,
-            [this] { ui::guarded(effects_, &page_, [this] { openWebAddress(effects_, value(QStringLiteral("空间"))); }); });
+    ui::connectGuarded(&space->link(), &ui::FieldLink::clicked, this, effects_, &page_,
+                       [this] { openWebAddress(effects_, value(QStringLiteral("空间"))); });
 }
 
 template <class F>
@@ -71,7 +71,7 @@ void ContactTools::onClick(const char* label, const QString& hint, bool hand, st
     auto* control = page_.findChild<QLabel*>(QString::fromLatin1(label));
     Q_ASSERT(control);
     LinkLabel* link = LinkLabel::attach(control, hint, hand, hover);
-    connect(link, &LinkLabel::clicked, this, [this, work = std::forward<F>(work)] { ui::guarded(effects_, &page_, work); });
+    ui::connectGuarded(link, &LinkLabel::clicked, this, effects_, &page_, std::forward<F>(work));
 }
 
 QString ContactTools::value(const QString& column) const

@@ -34,8 +34,7 @@ KnowledgeTools::KnowledgeTools(books::Book& book, ui::Effects& effects)
     QMenu* menu = attachColumnMenu(book_.page().grid, 0, QStringLiteral("PopupMenu_khbdshchbt"));
     const auto item = [&](const char* name, const char16_t* caption, void (KnowledgeTools::*handler)()) {
         QAction* action = addMenuItem(menu, QString::fromLatin1(name), QString::fromUtf16(caption));
-        connect(action, &QAction::triggered, this,
-                [this, handler] { ui::guarded(effects_, &book_.page(), [this, handler] { (this->*handler)(); }); });
+        ui::connectGuarded(action, &QAction::triggered, this, effects_, &book_.page(), [this, handler] { (this->*handler)(); });
     };
     item("khbdshchbt", u"生成标题", &KnowledgeTools::fillEmptyTitles);
     item("shchtxt", u"生成txt文件", &KnowledgeTools::writeTextFile);

@@ -26,8 +26,7 @@ SiteTools::SiteTools(books::Book& book, ui::Effects& effects) : QObject(&book), 
     QMenu* menu = attachColumnMenu(book_.page().grid, 0, QStringLiteral("PopupMenu_wzhshc"));
     const auto item = [&](const char* name, const char16_t* caption, void (SiteTools::*handler)()) {
         QAction* action = addMenuItem(menu, QString::fromLatin1(name), QString::fromUtf16(caption));
-        connect(action, &QAction::triggered, this,
-                [this, handler] { ui::guarded(effects_, &book_.page(), [this, handler] { (this->*handler)(); }); });
+        ui::connectGuarded(action, &QAction::triggered, this, effects_, &book_.page(), [this, handler] { (this->*handler)(); });
         return action;
     };
     item("wzhshc_dakai", u"打开网站", &SiteTools::openSite);
@@ -39,8 +38,7 @@ SiteTools::SiteTools(books::Book& book, ui::Effects& effects) : QObject(&book), 
 
     auto* label = book_.page().findChild<QLabel*>(QStringLiteral("Label_sites_wzh"));
     ui::LinkLabel* link = ui::LinkLabel::attach(label, QStringLiteral("访问网站"), true, ui::LinkLabel::kBlue);
-    connect(link, &ui::LinkLabel::clicked, this,
-            [this] { ui::guarded(effects_, &book_.page(), [this] { openSite(); }); });
+    ui::connectGuarded(link, &ui::LinkLabel::clicked, this, effects_, &book_.page(), [this] { openSite(); });
 }
 
 store::TableCursor& SiteTools::sites() const
