@@ -9,7 +9,7 @@
 #include "app/MainWindow.h"
 #include "books/Book.h"
 #include "books/BookSearch.h"
-#include "store/Backups.h"
+#include "store/file/Backups.h"
 #include "ui/DBControls.h"
 #include "ui/DBGrid.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/FirstStart.h"
 #include "books/BookSpec.h"
-#include "store/DataFile.h"
-#include "store/Schema.h"
+#include "store/file/DataFile.h"
+#include "store/engine/Schema.h"
 
 #include <jnh/BuildSettings.h>
 

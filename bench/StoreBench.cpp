@@ -2,10 +2,10 @@
 #include "BookGenerator.h"
 
 #include "access/PasswordDigest.h"
-#include "store/DataFile.h"
-#include "store/Filter.h"
-#include "store/Schema.h"
-#include "store/TableCursor.h"
+#include "store/file/DataFile.h"
+#include "store/cursor/Filter.h"
+#include "store/engine/Schema.h"
+#include "store/cursor/TableCursor.h"
 
 #include <jnh/BuildSettings.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/TableCursor.h"
+#include "store/cursor/TableCursor.h"
 #include "ui/Controls.h"
 #include "ui/Effects.h"
 

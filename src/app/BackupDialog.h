@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Backups.h"
+#include "store/file/Backups.h"
 #include "ui/Effects.h"
 
 #include <QDialog>

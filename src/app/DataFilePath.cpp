@@ -1,6 +1,6 @@
 #include "app/DataFilePath.h"
 
-#include "store/DbError.h"
+#include "store/engine/DbError.h"
 
 #include <QDir>
 #include <QFileInfo>

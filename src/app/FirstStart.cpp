@@ -2,7 +2,7 @@
 
 #include "access/PasswordDigest.h"
 #include "books/BookSpec.h"
-#include "store/Schema.h"
+#include "store/engine/Schema.h"
 
 namespace jnh::app {
 

@@ -1,8 +1,8 @@
 #include "app/MainData.h"
 
 #include "app/FirstStart.h"
-#include "store/DataFile.h"
-#include "store/Schema.h"
+#include "store/file/DataFile.h"
+#include "store/engine/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>

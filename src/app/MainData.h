@@ -1,9 +1,9 @@
 #pragma once
 
 #include "books/BookCursors.h"
-#include "store/Backups.h"
-#include "store/Database.h"
-#include "store/TableCursor.h"
+#include "store/file/Backups.h"
+#include "store/engine/Database.h"
+#include "store/cursor/TableCursor.h"
 
 #include <array>
 #include <memory>

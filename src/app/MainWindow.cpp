@@ -13,7 +13,7 @@
 #include "groups/GroupDialog.h"
 #include "tools/KnowledgeTools.h"
 #include "tools/SiteTools.h"
-#include "store/DbError.h"
+#include "store/engine/DbError.h"
 #include "ui/Guarded.h"
 
 #include <jnh/BuildSettings.h>

@@ -2,7 +2,7 @@
 
 #include "app/MainData.h"
 #include "app/TextFont.h"
-#include "store/Compaction.h"
+#include "store/file/Compaction.h"
 #include "ui/Effects.h"
 
 #include <QWidget>

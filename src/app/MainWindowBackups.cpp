@@ -3,9 +3,9 @@
 
 #include "app/BackupDialog.h"
 #include "app/RestoreOffer.h"
-#include "store/DataFile.h"
-#include "store/Backups.h"
-#include "store/Database.h"
+#include "store/file/DataFile.h"
+#include "store/file/Backups.h"
+#include "store/engine/Database.h"
 #include "ui/Guarded.h"
 
 #include <jnh/BuildSettings.h>

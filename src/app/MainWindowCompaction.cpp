@@ -3,8 +3,8 @@
 #include "app/MainWindow.h"
 
 #include "app/DataFilePath.h"
-#include "store/Backups.h"
-#include "store/Database.h"
+#include "store/file/Backups.h"
+#include "store/engine/Database.h"
 
 #include <jnh/BuildSettings.h>
 

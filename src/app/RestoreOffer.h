@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/Backups.h"
-#include "store/DbError.h"
+#include "store/file/Backups.h"
+#include "store/engine/DbError.h"
 #include "ui/Effects.h"
 
 #include <optional>

@@ -1,10 +1,10 @@
 #include "books/Book.h"
 
 #include "books/BookSearch.h"
-#include "store/Database.h"
-#include "store/DbError.h"
-#include "store/FilterFlags.h"
-#include "store/Schema.h"
+#include "store/engine/Database.h"
+#include "store/engine/DbError.h"
+#include "store/cursor/FilterFlags.h"
+#include "store/engine/Schema.h"
 #include "ui/Guarded.h"
 
 namespace jnh::books {

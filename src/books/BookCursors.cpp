@@ -1,7 +1,7 @@
 #include "books/BookCursors.h"
 
-#include "store/Filter.h"
-#include "store/Schema.h"
+#include "store/cursor/Filter.h"
+#include "store/engine/Schema.h"
 
 namespace jnh::books {
 

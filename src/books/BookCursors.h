@@ -1,7 +1,7 @@
 #pragma once
 
 #include "books/BookSpec.h"
-#include "store/TableCursor.h"
+#include "store/cursor/TableCursor.h"
 
 namespace jnh::books {
 

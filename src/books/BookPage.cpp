@@ -1,7 +1,7 @@
 #include "books/BookPage.h"
 
 #include "books/ContactPagesLayout.h"
-#include "store/Schema.h"
+#include "store/engine/Schema.h"
 #include "ui/Controls.h"
 #include "ui/LinkLabel.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "books/BookSpec.h"
-#include "store/Filter.h"
+#include "store/cursor/Filter.h"
 
 
 namespace jnh::books {

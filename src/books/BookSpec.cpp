@@ -1,6 +1,6 @@
 #include "books/BookSpec.h"
 
-#include "store/Schema.h"
+#include "store/engine/Schema.h"
 
 namespace jnh::books {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Filter.h"
+#include "store/cursor/Filter.h"
 
 #include <QString>
 #include <QStringList>

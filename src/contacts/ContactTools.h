@@ -1,7 +1,7 @@
 #pragma once
 
 #include "books/BookPage.h"
-#include "store/TableCursor.h"
+#include "store/cursor/TableCursor.h"
 #include "ui/Effects.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "groups/GroupDialog.h"
 
 #include "groups/GroupKeys.h"
-#include "store/Schema.h"
+#include "store/engine/Schema.h"
 #include "ui/Controls.h"
 #include "ui/DBGrid.h"
 #include "ui/Guarded.h"

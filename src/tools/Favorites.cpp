@@ -1,6 +1,6 @@
 #include "tools/Favorites.h"
 
-#include "store/DbError.h"
+#include "store/engine/DbError.h"
 #include "tools/FileNames.h"
 
 #include <QDir>

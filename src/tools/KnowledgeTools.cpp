@@ -1,6 +1,6 @@
 #include "tools/KnowledgeTools.h"
 
-#include "store/DbError.h"
+#include "store/engine/DbError.h"
 #include "tools/FileNames.h"
 #include "tools/GridMenu.h"
 #include "ui/Guarded.h"

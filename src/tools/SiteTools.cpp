@@ -1,7 +1,7 @@
 #include "tools/SiteTools.h"
 
 #include "contacts/Links.h"
-#include "store/DbError.h"
+#include "store/engine/DbError.h"
 #include "tools/Favorites.h"
 #include "tools/FileNames.h"
 #include "tools/GridMenu.h"

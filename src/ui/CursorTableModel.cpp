@@ -1,6 +1,6 @@
 #include "ui/CursorTableModel.h"
 
-#include "store/ColumnValues.h"
+#include "store/engine/ColumnValues.h"
 
 namespace jnh::ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/TableCursor.h"
+#include "store/cursor/TableCursor.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "ui/FieldLink.h"
 
-#include "store/ColumnValues.h"
+#include "store/engine/ColumnValues.h"
 #include "ui/Guarded.h"
 
 namespace jnh::ui {

@@ -1,6 +1,6 @@
 #include "ui/Guarded.h"
 
-#include "store/DbError.h"
+#include "store/engine/DbError.h"
 
 namespace jnh::ui {
 

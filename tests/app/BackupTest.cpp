@@ -1,4 +1,4 @@
-#include "store/Backups.h"
+#include "store/file/Backups.h"
 #include "support/ProgramFixture.h"
 #include "support/Text.h"
 

@@ -1,5 +1,5 @@
 #include "app/DataFilePath.h"
-#include "store/DbError.h"
+#include "store/engine/DbError.h"
 #include "support/ProgramFixture.h"
 #include "support/Text.h"
 

@@ -1,7 +1,7 @@
 #include "access/PasswordDigest.h"
 #include "app/FirstStart.h"
 #include "books/BookSpec.h"
-#include "store/Schema.h"
+#include "store/engine/Schema.h"
 
 #include <gtest/gtest.h>
 

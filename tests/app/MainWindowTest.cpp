@@ -1,8 +1,8 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "support/ProgramFixture.h"
-#include "store/DataFile.h"
-#include "store/Schema.h"
+#include "store/file/DataFile.h"
+#include "store/engine/Schema.h"
 #include "support/RecordingEffects.h"
 #include "support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "store/Database.h"
+#include "store/engine/Database.h"
 #include "support/ProgramFixture.h"
 #include "support/Text.h"
 

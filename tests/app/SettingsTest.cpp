@@ -3,7 +3,7 @@
 #include "app/Program.h"
 #include "app/TextFont.h"
 #include "books/BookPage.h"
-#include "store/DataFile.h"
+#include "store/file/DataFile.h"
 #include "support/ProgramFixture.h"
 #include "support/RecordingEffects.h"
 #include "support/TempFolder.h"

@@ -1,7 +1,7 @@
 #include "app/FirstStart.h"
 #include "app/Program.h"
 #include "books/Book.h"
-#include "store/DataFile.h"
+#include "store/file/DataFile.h"
 #include "support/ProgramFixture.h"
 #include "support/RecordingEffects.h"
 #include "support/TempFolder.h"

@@ -1,5 +1,5 @@
 #include "books/BookPage.h"
-#include "store/Schema.h"
+#include "store/engine/Schema.h"
 #include "support/ProgramFixture.h"
 #include "support/Text.h"
 #include "ui/DBGrid.h"

@@ -1,7 +1,7 @@
-#include "store/Backups.h"
-#include "store/DataFile.h"
-#include "store/DbError.h"
-#include "store/Schema.h"
+#include "store/file/Backups.h"
+#include "store/file/DataFile.h"
+#include "store/engine/DbError.h"
+#include "store/engine/Schema.h"
 #include "support/SeedData.h"
 #include "support/TempFolder.h"
 

@@ -1,6 +1,6 @@
-#include "store/ColumnValues.h"
-#include "store/Database.h"
-#include "store/DbError.h"
+#include "store/engine/ColumnValues.h"
+#include "store/engine/Database.h"
+#include "store/engine/DbError.h"
 #include "support/TempFolder.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 // Compacts the data file given on the command line, for the crash test. With a step number it kills
 // itself at that step of one compaction; without, it compacts again and again until it is killed.
-#include "store/Compaction.h"
+#include "store/file/Compaction.h"
 
 #include <jnh/BuildSettings.h>
 

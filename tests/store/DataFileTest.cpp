@@ -1,7 +1,7 @@
 #include "support/SeedData.h"
-#include "store/DataFile.h"
-#include "store/Schema.h"
-#include "store/TableCursor.h"
+#include "store/file/DataFile.h"
+#include "store/engine/Schema.h"
+#include "store/cursor/TableCursor.h"
 #include "support/TempFolder.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "store/Filter.h"
+#include "store/cursor/Filter.h"
 
 #include <gtest/gtest.h>
 #include "support/Text.h"

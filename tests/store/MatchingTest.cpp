@@ -1,4 +1,4 @@
-#include "store/Matching.h"
+#include "store/cursor/Matching.h"
 
 #include <QRandomGenerator>
 #include <QString>

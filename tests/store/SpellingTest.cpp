@@ -1,5 +1,5 @@
-#include "store/Matching.h"
-#include "store/Spelling.h"
+#include "store/cursor/Matching.h"
+#include "store/cursor/Spelling.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "support/SeedData.h"
-#include "store/DataFile.h"
-#include "store/Schema.h"
-#include "store/FilterFlags.h"
-#include "store/TableCursor.h"
+#include "store/file/DataFile.h"
+#include "store/engine/Schema.h"
+#include "store/cursor/FilterFlags.h"
+#include "store/cursor/TableCursor.h"
 #include "support/TempFolder.h"
 
 #include <QSignalSpy>

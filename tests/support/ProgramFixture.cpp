@@ -3,7 +3,7 @@
 #include "access/LoginDialog.h"
 #include "app/FirstStart.h"
 #include "app/Program.h"
-#include "store/DataFile.h"
+#include "store/file/DataFile.h"
 
 #include <QFile>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 #include "app/MainData.h"
 #include "app/MainWindow.h"
-#include "store/Database.h"
+#include "store/engine/Database.h"
 #include "support/RecordingEffects.h"
 #include "support/TempFolder.h"
 

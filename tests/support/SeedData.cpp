@@ -1,6 +1,6 @@
 #include "support/SeedData.h"
 
-#include "store/Schema.h"
+#include "store/engine/Schema.h"
 
 namespace jnh::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/DataFile.h"
+#include "store/file/DataFile.h"
 
 namespace jnh::test {
 

@@ -1,6 +1,6 @@
 #include "support/SeedData.h"
-#include "store/DataFile.h"
-#include "store/Schema.h"
+#include "store/file/DataFile.h"
+#include "store/engine/Schema.h"
 #include "support/RecordingEffects.h"
 #include "support/TempFolder.h"
 #include "ui/DBControls.h"

@@ -1,4 +1,4 @@
-#include "store/SortRanks.h"
+#include "store/cursor/SortRanks.h"
 
 #include <QCollatorSortKey>
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/RowStore.h"
+#include "store/cursor/RowStore.h"
 
 #include <QCollator>
 

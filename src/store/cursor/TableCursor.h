@@ -1,11 +1,11 @@
 #pragma once
 
-#include "store/CompiledFilter.h"
-#include "store/Filter.h"
-#include "store/RowStore.h"
-#include "store/SortRanks.h"
-#include "store/Schema.h"
-#include "store/SortOrder.h"
+#include "store/cursor/CompiledFilter.h"
+#include "store/cursor/Filter.h"
+#include "store/cursor/RowStore.h"
+#include "store/cursor/SortRanks.h"
+#include "store/engine/Schema.h"
+#include "store/cursor/SortOrder.h"
 
 #include <QCollator>
 #include <QDate>

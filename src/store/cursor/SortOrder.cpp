@@ -1,6 +1,6 @@
-#include "store/SortOrder.h"
+#include "store/cursor/SortOrder.h"
 
-#include "store/DbError.h"
+#include "store/engine/DbError.h"
 
 #include <QRegularExpression>
 

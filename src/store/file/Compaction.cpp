@@ -1,10 +1,10 @@
-#include "store/Compaction.h"
+#include "store/file/Compaction.h"
 
-#include "store/CopyChecks.h"
-#include "store/Database.h"
-#include "store/DbError.h"
-#include "store/FileSync.h"
-#include "store/Schema.h"
+#include "store/file/CopyChecks.h"
+#include "store/engine/Database.h"
+#include "store/engine/DbError.h"
+#include "store/file/FileSync.h"
+#include "store/engine/Schema.h"
 
 #include <QDir>
 #include <QFile>

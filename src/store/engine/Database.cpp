@@ -1,8 +1,8 @@
 #define SQLITE_HAS_CODEC 1
-#include "store/Database.h"
+#include "store/engine/Database.h"
 
-#include "store/ColumnValues.h"
-#include "store/Matching.h"
+#include "store/engine/ColumnValues.h"
+#include "store/cursor/Matching.h"
 
 #include <QDate>
 #include <QFile>

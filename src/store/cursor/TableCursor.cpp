@@ -1,9 +1,9 @@
-#include "store/TableCursor.h"
+#include "store/cursor/TableCursor.h"
 
-#include "store/ColumnValues.h"
-#include "store/Database.h"
-#include "store/DbError.h"
-#include "store/Matching.h"
+#include "store/engine/ColumnValues.h"
+#include "store/engine/Database.h"
+#include "store/engine/DbError.h"
+#include "store/cursor/Matching.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
-#include "store/Spelling.h"
+#include "store/cursor/Spelling.h"
 
-#include "store/readings/ReadingTable.h"
+#include "store/cursor/readings/ReadingTable.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Schema.h"
+#include "store/engine/Schema.h"
 
 #include <QString>
 #include <QStringView>

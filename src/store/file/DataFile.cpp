@@ -1,7 +1,7 @@
-#include "store/DataFile.h"
+#include "store/file/DataFile.h"
 
-#include "store/FileSync.h"
-#include "store/Schema.h"
+#include "store/file/FileSync.h"
+#include "store/engine/Schema.h"
 
 #include <QDir>
 #include <QFile>

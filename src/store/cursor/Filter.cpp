@@ -1,6 +1,6 @@
-#include "store/Filter.h"
+#include "store/cursor/Filter.h"
 
-#include "store/Schema.h"
+#include "store/engine/Schema.h"
 
 namespace jnh::store {
 

@@ -1,7 +1,7 @@
-#include "store/RowStore.h"
+#include "store/cursor/RowStore.h"
 
-#include "store/ColumnValues.h"
-#include "store/Database.h"
+#include "store/engine/ColumnValues.h"
+#include "store/engine/Database.h"
 
 #include <QDate>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "store/FileSync.h"
+#include "store/file/FileSync.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "store/Matching.h"
+#include "store/cursor/Matching.h"
 
-#include "store/Spelling.h"
+#include "store/cursor/Spelling.h"
 
 #include <algorithm>
 #include <bit>

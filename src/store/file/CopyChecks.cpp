@@ -1,8 +1,8 @@
-#include "store/CopyChecks.h"
+#include "store/file/CopyChecks.h"
 
-#include "store/Database.h"
-#include "store/DbError.h"
-#include "store/FileSync.h"
+#include "store/engine/Database.h"
+#include "store/engine/DbError.h"
+#include "store/file/FileSync.h"
 
 #include <QDir>
 #include <QFile>

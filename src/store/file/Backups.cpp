@@ -1,11 +1,11 @@
-#include "store/Backups.h"
+#include "store/file/Backups.h"
 
-#include "store/CopyChecks.h"
-#include "store/DataFile.h"
-#include "store/Database.h"
-#include "store/DbError.h"
-#include "store/FileSync.h"
-#include "store/Schema.h"
+#include "store/file/CopyChecks.h"
+#include "store/file/DataFile.h"
+#include "store/engine/Database.h"
+#include "store/engine/DbError.h"
+#include "store/file/FileSync.h"
+#include "store/engine/Schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "store/FilterFlags.h"
+#include "store/cursor/FilterFlags.h"
 
-#include "store/Database.h"
-#include "store/Matching.h"
-#include "store/Schema.h"
-#include "store/TableCursor.h"
+#include "store/engine/Database.h"
+#include "store/cursor/Matching.h"
+#include "store/engine/Schema.h"
+#include "store/cursor/TableCursor.h"
 
 #include <QStringList>
 

@@ -168,7 +168,7 @@ int main(int argc, char** argv)
     }
 
     QByteArray out = "// Generated at build time from the Unicode Consortium's Unihan_Readings.txt. Do not edit.\n"
-                     "#include \"store/readings/ReadingTable.h\"\n\n"
+                     "#include \"store/cursor/readings/ReadingTable.h\"\n\n"
                      "namespace jnh::store::readings::table {\n\n";
     out += "const char kSyllableText[] = \"" + syllableText + "\";\n";
     writeArray(out, "const std::uint16_t kSyllableStart[]", syllableStart);

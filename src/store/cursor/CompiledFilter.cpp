@@ -1,9 +1,9 @@
-#include "store/CompiledFilter.h"
+#include "store/cursor/CompiledFilter.h"
 
-#include "store/ColumnValues.h"
-#include "store/DbError.h"
-#include "store/Matching.h"
-#include "store/Spelling.h"
+#include "store/engine/ColumnValues.h"
+#include "store/engine/DbError.h"
+#include "store/cursor/Matching.h"
+#include "store/cursor/Spelling.h"
 
 namespace jnh::store {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "store/Filter.h"
-#include "store/Matching.h"
-#include "store/RowStore.h"
-#include "store/Schema.h"
+#include "store/cursor/Filter.h"
+#include "store/cursor/Matching.h"
+#include "store/cursor/RowStore.h"
+#include "store/engine/Schema.h"
 
 #include <vector>
 

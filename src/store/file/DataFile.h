@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Database.h"
+#include "store/engine/Database.h"
 
 #include <QString>
 #include <QStringList>

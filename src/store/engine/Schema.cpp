@@ -1,7 +1,7 @@
-#include "store/Schema.h"
+#include "store/engine/Schema.h"
 
-#include "store/Database.h"
-#include "store/DbError.h"
+#include "store/engine/Database.h"
+#include "store/engine/DbError.h"
 
 namespace jnh::store {
 
