@@ -166,11 +166,8 @@ QTabWidget* MainWindow::contactPages() const
 QList<QPlainTextEdit*> MainWindow::largeTextFields() const
 {
     QList<QPlainTextEdit*> fields;
-    for (const char* name : {"DBMemo_bwl_nr", "Memo_gr_shr", "DBMemo_gr_qt", "DBMemo_jt_qt", "DBMemo_gs_qt",
-                             "DBMemo_khbd_nr", "DBMemo_sites_nr"}) {
-        if (auto* field = findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
-            fields << field;
-    }
+    for (const books::BookPage* page : pages_)
+        fields << page->largeTextFields();
     return fields;
 }
 

@@ -119,6 +119,32 @@ QWidget* BookPage::field(const QString& objectName) const
     return found == fields_.end() ? nullptr : found->second;
 }
 
+ui::DBMemo* BookPage::textField(const QString& objectName) const
+{
+    auto* memo = qobject_cast<ui::DBMemo*>(field(objectName));
+    if (!memo)
+        qFatal("The book %s has no text field %s", qUtf8Printable(spec.stem), qUtf8Printable(objectName));
+    return memo;
+}
+
+QLabel* BookPage::label(const QString& objectName) const
+{
+    auto* found = findChild<QLabel*>(objectName);
+    if (!found)
+        qFatal("The book %s has no label %s", qUtf8Printable(spec.stem), qUtf8Printable(objectName));
+    return found;
+}
+
+QList<QPlainTextEdit*> BookPage::largeTextFields() const
+{
+    QList<QPlainTextEdit*> large;
+    for (const FieldSpec& field : spec.fields) {
+        if (field.kind == FieldSpec::Kind::MultiLine)
+            large << textField(field.objectName);
+    }
+    return large + extraLargeFields_;
+}
+
 void BookPage::layoutFor(int w, int h)
 {
     const bool wide = w >= 740;

@@ -31,6 +31,14 @@ public:
     void layoutFor(int clientWidth, int clientHeight);
 
     QWidget* field(const QString& objectName) const;
+    // A text field or a field's label by its object name, typed; a name the book does not have is a
+    // fault of the program and stops it with that name.
+    ui::DBMemo* textField(const QString& objectName) const;
+    QLabel* label(const QString& objectName) const;
+    // The multi-line text fields, which follow the word-wrap option and the chosen text font: the
+    // book's own, and those a tool lays over them.
+    QList<QPlainTextEdit*> largeTextFields() const;
+    void addLargeTextField(QPlainTextEdit* field) { extraLargeFields_ << field; }
     // The spin's day count as its text reads; a text that is no whole number counts as 0.
     int dayCount() const;
 
@@ -60,6 +68,7 @@ private:
 
     std::map<QString, QWidget*> fields_;
     std::map<QString, QLabel*> labels_;
+    QList<QPlainTextEdit*> extraLargeFields_;
 };
 
 } // namespace jnh::books

@@ -19,7 +19,7 @@ using ui::LinkLabel;
 ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, ui::Effects& effects)
     : QObject(&page), page_(page), records_(records), effects_(effects)
 {
-    otherMemo_ = page_.field(QStringLiteral("DBMemo_gr_qt"));
+    otherMemo_ = page_.textField(QStringLiteral("DBMemo_gr_qt"));
     QWidget* personal = otherMemo_->parentWidget();
 
     // Never stored: the memo is bound to no column.
@@ -28,6 +28,7 @@ ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, u
     Memo_gr_shr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo_gr_shr->setGeometry(otherMemo_->geometry());
     Memo_gr_shr->hide();
+    page_.addLargeTextField(Memo_gr_shr);
     QWidget::setTabOrder(otherMemo_->previousInFocusChain(), Memo_gr_shr);
     QWidget::setTabOrder(Memo_gr_shr, otherMemo_);
     otherMemo_->installEventFilter(this);
@@ -60,7 +61,7 @@ ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, u
             [this] { openMail(effects_, value(QStringLiteral("公司电邮"))); });
 
     // Every click into the 空间 box opens its address.
-    auto* space = static_cast<ui::DBMemo*>(page_.field(QStringLiteral("DBMemo_gr_kj")));
+    ui::DBMemo* space = page_.textField(QStringLiteral("DBMemo_gr_kj"));
     ui::connectGuarded(&space->link(), &ui::FieldLink::clicked, this, effects_, &page_,
                        [this] { openWebAddress(effects_, value(QStringLiteral("空间"))); });
 }
@@ -68,8 +69,7 @@ ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, u
 template <class F>
 void ContactTools::onClick(const char* label, const QString& hint, bool hand, std::optional<QColor> hover, F&& work)
 {
-    auto* control = page_.findChild<QLabel*>(QString::fromLatin1(label));
-    Q_ASSERT(control);
+    QLabel* control = page_.label(QString::fromLatin1(label));
     LinkLabel* link = LinkLabel::attach(control, hint, hand, hover);
     ui::connectGuarded(link, &LinkLabel::clicked, this, effects_, &page_, std::forward<F>(work));
 }
@@ -94,14 +94,14 @@ void ContactTools::copyCard(const QString& card, const QString& clickedLabel)
     Memo_gr_shr->selectAll();
     // The card as built, CR LF breaks included.
     QGuiApplication::clipboard()->setText(card);
-    effects_.showTip(page_.findChild<QLabel*>(clickedLabel), QStringLiteral("已复制到剪贴板"));
+    effects_.showTip(page_.label(clickedLabel), QStringLiteral("已复制到剪贴板"));
 }
 
 void ContactTools::analyseBirthday()
 {
     // The box's text: a birthday typed and not yet saved is analysed.
     // A text that is no date shows in the error box, the memo as it was.
-    const auto* birthday = static_cast<const QPlainTextEdit*>(page_.field(QStringLiteral("DBMemo_gr_shr")));
+    const ui::DBMemo* birthday = page_.textField(QStringLiteral("DBMemo_gr_shr"));
     if (const std::optional<QString> text =
             birthdayAnalysis(birthday->toPlainText(), value(QStringLiteral("姓名")), effects_.today()))
         showAnalysis(*text);

@@ -29,7 +29,7 @@ QString firstShownLine(const QPlainTextEdit& box)
 
 KnowledgeTools::KnowledgeTools(books::Book& book, ui::Effects& effects)
     : QObject(&book), book_(book), effects_(effects),
-      content_(static_cast<QPlainTextEdit*>(book.page().field(QStringLiteral("DBMemo_khbd_nr"))))
+      content_(book.page().textField(QStringLiteral("DBMemo_khbd_nr")))
 {
     QMenu* menu = attachColumnMenu(book_.page().grid, 0, QStringLiteral("PopupMenu_khbdshchbt"));
     const auto item = [&](const char* name, const char16_t* caption, void (KnowledgeTools::*handler)()) {

@@ -36,7 +36,7 @@ SiteTools::SiteTools(books::Book& book, ui::Effects& effects) : QObject(&book), 
     // The check mark shows the current site's flag whenever the menu opens.
     connect(menu, &QMenu::aboutToShow, this, [this] { flagItem_->setChecked(sites().isActive() && sites().boolean(kFlag)); });
 
-    auto* label = book_.page().findChild<QLabel*>(QStringLiteral("Label_sites_wzh"));
+    QLabel* label = book_.page().label(QStringLiteral("Label_sites_wzh"));
     ui::LinkLabel* link = ui::LinkLabel::attach(label, QStringLiteral("访问网站"), true, ui::LinkLabel::kBlue);
     ui::connectGuarded(link, &ui::LinkLabel::clicked, this, effects_, &book_.page(), [this] { openSite(); });
 }
