@@ -1,5 +1,7 @@
 #include "store/cursor/TableCursor.h"
 
+#include "store/cursor/CursorStatements.h"
+
 #include "store/engine/ColumnValues.h"
 #include "store/engine/Database.h"
 #include "store/engine/DbError.h"
@@ -101,11 +103,7 @@ void TableCursor::resetView(const std::function<void()>& change)
 
 TableCursor::Snapshot TableCursor::readSnapshot(Database& db) const
 {
-    QStringList columns{QStringLiteral("rowid")};
-    for (const ColumnDef& column : table_->columns)
-        columns << quotedName(column.storedName());
-    Statement select = db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                                      .arg(columns.join(QLatin1Char(',')), quotedName(tableName())));
+    Statement select = db.prepare(statements::selectAll(*table_));
     Snapshot snapshot{RowStore(*table_), {}};
     while (select.step())
         snapshot.rows.appendFrom(select);
@@ -144,9 +142,7 @@ void TableCursor::open(Snapshot snapshot)
         sortRanks_ = std::move(snapshot.sortRanks);
         state_ = State::Browse;
         rebuildView();
-        current_ = view_.empty() ? -1 : 0;
-        bof_ = true;
-        eof_ = view_.empty();
+        resetToFirst();
     });
     Q_EMIT stateChanged();
     Q_EMIT opened();
@@ -161,9 +157,7 @@ void TableCursor::close()
         rows_.clear();
         view_.clear();
         sortRanks_.clear();
-        buffer_.clear();
-        dirty_.clear();
-        modified_ = false;
+        clearEdit();
         pendingRow_ = -1;
         current_ = -1;
         eof_ = bof_ = true;
@@ -212,9 +206,7 @@ void TableCursor::showBooleanColumn(const QString& column, std::vector<qint64> t
         }
         sortRanks_.drop(index);
         rebuildView();
-        current_ = view_.empty() ? -1 : 0;
-        bof_ = true;
-        eof_ = view_.empty();
+        resetToFirst();
     });
 }
 
@@ -285,9 +277,7 @@ void TableCursor::setFilter(const Filter& filter)
         filter_ = filter;
         compiled_ = std::move(compiled);
         rebuildView();
-        current_ = view_.empty() ? -1 : 0;
-        bof_ = true;
-        eof_ = view_.empty();
+        resetToFirst();
     });
 }
 
@@ -312,6 +302,20 @@ void TableCursor::setSortText(const QString& sortText)
         const auto found = std::find(view_.begin(), view_.end(), currentRecord);
         current_ = found == view_.end() ? (view_.empty() ? -1 : 0) : int(found - view_.begin());
     });
+}
+
+void TableCursor::resetToFirst()
+{
+    current_ = view_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = view_.empty();
+}
+
+void TableCursor::clearEdit()
+{
+    buffer_.clear();
+    dirty_.clear();
+    modified_ = false;
 }
 
 void TableCursor::moveTo(int index)
@@ -510,36 +514,26 @@ void TableCursor::post()
 
     if (state_ == State::Insert) {
         requireWritable(*db_);
-        QStringList names;
-        QStringList marks;
-        for (const ColumnDef& column : table_->columns) {
-            names << quotedName(column.storedName());
-            marks << QStringLiteral("?");
-        }
-        db_->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quotedName(tableName()), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                  buffer_);
+        db_->exec(statements::insertRow(*table_), buffer_);
         const int index = rows_.append(db_->lastInsertRowId(), buffer_);
         refreshSortKeys(index);
         view_.insert(view_.begin() + pendingRow_, index);
         current_ = pendingRow_;
     } else {
         const int record = view_[std::size_t(current_)];
-        QStringList assignments;
+        std::vector<int> changed;
         QVariantList values;
         for (std::size_t c = 0; c < dirty_.size(); ++c) {
             // A value set to what the record already holds is no change: nothing is written for it.
             if (dirty_[c] && !holdsValue(record, int(c), buffer_[qsizetype(c)])) {
-                assignments << quotedName(table_->columns[c].storedName()) + QStringLiteral("=?");
+                changed.push_back(int(c));
                 values << buffer_[qsizetype(c)];
             }
         }
-        if (!assignments.isEmpty()) {
+        if (!changed.empty()) {
             requireWritable(*db_);
             values << rows_.key(record);
-            db_->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                          .arg(quotedName(tableName()), assignments.join(QLatin1Char(','))),
-                      values);
+            db_->exec(statements::updateColumns(*table_, changed), values);
             if (db_->changes() == 0)
                 throw DbError(QStringLiteral("要保存的记录已不在数据文件中。"));
             rows_.replace(record, buffer_);
@@ -547,9 +541,7 @@ void TableCursor::post()
         }
     }
     state_ = State::Browse;
-    buffer_.clear();
-    dirty_.clear();
-    modified_ = false;
+    clearEdit();
     pendingRow_ = -1;
     Q_EMIT rowChanged(current_);
     Q_EMIT stateChanged();
@@ -573,9 +565,7 @@ void TableCursor::cancel()
         Q_EMIT rowAboutToBeRemoved(row);
         state_ = State::Browse;
         pendingRow_ = -1;
-        buffer_.clear();
-        dirty_.clear();
-        modified_ = false;
+        clearEdit();
         current_ = currentBeforeInsert_;
         Q_EMIT rowRemoved(row);
         Q_EMIT stateChanged();
@@ -583,9 +573,7 @@ void TableCursor::cancel()
         return;
     }
     state_ = State::Browse;
-    buffer_.clear();
-    dirty_.clear();
-    modified_ = false;
+    clearEdit();
     Q_EMIT rowChanged(current_);
     Q_EMIT stateChanged();
     Q_EMIT currentChanged();
@@ -617,7 +605,7 @@ void TableCursor::del()
     if (state_ == State::Edit)
         cancel();
     const int record = view_[std::size_t(current_)];
-    db_->exec(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(tableName())), {rows_.key(record)});
+    db_->exec(statements::deleteRow(*table_), {rows_.key(record)});
     const int row = current_;
     Q_EMIT rowAboutToBeRemoved(row);
     rows_.markDeleted(record);
@@ -638,10 +626,7 @@ void TableCursor::exchangeWith(int otherRow)
     const int there = view_[std::size_t(otherRow)];
     const QList<QVariant> hereValues = rows_.values(here);
     const QList<QVariant> thereValues = rows_.values(there);
-    QStringList assignments;
-    for (const ColumnDef& column : table_->columns)
-        assignments << quotedName(column.storedName()) + QStringLiteral("=?");
-    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quotedName(tableName()), assignments.join(QLatin1Char(',')));
+    const QString update = statements::updateRow(*table_);
     db_->transaction([&] {
         for (const auto& [record, values] : {std::pair{here, thereValues}, std::pair{there, hereValues}}) {
             db_->exec(update, QVariantList(values) << rows_.key(record));

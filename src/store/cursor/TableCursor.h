@@ -159,6 +159,10 @@ private:
     void prepareSortKeys() const;
     void refreshSortKeys(int record);
     void moveTo(int index);
+    // The view's first record current (none on an empty view), at its beginning.
+    void resetToFirst();
+    // Drops the edit buffer and its marks of change.
+    void clearEdit();
     void startNewRow(int row);
     int recordIndexOfRow(int row) const;
     bool holdsValue(int record, int column, const QVariant& value) const;
