@@ -74,9 +74,11 @@ SilentEffects& effects()
 app::MainWindow& window()
 {
     static app::MainWindow* instance = [] {
-        auto* w = new app::MainWindow(effects(), *new app::MainData, executableFor(dataFile()));
+        auto* session = new app::DataFileSession;
+        session->setExecutablePath(executableFor(dataFile()));
         // Shown for the paging case: the whole-file check behind it would only blur the cases after.
-        w->setFileCheck([](const QString&) { return QString(); });
+        session->setFileCheck([](const QString&) { return QString(); });
+        auto* w = new app::MainWindow(effects(), *session);
         w->startUp();
         return w;
     }();
@@ -137,10 +139,11 @@ void open_all(benchmark::State& state)
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        app::MainData data;
-        app::MainWindow w(effects(), data, executableFor(dataFile()));
+        app::DataFileSession session;
+        session.setExecutablePath(executableFor(dataFile()));
+        app::MainWindow w(effects(), session);
         w.startUp();
-        benchmark::DoNotOptimize(data.book(1).records.recordCount());
+        benchmark::DoNotOptimize(session.data().book(1).records.recordCount());
     }
     report(state, timer, QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 备忘录分组; SELECT * FROM 备忘录; "
                                  "SELECT * FROM 通讯录分组; SELECT * FROM 通讯录; SELECT * FROM 葵花宝典分组; SELECT * FROM 葵花宝典; "
@@ -154,15 +157,16 @@ void first_paint(benchmark::State& state)
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        auto data = std::make_unique<app::MainData>();
-        auto w = std::make_unique<app::MainWindow>(effects(), *data, executableFor(dataFile()));
+        auto session = std::make_unique<app::DataFileSession>();
+        session->setExecutablePath(executableFor(dataFile()));
+        auto w = std::make_unique<app::MainWindow>(effects(), *session);
         w->startUp();
         w->show();
         w->repaint(); // paints at once, as the first expose does
         // The whole-file check behind the window ends with it, outside the time.
         state.PauseTiming();
         w.reset();
-        data.reset();
+        session.reset();
         state.ResumeTiming();
     }
     report(state, timer, QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 通讯录分组; "
@@ -370,8 +374,9 @@ void compact(benchmark::State& state)
     const QString file = QFileInfo(dataFile()).absolutePath() + QStringLiteral("/compact-case.dat");
     if (!QFileInfo::exists(file))
         QFile::copy(dataFile(), file);
-    app::MainData data;
-    app::MainWindow w(effects(), data, executableFor(file));
+    app::DataFileSession session;
+    session.setExecutablePath(executableFor(file));
+    app::MainWindow w(effects(), session);
     w.startUp();
     auto* button = w.findChild<QPushButton*>(QStringLiteral("Button_ys"));
     QElapsedTimer timer;

@@ -1,10 +1,9 @@
 #include "app/BackupDialog.h"
 
-#include "app/MainWindow.h"
+#include "store/engine/Database.h"
 #include "ui/Controls.h"
 #include "ui/Guarded.h"
 
-#include <jnh/BuildSettings.h>
 
 #include <QDir>
 #include <QHeaderView>
@@ -27,8 +26,9 @@ QString sizeText(qint64 bytes)
 
 } // namespace
 
-BackupDialog::BackupDialog(ui::Effects& effects, MainWindow& window)
-    : QDialog(&window), effects_(effects), window_(window)
+BackupDialog::BackupDialog(ui::Effects& effects, DataFileSession& session, std::function<void()> saveFirst,
+                           QWidget& window)
+    : QDialog(&window), effects_(effects), session_(session), saveFirst_(std::move(saveFirst))
 {
     ui::setUpMainWindowDialog(this, QStringLiteral("Form_bf"), QStringLiteral("备份与恢复"), kClientSize, window);
 
@@ -64,8 +64,8 @@ BackupDialog::BackupDialog(ui::Effects& effects, MainWindow& window)
 
 void BackupDialog::fill()
 {
-    const QString folder = store::backups::folderOf(window_.dataFilePath());
-    copies_ = store::backups::copiesOf(window_.dataFilePath());
+    const QString folder = store::backups::folderOf(session_.path());
+    copies_ = store::backups::copiesOf(session_.path());
     Label_bfwz->setText(QStringLiteral("备份文件夹：") + QDir::toNativeSeparators(folder));
     Label_bfwz->setToolTip(Label_bfwz->text());
     ListView_bf->setRowCount(int(copies_.size()));
@@ -73,7 +73,7 @@ void BackupDialog::fill()
         const store::backups::Copy& copy = copies_[row];
         QStringList cells{copy.taken.toString(kTimeFormat), sizeText(copy.bytes)};
         try {
-            for (const store::backups::BookCount& count : store::backups::countsOf(copy, QByteArray(build::kDatabaseKey)))
+            for (const store::backups::BookCount& count : store::backups::countsOf(copy, session_.key()))
                 cells << QString::number(count.records);
         } catch (const std::exception&) {
             cells << QStringLiteral("无法读取");
@@ -87,7 +87,8 @@ void BackupDialog::fill()
 
 void BackupDialog::backUpNow()
 {
-    window_.backUpNow();
+    saveFirst_();
+    session_.backUpNow();
     fill();
     ListView_bf->selectRow(0);
 }
@@ -102,7 +103,9 @@ void BackupDialog::restoreChosen()
                                     .arg(copy.taken.toString(kTimeFormat))))
         return;
     try {
-        window_.restoreCopy(copy);
+        store::requireWritable(*session_.data().database());
+        saveFirst_(); // a refused save stops here, with nothing else changed
+        session_.restore(copy);
     } catch (...) {
         fill();
         throw;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/DataFileSession.h"
 #include "store/file/Backups.h"
 #include "ui/Effects.h"
 
 #include <QDialog>
+
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -11,15 +14,14 @@ class QTableWidget;
 
 namespace jnh::app {
 
-class MainWindow;
-
 // "备份与恢复": the copies of the data file, newest first (when, size, records per book), a copy
 // now, and putting the chosen copy back.
 class BackupDialog : public QDialog {
     Q_OBJECT
 
 public:
-    BackupDialog(ui::Effects& effects, MainWindow& window);
+    // `saveFirst` saves what the window holds pending before a copy is made or put back.
+    BackupDialog(ui::Effects& effects, DataFileSession& session, std::function<void()> saveFirst, QWidget& window);
 
 private:
     void fill();
@@ -27,7 +29,8 @@ private:
     void restoreChosen();
 
     ui::Effects& effects_;
-    MainWindow& window_;
+    DataFileSession& session_;
+    std::function<void()> saveFirst_;
     QList<store::backups::Copy> copies_;
     QTableWidget* ListView_bf = nullptr;
     QLabel* Label_bfwz = nullptr;

@@ -16,8 +16,6 @@
 #include "store/engine/DbError.h"
 #include "ui/Guarded.h"
 
-#include <jnh/BuildSettings.h>
-
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -65,8 +63,8 @@ constexpr QPoint kDesignPosition(241, 94);
 
 } // namespace
 
-MainWindow::MainWindow(ui::Effects& effects, MainData& data, QString executablePath, QWidget* parent)
-    : QWidget(parent), effects_(effects), executablePath_(std::move(executablePath)), data_(data)
+MainWindow::MainWindow(ui::Effects& effects, DataFileSession& session, QWidget* parent)
+    : QWidget(parent), effects_(effects), session_(session), data_(session.data())
 {
     setObjectName(QStringLiteral("Form_jnh"));
     setWindowTitle(QStringLiteral("锦囊盒"));
@@ -75,6 +73,11 @@ MainWindow::MainWindow(ui::Effects& effects, MainData& data, QString executableP
     buildHiddenCommands();
     move(kDesignPosition);
     resize(kDesignClientSize);
+    // A file replaced (compacted, restored) and opened again: the view comes back on it.
+    connect(&session_, &DataFileSession::reopened, this, &MainWindow::restoreSettings);
+    connect(&session_, &DataFileSession::busyChanged, this, &MainWindow::showBusy);
+    ui::connectGuarded(&session_, &DataFileSession::damageFound, this, effects_,
+                       [this](const QString& damage) { fileCheckFound(damage); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -217,16 +220,13 @@ void MainWindow::buildTopRow()
 
 void MainWindow::startUp()
 {
-    ++opened_;
-    dataFilePath_ = app::dataFilePath(executablePath_);
-    makeDataFolder(dataFilePath_);
-    data_.open(dataFilePath_, QByteArray(build::kDatabaseKey));
+    session_.open();
     restoreSettings();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (busy_) {
+    if (session_.isBusy()) {
         // The window closes once the file is whole again and open.
         event->ignore();
         return;

@@ -120,8 +120,10 @@ void MainWindow::restoreSettings()
 void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!fileCheckRun_.valid())
-        startFileCheck(); // once, at the first showing with the data open
+    if (!fileCheckStarted_) {
+        fileCheckStarted_ = true; // once, at the first showing
+        session_.startFileCheck();
+    }
     setMinimumSize(kMinimumOuterSize - (frameGeometry().size() - size()));
     QTimer::singleShot(0, this, [this] { fitRestoredSizeToFrame(); });
 }

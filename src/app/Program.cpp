@@ -1,11 +1,8 @@
 #include "app/Program.h"
 
-#include "app/DataFilePath.h"
 #include "app/RestoreOffer.h"
 #include "access/LoginDialog.h"
 #include "ui/Guarded.h"
-
-#include <jnh/BuildSettings.h>
 
 #include <QApplication>
 #include <QDir>
@@ -17,9 +14,9 @@ namespace {
 
 // A data file gone while copies of it are there is not a first start: the newest sound copy is
 // offered before a new, empty file would be made. False when the start is to end.
-bool offerCopyForMissingFile(ui::Effects& effects, const QString& executablePath)
+bool offerCopyForMissingFile(ui::Effects& effects, const DataFileSession& session)
 {
-    const QString dataPath = app::dataFilePath(executablePath);
+    const QString& dataPath = session.path();
     if (QFileInfo::exists(dataPath) || store::backups::copiesOf(dataPath).isEmpty())
         return true;
     return ui::guarded(effects, nullptr, [&] {
@@ -27,26 +24,27 @@ bool offerCopyForMissingFile(ui::Effects& effects, const QString& executablePath
             effects, nullptr, dataPath,
             QStringLiteral("找不到数据文件“%1”。不恢复就建立一个新的空数据文件。").arg(QDir::toNativeSeparators(dataPath)));
         if (offer.answer == RestoreOffer::Answer::Accepted)
-            store::backups::putInPlace(offer.copy->path, dataPath, QByteArray(build::kDatabaseKey));
+            store::backups::putInPlace(offer.copy->path, dataPath, session.key());
     });
 }
 
 } // namespace
 
-std::unique_ptr<MainWindow> startProgram(ui::Effects& effects, MainData& data, const QString& executablePath)
+std::unique_ptr<MainWindow> startProgram(ui::Effects& effects, DataFileSession& session, const QString& executablePath)
 {
-    if (!offerCopyForMissingFile(effects, executablePath))
+    session.setExecutablePath(executablePath);
+    if (!offerCopyForMissingFile(effects, session))
         return nullptr;
-    auto window = std::make_unique<MainWindow>(effects, data, executablePath);
+    auto window = std::make_unique<MainWindow>(effects, session);
     try {
         window->startUp();
         return window;
     } catch (const store::DbError& failure) {
         // A damaged data file with copies beside it: the newest sound copy is offered.
         RestoreOffer offer;
-        if (copyCanMend(window->dataFilePath(), failure)
+        if (copyCanMend(session.path(), failure)
             && !ui::guarded(effects, nullptr, [&] {
-                   offer = offerNewestSoundCopy(effects, nullptr, window->dataFilePath(), failure.message());
+                   offer = offerNewestSoundCopy(effects, nullptr, session.path(), failure.message());
                }))
             return nullptr;
         if (offer.answer == RestoreOffer::Answer::NoSoundCopy)
@@ -54,8 +52,7 @@ std::unique_ptr<MainWindow> startProgram(ui::Effects& effects, MainData& data, c
         if (offer.answer != RestoreOffer::Answer::Accepted)
             return nullptr;
         const bool restored = ui::guarded(effects, nullptr, [&] {
-            store::backups::putInPlace(offer.copy->path, window->dataFilePath(), QByteArray(build::kDatabaseKey),
-                                       offer.asidePath);
+            store::backups::putInPlace(offer.copy->path, session.path(), session.key(), offer.asidePath);
             window->startUp();
         });
         return restored ? std::move(window) : nullptr;

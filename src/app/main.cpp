@@ -29,15 +29,15 @@ int main(int argc, char* argv[])
     }
 
     jnh::app::DesktopEffects effects;
-    // The data outlive every window that reads them.
-    jnh::app::MainData data;
-    auto window = jnh::app::startProgram(effects, data, QApplication::applicationFilePath());
+    // The data file's session outlives every window that reads it.
+    jnh::app::DataFileSession session;
+    auto window = jnh::app::startProgram(effects, session, QApplication::applicationFilePath());
     if (!window)
         return 1;
     QObject::connect(&lock, &jnh::app::DataFileLock::showRequested, window.get(),
                      [&window] { jnh::app::bringToFront(*window); });
     // The login dialog shows itself, or the main window at once when no password is set.
-    new jnh::access::LoginDialog(effects, *window, data.user());
+    new jnh::access::LoginDialog(effects, *window, session.data().user());
     const int status = QApplication::exec();
     // The windows go before the data; a login dialog still open goes with them.
     window.reset();

@@ -167,7 +167,7 @@ TEST_F(BackupTest, DamageFoundBehindTheWindowOffersTheNewestSoundCopy)
     const QString damage = QStringLiteral("*** in database main ***\nPage 7: btreeInitPage() returns error code 11");
     effects.confirmAnswers = {true};
     ASSERT_TRUE(startUp());
-    window->setFileCheck([&](const QString& path) {
+    session.setFileCheck([&](const QString& path) {
         EXPECT_EQ(path, dataFile());
         return damage;
     });
@@ -188,7 +188,7 @@ TEST_F(BackupTest, DamageFoundInAFileReplacedSinceIsNotReported)
     ASSERT_TRUE(startUp());
     std::atomic<bool> compacted = false;
     std::atomic<bool> checked = false;
-    window->setFileCheck([&](const QString&) {
+    session.setFileCheck([&](const QString&) {
         while (!compacted)
             QThread::msleep(5);
         checked = true;
@@ -208,7 +208,7 @@ TEST_F(BackupTest, DamageFoundInAFileReplacedSinceIsNotReported)
 TEST_F(BackupTest, DamageFoundWithoutACopyIsSaidOnce)
 {
     ASSERT_TRUE(startUp());
-    window->setFileCheck([](const QString&) { return QStringLiteral("Page 7 is never used"); });
+    session.setFileCheck([](const QString&) { return QStringLiteral("Page 7 is never used"); });
     window->show();
     for (int wait = 0; wait < 300 && effects.errors.isEmpty(); ++wait)
         QTest::qWait(10);

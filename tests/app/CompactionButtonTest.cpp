@@ -124,7 +124,7 @@ TEST_F(CompactionButtonTest, AFailureAtAnyStepLeavesTheFileAndTheProgramWorking)
         SCOPED_TRACE(int(failing));
         effects.errors.clear();
         QByteArray afterClosing;
-        window->setCompactionCheckpoint([&](store::CompactionStep step) {
+        session.setCompactionCheckpoint([&](store::CompactionStep step) {
             if (step == store::CompactionStep::WriteCopy)
                 afterClosing = test::readAll(dataFile());
             if (step == failing)
@@ -140,7 +140,7 @@ TEST_F(CompactionButtonTest, AFailureAtAnyStepLeavesTheFileAndTheProgramWorking)
         EXPECT_EQ(memos.recordCount(), 5);
         EXPECT_EQ(memos.recNo(), 3);
     }
-    window->setCompactionCheckpoint({});
+    session.setCompactionCheckpoint({});
     QTest::mouseClick(find<QPushButton>("Button_bwlzj"), Qt::LeftButton);
     EXPECT_EQ(storedMemos(QStringLiteral("1")), 6);
 }
@@ -154,7 +154,7 @@ TEST_F(CompactionButtonTest, ARefusedSaveStopsBeforeAnythingElse)
     memos.edit();
     memos.setValue(s(u"标题"), s(u"坏"));
     bool started = false;
-    window->setCompactionCheckpoint([&](store::CompactionStep) { started = true; });
+    session.setCompactionCheckpoint([&](store::CompactionStep) { started = true; });
     pressCompact();
     EXPECT_EQ(effects.errors, QStringList{s(u"拒绝保存")});
     EXPECT_FALSE(started);

@@ -31,7 +31,7 @@ void ProgramFixture::setting(const QString& column, const QVariant& value)
 bool ProgramFixture::startUp(const QString& executablePath)
 {
     db.reset();
-    window = app::startProgram(effects, data, executablePath.isEmpty() ? executable() : executablePath);
+    window = app::startProgram(effects, session, executablePath.isEmpty() ? executable() : executablePath);
     return window != nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainData.h"
+#include "app/DataFileSession.h"
 #include "app/MainWindow.h"
 #include "store/engine/Database.h"
 #include "support/RecordingEffects.h"
@@ -36,7 +36,8 @@ protected:
 
     TempFolder folder;
     RecordingEffects effects;
-    app::MainData data;
+    app::DataFileSession session;
+    app::MainData& data = session.data();
     std::unique_ptr<store::Database> db;
     std::unique_ptr<app::MainWindow> window;
 };

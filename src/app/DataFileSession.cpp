@@ -1,0 +1,187 @@
+#include "app/DataFileSession.h"
+
+#include "app/DataFilePath.h"
+#include "store/engine/Database.h"
+#include "store/engine/DbError.h"
+#include "store/file/DataFile.h"
+
+#include <jnh/BuildSettings.h>
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <array>
+#include <optional>
+
+namespace jnh::app {
+
+namespace {
+
+// The engine's quick check of the whole file; only damage counts as a finding: a file the check
+// could not read for another cause (locked, say) is no finding.
+QString damageOrNothing(const std::function<QString(const QString&)>& check, const QByteArray& key,
+                        const QString& path)
+{
+    try {
+        return check ? check(path) : store::damageIn(path, key);
+    } catch (const store::DbError& error) {
+        if (error.cause() == store::DbError::Cause::Damaged || error.cause() == store::DbError::Cause::NotADatabase)
+            return error.message();
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+} // namespace
+
+DataFileSession::DataFileSession(QObject* parent) : QObject(parent), key_(build::kDatabaseKey) {}
+
+DataFileSession::~DataFileSession()
+{
+    // The check reads the file on its own connection; it ends before the session does.
+    if (fileCheckRun_)
+        fileCheckRun_->waitForFinished();
+}
+
+void DataFileSession::setExecutablePath(const QString& executablePath)
+{
+    executablePath_ = executablePath;
+    path_ = dataFilePath(executablePath_);
+}
+
+void DataFileSession::open()
+{
+    ++opened_;
+    path_ = dataFilePath(executablePath_);
+    makeDataFolder(path_);
+    data_.open(path_, key_);
+}
+
+void DataFileSession::close()
+{
+    data_.close();
+}
+
+void DataFileSession::runInBackground(const std::function<void()>& work)
+{
+    busy_ = true;
+    Q_EMIT busyChanged(true);
+    std::exception_ptr failure;
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([&work, &failure] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    watcher.waitForFinished();
+    busy_ = false;
+    Q_EMIT busyChanged(false);
+    if (pendingFinding_)
+        std::exchange(pendingFinding_, {})();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void DataFileSession::backUpIfSaved()
+{
+    if (!data_.isOpen() || data_.database()->isReadOnly() || !store::backups::savedSinceNewestCopy(path_))
+        return;
+    backUpNow();
+}
+
+void DataFileSession::backUpNow()
+{
+    const QList<store::backups::BookCount> counts = data_.recordCounts();
+    runInBackground([this, counts] { store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts); });
+}
+
+void DataFileSession::replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work)
+{
+    const QList<store::backups::BookCount> counts = data_.recordCounts();
+    // The current records by their keys: the view's stored pointers count rows, and the file read
+    // again may sort a record saved this session elsewhere.
+    std::array<std::optional<qint64>, books::kBookCount> current;
+    for (int i = 0; i < books::kBookCount; ++i)
+        current[std::size_t(i)] = data_.book(i).records.currentKey();
+    data_.close();
+    std::exception_ptr failure;
+    try {
+        runInBackground([&] { work(counts); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The new file, or after a failure the untouched one, opened again.
+    open();
+    Q_EMIT reopened();
+    for (int i = 0; i < books::kBookCount; ++i) {
+        if (current[std::size_t(i)])
+            data_.book(i).records.moveToKey(*current[std::size_t(i)]);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void DataFileSession::restore(const store::backups::Copy& copy)
+{
+    replaceDataFile([this, copy](const QList<store::backups::BookCount>& counts) {
+        store::backups::putInPlace(copy.path, path_, key_, {}, [&] {
+            store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts);
+        });
+    });
+}
+
+void DataFileSession::restoreDamaged(const store::backups::Copy& copy, const QString& asidePath)
+{
+    replaceDataFile([this, copy, asidePath](const QList<store::backups::BookCount>&) {
+        store::backups::putInPlace(copy.path, path_, key_, asidePath);
+    });
+}
+
+void DataFileSession::compact()
+{
+    replaceDataFile([this](const QList<store::backups::BookCount>& counts) {
+        // The file as it was is kept first when anything was saved since the last copy.
+        if (store::backups::savedSinceNewestCopy(path_))
+            store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts);
+        store::compactDataFile(path_, compactCopyPath(path_), key_, compactionCheckpoint_);
+        // The newest copy holds what the compacted file holds.
+        store::backups::keepNewestCopyCurrent(path_);
+    });
+}
+
+void DataFileSession::startFileCheck()
+{
+    if (!data_.isOpen() || (fileCheckRun_ && fileCheckRun_->isRunning()))
+        return;
+    delete fileCheckRun_;
+    const int openedAs = opened_;
+    fileCheckRun_ = new QFutureWatcher<QString>(this);
+    connect(fileCheckRun_, &QFutureWatcherBase::finished, this,
+            [this, openedAs] { reportFinding(fileCheckRun_->result(), openedAs); });
+    fileCheckRun_->setFuture(QtConcurrent::run(damageOrNothing, fileCheck_, key_, path_));
+}
+
+void DataFileSession::reportFinding(const QString& damage, int openedAs)
+{
+    if (damage.isEmpty())
+        return;
+    if (busy_) {
+        // A compaction or restore is under way: the finding waits for it.
+        pendingFinding_ = [this, damage, openedAs] { reportFinding(damage, openedAs); };
+        return;
+    }
+    // The file was replaced since (compacted or restored, each copy checked whole before it was put
+    // in place): the finding was about a file that is gone.
+    if (openedAs != opened_)
+        return;
+    Q_EMIT damageFound(damage);
+}
+
+} // namespace jnh::app

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/MainData.h"
+#include "store/file/Backups.h"
+#include "store/file/Compaction.h"
+
+#include <QByteArray>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace jnh::app {
+
+// The data file's life, without a widget: where it is, its key, opening and closing it with its
+// cursors, the copies made and put back, the compaction and the whole-file check. Work that takes
+// long runs on a thread of Qt's pool while the caller's event loop keeps the windows painted; the
+// windows only ask and react to the signals.
+class DataFileSession : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DataFileSession(QObject* parent = nullptr);
+    ~DataFileSession() override;
+
+    MainData& data() { return data_; }
+    const MainData& data() const { return data_; }
+    // The data file's place follows from the executable's, anew at every opening.
+    void setExecutablePath(const QString& executablePath);
+    const QString& path() const { return path_; }
+    const QByteArray& key() const { return key_; }
+    // Compacting, backing up or restoring: the file is not to be touched otherwise meanwhile.
+    bool isBusy() const { return busy_; }
+
+    // Makes the folder and, at the first start, the file; opens it and activates every cursor.
+    // Throws, leaving the file as it was.
+    void open();
+    void close();
+
+    // A copy when anything was saved since the newest one (at closing).
+    void backUpIfSaved();
+    // A copy now.
+    void backUpNow();
+    // Puts a copy in the data file's place (the current file kept as a copy first) and opens it.
+    void restore(const store::backups::Copy& copy);
+    // The same after damage was found: the damaged file is kept aside under `asidePath`.
+    void restoreDamaged(const store::backups::Copy& copy, const QString& asidePath);
+    // Rewrites the file compactly (a copy first when anything was saved since the newest one).
+    void compact();
+
+    // The whole file's check, behind the window once it is shown (one at a time); damage is reported
+    // by damageFound, never while the session is busy, and never about a file replaced since.
+    void startFileCheck();
+    // A test may stand in for the check and make a step of the compaction fail.
+    void setFileCheck(std::function<QString(const QString& dataPath)> check) { fileCheck_ = std::move(check); }
+    void setCompactionCheckpoint(std::function<void(store::CompactionStep)> checkpoint)
+    {
+        compactionCheckpoint_ = std::move(checkpoint);
+    }
+
+Q_SIGNALS:
+    void busyChanged(bool busy);
+    // The file was replaced and opened again: the view is to be restored; the current records are
+    // then put back by their keys.
+    void reopened();
+    void damageFound(const QString& damage);
+
+private:
+    // Runs `work` on the pool; the caller's event loop runs on, without user input, until it ends.
+    // Rethrows what the work threw.
+    void runInBackground(const std::function<void()>& work);
+    void replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work);
+    void reportFinding(const QString& damage, int openedAs);
+
+    MainData data_;
+    QString executablePath_;
+    QString path_;
+    const QByteArray key_;
+    bool busy_ = false;
+    int opened_ = 0; // openings: a file opened again after a replace is another file
+    std::function<QString(const QString&)> fileCheck_;
+    std::function<void(store::CompactionStep)> compactionCheckpoint_;
+    // A finding that came while busy, reported once the work is done.
+    std::function<void()> pendingFinding_;
+    // Owned here, so that a check that ends after the session is gone calls into nothing.
+    QFutureWatcher<QString>* fileCheckRun_ = nullptr;
+};
+
+} // namespace jnh::app
