@@ -28,15 +28,17 @@ protected:
 // clicked again) asks for the column's menu too, not the editor's own edit menu.
 class EditorMenuForwarder : public QObject {
 public:
-    EditorMenuForwarder(ui::DBGrid* grid, int column, QMenu* menu) : QObject(menu), grid_(grid), column_(column), menu_(menu)
+    EditorMenuForwarder(ui::DBGrid* grid, int column, QMenu* menu)
+        : QObject(menu), grid_(grid), viewport_(grid->viewport()), column_(column), menu_(menu)
     {
-        grid_->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == grid_->viewport()) {
+        // The viewport by the pointer kept: while the grid is being destroyed it is no grid any more.
+        if (watched == viewport_) {
             // Cell editors are made as children of the viewport.
             if (event->type() == QEvent::ChildAdded) {
                 QObject* child = static_cast<QChildEvent*>(event)->child();
@@ -49,7 +51,7 @@ protected:
             return false;
         auto* editor = static_cast<QWidget*>(watched);
         const QPoint at = static_cast<QContextMenuEvent*>(event)->pos();
-        if (grid_->columnAt(editor->mapTo(grid_->viewport(), at).x()) != column_)
+        if (grid_->columnAt(editor->mapTo(viewport_, at).x()) != column_)
             return false;
         menu_->popup(editor->mapToGlobal(at));
         return true;
@@ -57,6 +59,7 @@ protected:
 
 private:
     ui::DBGrid* grid_;
+    QWidget* viewport_;
     int column_;
     QMenu* menu_;
 };
