@@ -2,6 +2,9 @@
 
 #include "store/cursor/CursorStatements.h"
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include "store/engine/ColumnValues.h"
 #include "store/engine/Database.h"
 #include "store/engine/DbError.h"
@@ -10,9 +13,8 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <future>
 #include <limits>
-#include <thread>
+#include <numeric>
 
 namespace jnh::store {
 
@@ -26,7 +28,7 @@ std::vector<int> passingRows(int rowCount, const Test& test)
     constexpr int kRowsWorthAThread = 20000;
     const int parts = rowCount < 2 * kRowsWorthAThread
                           ? 1
-                          : std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(8, rowCount / kRowsWorthAThread));
+                          : std::clamp(QThread::idealThreadCount(), 1, std::min(8, rowCount / kRowsWorthAThread));
     std::vector<std::vector<int>> found(static_cast<std::size_t>(parts));
     const auto testPart = [&](int part) {
         const int end = int(qint64(rowCount) * (part + 1) / parts);
@@ -35,12 +37,10 @@ std::vector<int> passingRows(int rowCount, const Test& test)
                 found[std::size_t(part)].push_back(i);
         }
     };
-    std::vector<std::future<void>> others;
-    for (int part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, testPart, part));
-    testPart(0);
-    for (auto& other : others)
-        other.get();
+    std::vector<int> partNumbers(static_cast<std::size_t>(parts));
+    std::iota(partNumbers.begin(), partNumbers.end(), 0);
+    // The calling thread takes its share as well.
+    QtConcurrent::blockingMap(partNumbers, [&testPart](int part) { testPart(part); });
     if (parts == 1)
         return std::move(found.front());
     std::vector<int> rows;

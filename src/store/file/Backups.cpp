@@ -1,5 +1,7 @@
 #include "store/file/Backups.h"
 
+#include "store/engine/WorkBeside.h"
+
 #include "store/file/CopyChecks.h"
 #include "store/file/DataFile.h"
 #include "store/engine/Database.h"
@@ -17,7 +19,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <future>
 #include <unistd.h>
 
 namespace jnh::store::backups {
@@ -229,14 +230,9 @@ Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& n
         createEmpty(partial);
         copyUnderReadLock(dataPath, key, partial);
         // The disk takes the copy while the engine checks it.
-        auto flushed = std::async(std::launch::async, [&] { flushOrThrow(partial, false); });
-        try {
-            checkCopyIsSound(partial, key, QStringLiteral("备份"));
-        } catch (...) {
-            flushed.wait();
-            throw;
-        }
-        flushed.get();
+        WorkBeside flushed([&] { flushOrThrow(partial, false); });
+        checkCopyIsSound(partial, key, QStringLiteral("备份")); // a failure waits for the flush on the way out
+        flushed.wait();
         renameOver(partial, target);
     } catch (const std::exception& error) {
         QFile::remove(partial);

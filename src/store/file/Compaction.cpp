@@ -1,5 +1,7 @@
 #include "store/file/Compaction.h"
 
+#include "store/engine/WorkBeside.h"
+
 #include "store/file/CopyChecks.h"
 #include "store/engine/Database.h"
 #include "store/engine/DbError.h"
@@ -11,7 +13,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <future>
 #include <cstdio>
 
 namespace jnh::store {
@@ -56,19 +57,16 @@ void writeCopy(const QString& dataPath, const QString& copyPath, const QByteArra
 // the other, each through a connection of its own.
 void checkCopy(const QString& dataPath, const QString& copyPath, const QByteArray& key)
 {
-    auto sound = std::async(std::launch::async, [&] { checkCopyIsSound(copyPath, key, QStringLiteral("压缩的副本")); });
+    WorkBeside sound([&] { checkCopyIsSound(copyPath, key, QStringLiteral("压缩的副本")); });
     std::vector<qint64> dataRows;
     std::vector<qint64> copyRows;
-    try {
+    {
         Database data(dataPath, key);
         dataRows = rowCounts(data, QStringLiteral("main"));
         Database copy(copyPath, key);
         copyRows = rowCounts(copy, QStringLiteral("main"));
-    } catch (...) {
-        sound.wait();
-        throw;
     }
-    sound.get();
+    sound.wait();
     if (dataRows != copyRows)
         throw DbError(QStringLiteral("压缩的副本与数据文件的记录数不同。"));
 }
