@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -42,11 +41,6 @@ QString DataFileLock::serverName(const QString& dataFilePath)
     return QStringLiteral("jinnanghe-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
 }
 
-QString DataFileLock::lockFilePath() const
-{
-    return lockPath_;
-}
-
 DataFileLock::Outcome DataFileLock::acquire()
 {
     // Beside the data file, so that every copy of the program finds it; in the user's runtime
@@ -62,7 +56,6 @@ DataFileLock::Outcome DataFileLock::acquire()
         lock->setStaleLockTime(0);
         if (lock->tryLock(0)) {
             lock_ = std::move(lock);
-            lockPath_ = place;
             listen();
             return Outcome::Owned;
         }

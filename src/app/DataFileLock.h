@@ -30,8 +30,6 @@ public:
     // Asks the copy that holds the file to come to the front; true when it answered in time.
     bool askOwnerToShow(int timeoutMs = 10000) const;
 
-    // Where the lock was made; empty until it is held.
-    QString lockFilePath() const;
     // The local socket's name: the same for every start on one file by one user.
     static QString serverName(const QString& dataFilePath);
     // The data file's path with its folder resolved (links, "..", relative parts).
@@ -45,7 +43,6 @@ private:
 
     QString dataFilePath_;
     std::unique_ptr<QLockFile> lock_;
-    QString lockPath_;
     QLocalServer* server_ = nullptr;
 };
 

@@ -58,11 +58,6 @@ void DataFileSession::open()
     data_.open(path_, key_);
 }
 
-void DataFileSession::close()
-{
-    data_.close();
-}
-
 void DataFileSession::runInBackground(const std::function<void()>& work)
 {
     busy_ = true;
@@ -162,10 +157,10 @@ void DataFileSession::startFileCheck()
         return;
     delete fileCheckRun_;
     const int openedAs = opened_;
-    fileCheckRun_ = new QFutureWatcher<QString>(this);
-    connect(fileCheckRun_, &QFutureWatcherBase::finished, this,
-            [this, openedAs] { reportFinding(fileCheckRun_->result(), openedAs); });
-    fileCheckRun_->setFuture(QtConcurrent::run(damageOrNothing, fileCheck_, key_, path_));
+    auto* check = new QFutureWatcher<QString>(this);
+    fileCheckRun_ = check;
+    connect(check, &QFutureWatcherBase::finished, this, [this, check, openedAs] { reportFinding(check->result(), openedAs); });
+    check->setFuture(QtConcurrent::run(damageOrNothing, fileCheck_, key_, path_));
 }
 
 void DataFileSession::reportFinding(const QString& damage, int openedAs)

@@ -37,7 +37,6 @@ public:
     // Makes the folder and, at the first start, the file; opens it and activates every cursor.
     // Throws, leaving the file as it was.
     void open();
-    void close();
 
     // A copy when anything was saved since the newest one (at closing).
     void backUpIfSaved();

@@ -2,7 +2,6 @@
 
 #include "app/DataFileSession.h"
 #include "app/TextFont.h"
-#include "store/file/Compaction.h"
 #include "ui/Effects.h"
 
 #include <QWidget>

@@ -63,7 +63,7 @@ public:
 private:
     QWidget* makeField(const FieldSpec& field, BookCursors& cursors, ui::Effects& effects, QWidget* parent);
     void layoutContactPages();
-    // The grid's fixed column widths, each widened to its widest value where the spec names one.
+    // The grid's fixed column widths, each widened to the widest value the book gives for it.
     std::vector<int> fittedColumnWidths() const;
 
     std::map<QString, QWidget*> fields_;
