@@ -7,9 +7,34 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <future>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace jnh::app {
+
+namespace {
+
+using SharedSnapshot = std::shared_ptr<store::TableCursor::Snapshot>;
+
+// Reads the records of the given cursors' tables in order on a connection of its own; each is
+// reported as soon as it is read, so that its cursor can open while the next one is being read.
+// Shared, because a future hands out copies of its results.
+QFuture<SharedSnapshot> readInOrder(QThreadPool* pool, const QString& path, const QByteArray& key,
+                                    std::vector<const store::TableCursor*> cursors)
+{
+    return QtConcurrent::run(pool, [path, key, cursors = std::move(cursors)](QPromise<SharedSnapshot>& promise) {
+        try {
+            store::Database connection(path, key);
+            for (const store::TableCursor* cursor : cursors)
+                promise.addResult(std::make_shared<store::TableCursor::Snapshot>(cursor->readSnapshot(connection)));
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+}
+
+} // namespace
 
 MainData::MainData()
     : user_(store::tables::kUser), settings_(store::tables::kSettings), groupDialog_(store::tables::kMemoGroups)
@@ -19,6 +44,7 @@ MainData::MainData()
     groupDialog_.setObjectName(QStringLiteral("ADOTable_fz"));
     for (int i = 0; i < books::kBookCount; ++i)
         books_[std::size_t(i)] = std::make_unique<books::BookCursors>(books::bookSpecs()[std::size_t(i)]);
+    readerPool_.setMaxThreadCount(2);
 }
 
 MainData::~MainData()
@@ -65,25 +91,25 @@ void MainData::open(const QString& dataFilePath, const QByteArray& key)
     // them side by side while the small tables are read here: one reads the contacts, whose records
     // are the widest, the other the three other books in tab order. The cursors then open in their
     // fixed order, each as soon as its book is read.
-    std::array<std::promise<store::TableCursor::Snapshot>, books::kBookCount> promised;
-    std::array<std::future<store::TableCursor::Snapshot>, books::kBookCount> reads;
-    for (std::size_t i = 0; i < reads.size(); ++i)
-        reads[i] = promised[i].get_future();
-    const auto reader = [this, &promised, dataFilePath, key](std::vector<std::size_t> books) {
-        std::size_t done = 0;
-        try {
-            store::Database connection(dataFilePath, key);
-            for (; done < books.size(); ++done)
-                promised[books[done]].set_value(books_[books[done]]->records.readSnapshot(connection));
-        } catch (...) {
-            for (; done < books.size(); ++done)
-                promised[books[done]].set_exception(std::current_exception());
+    const std::array<std::vector<std::size_t>, 2> readOrder = {{
+        {books::ContactBook},
+        {books::MemoBook, books::KnowledgeBook, books::SiteBook},
+    }};
+    std::array<QFuture<SharedSnapshot>, 2> readers;
+    for (std::size_t r = 0; r < readers.size(); ++r) {
+        std::vector<const store::TableCursor*> cursors;
+        for (std::size_t book : readOrder[r])
+            cursors.push_back(&books_[book]->records);
+        readers[r] = readInOrder(&readerPool_, dataFilePath, key, std::move(cursors));
+    }
+    const auto readOf = [&](std::size_t book) {
+        for (std::size_t r = 0; r < readers.size(); ++r) {
+            const auto& order = readOrder[r];
+            const auto at = std::find(order.begin(), order.end(), book);
+            if (at != order.end())
+                return readers[r].resultAt(int(at - order.begin()));
         }
-    };
-    std::array<std::future<void>, 2> readers = {
-        std::async(std::launch::async, reader, std::vector<std::size_t>{books::ContactBook}),
-        std::async(std::launch::async, reader,
-                   std::vector<std::size_t>{books::MemoBook, books::KnowledgeBook, books::SiteBook}),
+        return SharedSnapshot{};
     };
     try {
         for (store::TableCursor* cursor : cursorsInActivationOrder()) {
@@ -92,13 +118,18 @@ void MainData::open(const QString& dataFilePath, const QByteArray& key)
             while (book < books_.size() && cursor != &books_[book]->records)
                 ++book;
             if (book < books_.size())
-                cursor->open(reads[book].get());
+                cursor->open(std::move(*readOf(book)));
             else
                 cursor->open();
         }
     } catch (...) {
-        for (auto& running : readers)
-            running.wait();
+        for (auto& reader : readers) {
+            try {
+                reader.waitForFinished();
+            } catch (...) {
+                // the first failure is the one reported
+            }
+        }
         close();
         // Damage found while reading is named with the file; the engine's words follow.
         try {

@@ -5,6 +5,8 @@
 #include "store/engine/Database.h"
 #include "store/cursor/TableCursor.h"
 
+#include <QThreadPool>
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -42,6 +44,9 @@ private:
     store::TableCursor settings_;
     store::TableCursor groupDialog_;
     std::array<std::unique_ptr<books::BookCursors>, books::kBookCount> books_;
+    // The two readers of the books at opening; kept apart from the shared pool, where a long
+    // file check may be running.
+    QThreadPool readerPool_;
 };
 
 } // namespace jnh::app
