@@ -6,6 +6,7 @@
 #include "SqlcipherShell.h"
 
 #include "app/Allocator.h"
+#include "app/FirstStart.h"
 #include "app/MainWindow.h"
 #include "books/Book.h"
 #include "books/BookSearch.h"
@@ -55,7 +56,8 @@ public:
 
 const QString& dataFile()
 {
-    static const QString path = bench::generatedDataFile(QStringLiteral(JNH_BENCH_DATA_DIR), bench::BookSizes{});
+    static const QString path = bench::generatedDataFile(QStringLiteral(JNH_BENCH_DATA_DIR), QStringLiteral("books"),
+                                                         bench::BookSizes{}, app::firstStartContent());
     return path;
 }
 

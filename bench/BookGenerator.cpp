@@ -1,7 +1,5 @@
 #include "BookGenerator.h"
 
-#include "app/FirstStart.h"
-#include "books/BookSpec.h"
 #include "store/file/DataFile.h"
 #include "store/engine/Schema.h"
 
@@ -12,6 +10,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <stdexcept>
 
 namespace jnh::bench {
 
@@ -92,33 +92,40 @@ void fill(store::Database& db, const QString& table, int count, MakeRow makeRow)
     }
 }
 
-int starterGroup(Words& words, int book)
+// A group other than "全部" of those the new file has for the book's records.
+int starterGroup(Words& words, const store::NewDataFileContent& content, const QString& groupTable)
 {
-    return 1 + words.below(int(books::bookSpecs()[std::size_t(book)].starterGroups.size()));
+    for (const auto& groups : content.groups) {
+        if (groups.table == groupTable)
+            return 1 + words.below(int(groups.names.size()) - 1);
+    }
+    throw std::invalid_argument("no groups for a book");
 }
 
 } // namespace
 
-QString generatedDataFile(const QString& folder, const BookSizes& sizes)
+QString generatedDataFile(const QString& folder, const QString& kind, const BookSizes& sizes,
+                          const store::NewDataFileContent& startContent)
 {
     QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("books-%1-%2-%3-%4.dat")
+    const QString path = QDir(folder).filePath(QStringLiteral("%5-%1-%2-%3-%4.dat")
                                                    .arg(sizes.memos)
                                                    .arg(sizes.contacts)
                                                    .arg(sizes.notes)
-                                                   .arg(sizes.sites));
+                                                   .arg(sizes.sites)
+                                                   .arg(kind));
     if (QFileInfo::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
     const QByteArray key(build::kDatabaseKey);
-    store::createDataFile(partial, key, app::firstStartContent());
+    store::createDataFile(partial, key, startContent);
     {
         store::Database db(partial, key);
         Words words(20261212);
         db.transaction([&] {
             fill(db, store::tables::kMemo, sizes.memos, [&] {
-                return QVariantList{words.date(), words.prose(4, 16), words.prose(50, 400), starterGroup(words, 0), false};
+                return QVariantList{words.date(), words.prose(4, 16), words.prose(50, 400), starterGroup(words, startContent, store::tables::kMemoGroups), false};
             });
             fill(db, store::tables::kContact, sizes.contacts, [&] {
                 const QString name = words.name();
@@ -140,14 +147,14 @@ QString generatedDataFile(const QString& folder, const BookSizes& sizes)
                     words.address(),           words.digits(6),
                     QStringLiteral("http://www.") + words.digits(5) + QStringLiteral(".com.cn"),
                     words.digits(6) + QStringLiteral("@company.cn"), words.prose(50, 200),
-                    starterGroup(words, 1),    false};
+                    starterGroup(words, startContent, store::tables::kContactGroups),    false};
             });
             fill(db, store::tables::kKnowledge, sizes.notes, [&] {
-                return QVariantList{words.prose(4, 20), words.prose(100, 600), starterGroup(words, 2), false};
+                return QVariantList{words.prose(4, 20), words.prose(100, 600), starterGroup(words, startContent, store::tables::kKnowledgeGroups), false};
             });
             fill(db, store::tables::kSite, sizes.sites, [&] {
                 return QVariantList{words.prose(2, 10), QStringLiteral("http://www.") + words.digits(7) + QStringLiteral(".com"),
-                                    words.prose(20, 200), words.below(2) == 0, starterGroup(words, 3), false};
+                                    words.prose(20, 200), words.below(2) == 0, starterGroup(words, startContent, store::tables::kSiteGroups), false};
             });
         });
     }

@@ -19,7 +19,14 @@ namespace {
 
 const QString& dataFile()
 {
-    static const QString path = bench::generatedDataFile(QStringLiteral(JNH_BENCH_DATA_DIR), bench::BookSizes{});
+    static const QString path = [] {
+        // The cursor needs no settings; each book has "全部" and three groups.
+        store::NewDataFileContent content;
+        for (const QString& table : {store::tables::kMemoGroups, store::tables::kContactGroups,
+                                     store::tables::kKnowledgeGroups, store::tables::kSiteGroups})
+            content.groups.push_back({table, {store::kAllGroups, QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}});
+        return bench::generatedDataFile(QStringLiteral(JNH_BENCH_DATA_DIR), QStringLiteral("store"), bench::BookSizes{}, content);
+    }();
     return path;
 }
 
