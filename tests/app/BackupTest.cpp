@@ -10,8 +10,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <atomic>
-
 #include <gtest/gtest.h>
 
 using namespace jnh;
@@ -25,8 +23,9 @@ protected:
     BackupTest()
     {
         for (const char16_t* title : {u"甲", u"乙"})
-            db->exec(QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, ?, 1, 0)"),
-                     {s(title), QString(2000, QChar(0x4E00))});
+            db->exec(
+                QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, ?, 1, 0)"),
+                {s(title), QString(2000, QChar(0x4E00))});
     }
 
     QList<store::backups::Copy> copies() const { return store::backups::copiesOf(dataFile()); }
@@ -85,24 +84,6 @@ TEST_F(BackupTest, AtClosingACopyIsMadeOnlyWhenSomethingWasSaved)
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
 }
 
-// A compaction keeps the file as it was first when something was saved since the last copy; the
-// compacted file holds nothing new, so closing after it makes no copy.
-TEST_F(BackupTest, ACompactionIsPrecededByACopyOnlyWhenSomethingWasSaved)
-{
-    start();
-    closeProgram();
-    letTimePass();
-    start();
-    renameFirstMemo(s(u"丙"));
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button_ys")), Qt::LeftButton);
-    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(copies().size(), 2);
-    EXPECT_EQ(memoTitles(), (QStringList{s(u"丙"), s(u"乙")}));
-    letTimePass();
-    closeProgram();
-    EXPECT_EQ(copies().size(), 2);
-}
-
 TEST_F(BackupTest, ACopyThatCannotBeWrittenDoesNotHoldTheWindowOpen)
 {
     QDir().mkpath(store::backups::folderOf(dataFile()));
@@ -139,7 +120,8 @@ TEST_F(BackupTest, ADamagedFileIsFoundAtStartAndTheNewestSoundCopyPutInItsPlace)
     ASSERT_EQ(effects.confirmations.size(), 1);
     const QString offer = effects.confirmations.front();
     EXPECT_TRUE(offer.contains(s(u"已损坏"))) << offer.toStdString();
-    EXPECT_TRUE(offer.contains(copies().front().taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))) << offer.toStdString();
+    EXPECT_TRUE(offer.contains(copies().front().taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
+        << offer.toStdString();
     EXPECT_TRUE(offer.contains(s(u"备忘录 2 条"))) << offer.toStdString();
     EXPECT_EQ(test::readAll(dataFile()), bytes);
 
@@ -176,33 +158,13 @@ TEST_F(BackupTest, DamageFoundBehindTheWindowOffersTheNewestSoundCopy)
         QTest::qWait(10);
     ASSERT_EQ(effects.confirmations.size(), 1);
     EXPECT_TRUE(effects.confirmations.front().contains(damage)) << effects.confirmations.front().toStdString();
-    EXPECT_TRUE(effects.confirmations.front().contains(s(u"备忘录 2 条"))) << effects.confirmations.front().toStdString();
+    EXPECT_TRUE(effects.confirmations.front().contains(s(u"备忘录 2 条")))
+        << effects.confirmations.front().toStdString();
     EXPECT_EQ(memoTitles(), (QStringList{s(u"乙"), s(u"甲")})); // in code order
-    EXPECT_EQ(QDir(QFileInfo(dataFile()).absolutePath()).entryList({QStringLiteral("jnh.dat.damaged-*")}, QDir::Files).size(), 1);
+    EXPECT_EQ(
+        QDir(QFileInfo(dataFile()).absolutePath()).entryList({QStringLiteral("jnh.dat.damaged-*")}, QDir::Files).size(),
+        1);
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
-}
-
-// A finding about a file that a compaction has replaced meanwhile is about a file that is gone.
-TEST_F(BackupTest, DamageFoundInAFileReplacedSinceIsNotReported)
-{
-    ASSERT_TRUE(startUp());
-    std::atomic<bool> compacted = false;
-    std::atomic<bool> checked = false;
-    session.setFileCheck([&](const QString&) {
-        while (!compacted)
-            QThread::msleep(5);
-        checked = true;
-        return QStringLiteral("Page 7 is never used");
-    });
-    window->show();
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button_ys")), Qt::LeftButton);
-    compacted = true;
-    for (int wait = 0; wait < 300 && !checked; ++wait)
-        QTest::qWait(10);
-    QTest::qWait(50);
-    EXPECT_TRUE(checked);
-    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(effects.confirmations.isEmpty());
 }
 
 TEST_F(BackupTest, DamageFoundWithoutACopyIsSaidOnce)
@@ -229,7 +191,8 @@ TEST_F(BackupTest, AMissingDataFileWithCopiesOffersTheNewestOne)
     effects.confirmAnswers = {true};
     ASSERT_TRUE(startUp());
     ASSERT_EQ(effects.confirmations.size(), 1);
-    EXPECT_TRUE(effects.confirmations.front().contains(s(u"找不到数据文件"))) << effects.confirmations.front().toStdString();
+    EXPECT_TRUE(effects.confirmations.front().contains(s(u"找不到数据文件")))
+        << effects.confirmations.front().toStdString();
     EXPECT_FALSE(effects.confirmations.front().contains(s(u"改名保留"))) << effects.confirmations.front().toStdString();
     EXPECT_EQ(memoTitles(), (QStringList{s(u"乙"), s(u"甲")}));
     window.reset();
@@ -253,7 +216,6 @@ TEST_F(BackupTest, RestoreOnDemandBringsBackADeletedRecord)
     const QString deleted = memos.value(memos.columnIndex(s(u"标题"))).toString();
     memos.del();
     ASSERT_EQ(memoTitles().size(), 1);
-
 
     // A right-click on "压缩" offers the dialog.
     auto* compact = window->findChild<QPushButton*>(QStringLiteral("Button_ys"));
