@@ -147,9 +147,11 @@ void open_all(benchmark::State& state)
         w.startUp();
         benchmark::DoNotOptimize(session.data().book(1).records.recordCount());
     }
-    report(state, timer, QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 备忘录分组; SELECT * FROM 备忘录; "
-                                 "SELECT * FROM 通讯录分组; SELECT * FROM 通讯录; SELECT * FROM 葵花宝典分组; SELECT * FROM 葵花宝典; "
-                                 "SELECT * FROM 网站收藏分组; SELECT * FROM 网站收藏;"));
+    report(state, timer,
+           QStringLiteral(
+               "SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 备忘录分组; SELECT * FROM 备忘录; "
+               "SELECT * FROM 通讯录分组; SELECT * FROM 通讯录; SELECT * FROM 葵花宝典分组; SELECT * FROM 葵花宝典; "
+               "SELECT * FROM 网站收藏分组; SELECT * FROM 网站收藏;"));
 }
 BENCHMARK(open_all)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -171,8 +173,9 @@ void first_paint(benchmark::State& state)
         session.reset();
         state.ResumeTiming();
     }
-    report(state, timer, QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 通讯录分组; "
-                                        "SELECT * FROM 通讯录 LIMIT 40;"));
+    report(state, timer,
+           QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 通讯录分组; "
+                          "SELECT * FROM 通讯录 LIMIT 40;"));
 }
 BENCHMARK(first_paint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -194,7 +197,8 @@ QString shellCombined(bool inGroup)
 {
     QStringList terms;
     for (const auto& term : books::bookSpecs()[books::ContactBook].combinedTerms)
-        terms << (term.equals ? term.column + QStringLiteral("='王芳'") : term.column + QStringLiteral(" LIKE '%王芳%'"));
+        terms << (term.equals ? term.column + QStringLiteral("='王芳'")
+                              : term.column + QStringLiteral(" LIKE '%王芳%'"));
     if (!inGroup)
         return QStringLiteral("SELECT * FROM 通讯录 WHERE %1;").arg(terms.join(QStringLiteral(" OR ")));
     return QStringLiteral("UPDATE 通讯录 SET 筛选=0 WHERE 筛选; UPDATE 通讯录 SET 筛选=1 WHERE 分组=2 AND (%1); "
@@ -249,8 +253,7 @@ void pinyinCase(benchmark::State& state, const QString& letters)
         flip = !flip;
         runSearch(flip ? QStringLiteral("姓名") : QStringLiteral("综合"), letters);
     }
-    report(state, timer,
-           QStringLiteral("SELECT * FROM 通讯录 WHERE 姓名 LIKE '%王芳%';") + shellCombined(false));
+    report(state, timer, QStringLiteral("SELECT * FROM 通讯录 WHERE 姓名 LIKE '%王芳%';") + shellCombined(false));
 }
 
 void search_pinyin_initials(benchmark::State& state)
@@ -285,7 +288,8 @@ void search_combined_all_books(benchmark::State& state)
     for (const books::BookSpec& spec : books::bookSpecs()) {
         QStringList terms;
         for (const auto& term : spec.combinedTerms)
-            terms << (term.equals ? term.column + QStringLiteral("='王芳'") : term.column + QStringLiteral(" LIKE '%王芳%'"));
+            terms << (term.equals ? term.column + QStringLiteral("='王芳'")
+                                  : term.column + QStringLiteral(" LIKE '%王芳%'"));
         shell << QStringLiteral("SELECT * FROM %1 WHERE %2;").arg(spec.recordTable, terms.join(QStringLiteral(" OR ")));
     }
     report(state, timer, shell.join(QLatin1Char(' ')));

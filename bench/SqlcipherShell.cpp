@@ -13,7 +13,7 @@ namespace jnh::bench {
 double sqlcipherShellMilliseconds(const QString& dataFile, const QString& sql, int runs)
 {
     const QByteArray script = "PRAGMA key='" + QByteArray(build::kDatabaseKey) + "';\nPRAGMA cipher_page_size=4096;\n"
-                              + sql.toUtf8() + "\n";
+        + sql.toUtf8() + "\n";
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QProcess shell;

@@ -24,8 +24,10 @@ const QString& dataFile()
         store::NewDataFileContent content;
         for (const QString& table : {store::tables::kMemoGroups, store::tables::kContactGroups,
                                      store::tables::kKnowledgeGroups, store::tables::kSiteGroups})
-            content.groups.push_back({table, {store::kAllGroups, QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}});
-        return bench::generatedDataFile(QStringLiteral(JNH_BENCH_DATA_DIR), QStringLiteral("store"), bench::BookSizes{}, content);
+            content.groups.push_back(
+                {table, {store::kAllGroups, QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}});
+        return bench::generatedDataFile(QStringLiteral(JNH_BENCH_DATA_DIR), QStringLiteral("store"), bench::BookSizes{},
+                                        content);
     }();
     return path;
 }
@@ -39,7 +41,8 @@ void reportPeakMemory(benchmark::State& state)
 
 // One book's cursor over the contact table, opened once for the cases below.
 struct ContactCursor {
-    ContactCursor() : db(store::openDataFile(dataFile(), QByteArray(build::kDatabaseKey))), cursor(store::tables::kContact)
+    ContactCursor()
+        : db(store::openDataFile(dataFile(), QByteArray(build::kDatabaseKey))), cursor(store::tables::kContact)
     {
         cursor.setDatabase(db.get());
         cursor.open();

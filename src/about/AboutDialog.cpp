@@ -34,9 +34,12 @@ AboutDialog::AboutDialog(ui::Effects& effects, const MakerContacts& maker, QWidg
     setFont(font);
 
     closingLabel("Label_tools", QStringLiteral("锦囊盒 1.0"), QPoint(10, 10));
-    QLabel* home = ui::makeLabel(this, QStringLiteral("Label_zhy"), QStringLiteral("主页：") + maker.homePage, QPoint(10, 34));
-    QLabel* mail = ui::makeLabel(this, QStringLiteral("Label_email"), QStringLiteral("电邮：") + maker.email, QPoint(10, 58));
-    QLabel* phone = closingLabel("Label_tel", QStringLiteral("手机：") + maker.phone + QStringLiteral("支持定制"), QPoint(10, 82));
+    QLabel* home = ui::makeLabel(this, QStringLiteral("Label_zhy"), QStringLiteral("主页：") + maker.homePage,
+                                 QPoint(10, 34));
+    QLabel* mail = ui::makeLabel(this, QStringLiteral("Label_email"), QStringLiteral("电邮：") + maker.email,
+                                 QPoint(10, 58));
+    QLabel* phone = closingLabel("Label_tel", QStringLiteral("手机：") + maker.phone + QStringLiteral("支持定制"),
+                                 QPoint(10, 82));
     // A contact the build left empty has no line; the lines there are close up below the name.
     int top = 34;
     for (const auto& [line, value] : {std::pair{home, maker.homePage}, {mail, maker.email}, {phone, maker.phone}}) {
@@ -59,7 +62,8 @@ AboutDialog::AboutDialog(ui::Effects& effects, const MakerContacts& maker, QWidg
     if (!maker.email.isEmpty()) {
         auto* link = ui::LinkLabel::attach(mail, QStringLiteral("给作者发邮件"), true, ui::LinkLabel::kBlue);
         connect(link, &ui::LinkLabel::clicked, this, [this, address = maker.email] {
-            effects_.openUrl(QUrl(QStringLiteral("mailto:") + address + QStringLiteral("?subject=网友来信"), QUrl::TolerantMode));
+            effects_.openUrl(
+                QUrl(QStringLiteral("mailto:") + address + QStringLiteral("?subject=网友来信"), QUrl::TolerantMode));
         });
     }
 }

@@ -11,11 +11,14 @@ namespace {
 // "确定" and "取消" side by side under the boxes; Enter presses the first, Esc the second.
 QPushButton* addButtons(QDialog* dialog, int width, ui::Effects& effects, const std::function<void()>& confirm)
 {
-    auto* ok = makeButton(dialog, QStringLiteral("Button_dl"), QStringLiteral("确定"), QRect(width / 2 - 85, 84, 75, 23));
+    auto* ok = makeButton(dialog, QStringLiteral("Button_dl"), QStringLiteral("确定"),
+                          QRect(width / 2 - 85, 84, 75, 23));
     ok->setDefault(true);
-    auto* cancel = makeButton(dialog, QStringLiteral("Button_qx"), QStringLiteral("取消"), QRect(width / 2 + 10, 84, 75, 23));
+    auto* cancel = makeButton(dialog, QStringLiteral("Button_qx"), QStringLiteral("取消"),
+                              QRect(width / 2 + 10, 84, 75, 23));
     cancel->setAutoDefault(false);
-    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, &effects, confirm] { ui::guarded(effects, dialog, confirm); });
+    QObject::connect(ok, &QPushButton::clicked, dialog,
+                     [dialog, &effects, confirm] { ui::guarded(effects, dialog, confirm); });
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QWidget::setTabOrder(ok, cancel);
     return ok;
@@ -68,8 +71,9 @@ void ChangePasswordDialog::confirmChange()
         refuseInput(effects_, this, texts::kNewPasswordsDiffer, Edit_xmm);
         return false;
     };
-    changeAccount(effects_, this, user_, Edit_jmm, newPasswordsAgree, kPasswordColumn,
-                  [this] { return passwordDigest(Edit_xmm->text()); }, texts::kPasswordChanged);
+    changeAccount(
+        effects_, this, user_, Edit_jmm, newPasswordsAgree, kPasswordColumn,
+        [this] { return passwordDigest(Edit_xmm->text()); }, texts::kPasswordChanged);
 }
 
 ChangeUserNameDialog::ChangeUserNameDialog(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
@@ -94,8 +98,9 @@ ChangeUserNameDialog::ChangeUserNameDialog(ui::Effects& effects, store::TableCur
 void ChangeUserNameDialog::confirmChange()
 {
     // The new name is stored exactly as typed, blanks and all.
-    changeAccount(effects_, this, user_, Edit_jmm, [] { return true; }, kUserColumn,
-                  [this] { return Edit_xyhm->text(); }, texts::kUserNameChanged);
+    changeAccount(
+        effects_, this, user_, Edit_jmm, [] { return true; }, kUserColumn, [this] { return Edit_xyhm->text(); },
+        texts::kUserNameChanged);
 }
 
 } // namespace jnh::access

@@ -56,8 +56,9 @@ void LoginDialog::logIn()
     refuseInput(effects_, this, texts::kWrongPassword, Edit_mm);
     if (++failCount > 3) {
         const QString contact = QString::fromUtf8(build::kMakerContact);
-        effects_.showInformation(this, contact.isEmpty() ? texts::kContactMaker
-                                                         : texts::kContactMaker + QStringLiteral("\n电话:") + contact);
+        effects_.showInformation(this,
+                                 contact.isEmpty() ? texts::kContactMaker
+                                                   : texts::kContactMaker + QStringLiteral("\n电话:") + contact);
         failCount = 0;
     }
 }

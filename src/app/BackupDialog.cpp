@@ -4,7 +4,6 @@
 #include "ui/Controls.h"
 #include "ui/Guarded.h"
 
-
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -35,8 +34,9 @@ BackupDialog::BackupDialog(ui::Effects& effects, DataFileSession& session, std::
     ListView_bf = new QTableWidget(0, 6, this);
     ListView_bf->setObjectName(QStringLiteral("ListView_bf"));
     ListView_bf->setGeometry(8, 8, kClientSize.width() - 16, 240);
-    ListView_bf->setHorizontalHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("大小"), QStringLiteral("备忘录"),
-                                            QStringLiteral("通讯录"), QStringLiteral("葵花宝典"), QStringLiteral("网站收藏")});
+    ListView_bf->setHorizontalHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("大小"),
+                                            QStringLiteral("备忘录"), QStringLiteral("通讯录"),
+                                            QStringLiteral("葵花宝典"), QStringLiteral("网站收藏")});
     ListView_bf->verticalHeader()->hide();
     ListView_bf->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView_bf->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -48,7 +48,8 @@ BackupDialog::BackupDialog(ui::Effects& effects, DataFileSession& session, std::
     Label_bfwz = ui::makeLabel(this, QStringLiteral("Label_bfwz"), QString());
     Label_bfwz->setGeometry(8, 254, kClientSize.width() - 16, 20);
 
-    auto* Button_ljbf = ui::makeButton(this, QStringLiteral("Button_ljbf"), QStringLiteral("立即备份"), QRect(8, 284, 90, 25));
+    auto* Button_ljbf = ui::makeButton(this, QStringLiteral("Button_ljbf"), QStringLiteral("立即备份"),
+                                       QRect(8, 284, 90, 25));
     Button_hf = ui::makeButton(this, QStringLiteral("Button_hf"), QStringLiteral("恢复"), QRect(106, 284, 90, 25));
     auto* Button_gb = ui::makeButton(this, QStringLiteral("Button_gb"), QStringLiteral("关闭"),
                                      QRect(kClientSize.width() - 98, 284, 90, 25));
@@ -99,8 +100,9 @@ void BackupDialog::restoreChosen()
     if (chosen.isEmpty())
         return;
     const store::backups::Copy copy = copies_[chosen.front().topRow()];
-    if (!effects_.confirm(this, QStringLiteral("用 %1 的备份替换现在的数据文件吗？\n现在的数据文件会先另存为一份备份。")
-                                    .arg(copy.taken.toString(kTimeFormat))))
+    if (!effects_.confirm(this,
+                          QStringLiteral("用 %1 的备份替换现在的数据文件吗？\n现在的数据文件会先另存为一份备份。")
+                              .arg(copy.taken.toString(kTimeFormat))))
         return;
     try {
         store::requireWritable(*session_.data().database());

@@ -102,7 +102,8 @@ bool DataFileLock::askOwnerToShow(int timeoutMs) const
         if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
             socket.write(kShowRequest);
             socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
-            while (!socket.canReadLine() && socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
+            while (!socket.canReadLine()
+                   && socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
             }
             if (socket.canReadLine() && socket.readLine(64) == kShownAnswer)
                 return true;

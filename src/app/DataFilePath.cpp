@@ -55,8 +55,10 @@ void makeDataFolder(const QString& dataFilePath)
     const QString folder = QFileInfo(dataFilePath).absolutePath();
     if (QFileInfo::exists(folder))
         return;
-    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw store::DbError(QStringLiteral("无法建立存放数据文件的文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
+    if (!QDir().mkpath(folder)
+        || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw store::DbError(
+            QStringLiteral("无法建立存放数据文件的文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
 }
 
 QString compactCopyPath(const QString& dataFilePath)

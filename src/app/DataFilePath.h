@@ -11,11 +11,11 @@ QString portableDataFilePath(const QString& executablePath);
 
 // What the choice of the data file's place looks at.
 struct DataFolderFacts {
-    bool portableFileExists = false;       // a data file already sits beside the executable
+    bool portableFileExists = false; // a data file already sits beside the executable
     bool executableFolderWritable = false;
-    QString dataHome;                      // $XDG_DATA_HOME, or ~/.local/share
-    bool executableFolderOwned = true;     // the user running the program owns the folder
-    bool systemPrefix = false;             // the folder is under /usr or /opt
+    QString dataHome;                  // $XDG_DATA_HOME, or ~/.local/share
+    bool executableFolderOwned = true; // the user running the program owns the folder
+    bool systemPrefix = false;         // the folder is under /usr or /opt
 };
 
 // An installed program, whoever runs it (root too, who may write anywhere): the executable's folder

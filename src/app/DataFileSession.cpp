@@ -20,8 +20,7 @@ namespace {
 
 // The engine's quick check of the whole file; only damage counts as a finding: a file the check
 // could not read for another cause (locked, say) is no finding.
-QString damageOrNothing(const std::function<QString(const QString&)>& check, const QByteArray& key,
-                        const QString& path)
+QString damageOrNothing(const std::function<QString(const QString&)>& check, const QByteArray& key, const QString& path)
 {
     try {
         return check ? check(path) : store::damageIn(path, key);
@@ -159,7 +158,8 @@ void DataFileSession::startFileCheck()
     const int openedAs = opened_;
     auto* check = new QFutureWatcher<QString>(this);
     fileCheckRun_ = check;
-    connect(check, &QFutureWatcherBase::finished, this, [this, check, openedAs] { reportFinding(check->result(), openedAs); });
+    connect(check, &QFutureWatcherBase::finished, this,
+            [this, check, openedAs] { reportFinding(check->result(), openedAs); });
     check->setFuture(QtConcurrent::run(damageOrNothing, fileCheck_, key_, path_));
 }
 

@@ -137,9 +137,10 @@ void MainData::open(const QString& dataFilePath, const QByteArray& key)
         } catch (const store::DbError& error) {
             if (error.cause() != store::DbError::Cause::Damaged)
                 throw;
-            throw store::DbError(QStringLiteral("数据文件“%1”已损坏。文件未作改动。\n%2")
-                                     .arg(QDir::toNativeSeparators(QFileInfo(dataFilePath).absoluteFilePath()), error.message()),
-                                 store::DbError::Cause::Damaged);
+            throw store::DbError(
+                QStringLiteral("数据文件“%1”已损坏。文件未作改动。\n%2")
+                    .arg(QDir::toNativeSeparators(QFileInfo(dataFilePath).absoluteFilePath()), error.message()),
+                store::DbError::Cause::Damaged);
         }
     }
 }

@@ -190,12 +190,10 @@ void MainWindow::buildTopRow()
     backupItem->setObjectName(QStringLiteral("N_bfhf"));
     ui::connectGuarded(backupItem, &QAction::triggered, this, effects_, [this] { showBackupDialog(); });
     topButtons_[kCompactButton]->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(topButtons_[kCompactButton], &QWidget::customContextMenuRequested, this, [this, backupMenu](QPoint at) {
-        backupMenu->popup(topButtons_[kCompactButton]->mapToGlobal(at));
-    });
-    connect(topButtons_[kAboutButton], &QPushButton::clicked, this, [this] {
-        (new about::AboutDialog(effects_, about::builtInMakerContacts(), *this))->open();
-    });
+    connect(topButtons_[kCompactButton], &QWidget::customContextMenuRequested, this,
+            [this, backupMenu](QPoint at) { backupMenu->popup(topButtons_[kCompactButton]->mapToGlobal(at)); });
+    connect(topButtons_[kAboutButton], &QPushButton::clicked, this,
+            [this] { (new about::AboutDialog(effects_, about::builtInMakerContacts(), *this))->open(); });
     ui::connectGuarded(topButtons_[kGroupButton], &QPushButton::clicked, this, effects_, [this] { openGroupDialog(); });
     ui::connectGuarded(CheckBox_zdhh, &QCheckBox::clicked, this, effects_, [this] {
         refuseOptionChangeWhenReadOnly(CheckBox_zdhh);
@@ -210,12 +208,10 @@ void MainWindow::buildTopRow()
         chooseTextFont();
     });
     ui::connectGuarded(topButtons_[kLockButton], &QPushButton::clicked, this, effects_, [this] { lock(); });
-    connect(topButtons_[kPasswordButton], &QPushButton::clicked, this, [this] {
-        (new access::ChangePasswordDialog(effects_, data_.user(), this))->open();
-    });
-    connect(topButtons_[kUserButton], &QPushButton::clicked, this, [this] {
-        (new access::ChangeUserNameDialog(effects_, data_.user(), this))->open();
-    });
+    connect(topButtons_[kPasswordButton], &QPushButton::clicked, this,
+            [this] { (new access::ChangePasswordDialog(effects_, data_.user(), this))->open(); });
+    connect(topButtons_[kUserButton], &QPushButton::clicked, this,
+            [this] { (new access::ChangeUserNameDialog(effects_, data_.user(), this))->open(); });
 }
 
 void MainWindow::startUp()

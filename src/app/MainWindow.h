@@ -18,7 +18,7 @@ class QTabWidget;
 namespace jnh::books {
 class Book;
 class BookPage;
-}
+} // namespace jnh::books
 
 namespace jnh::app {
 

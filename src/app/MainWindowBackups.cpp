@@ -53,7 +53,9 @@ void MainWindow::fileCheckFound(const QString& damage)
 
 void MainWindow::showBackupDialog()
 {
-    (new BackupDialog(effects_, session_, [this] { saveAll(); }, *this))->open();
+    (new BackupDialog(
+         effects_, session_, [this] { saveAll(); }, *this))
+        ->open();
 }
 
 } // namespace jnh::app

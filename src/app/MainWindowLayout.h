@@ -11,8 +11,8 @@ namespace jnh::app {
 struct TopRowGeometry {
     QRect page;
     bool checkBoxesVisible = false;
-    QRect wordWrapBox;   // 自动换行
-    QRect stayOnTopBox;  // 最前面
+    QRect wordWrapBox;  // 自动换行
+    QRect stayOnTopBox; // 最前面
     std::array<QRect, 8> buttons;
 };
 

@@ -187,8 +187,9 @@ void MainWindow::applyTextFont()
     for (QPlainTextEdit* field : largeTextFields()) {
         field->setFont(textFont_.font);
         QPalette palette = field->palette();
-        palette.setColor(QPalette::Text, textFont_.windowTextColour ? QWidget::palette().color(QPalette::WindowText)
-                                                                     : textFont_.colour);
+        palette.setColor(QPalette::Text,
+                         textFont_.windowTextColour ? QWidget::palette().color(QPalette::WindowText)
+                                                    : textFont_.colour);
         field->setPalette(palette);
     }
 }

@@ -22,7 +22,8 @@ bool offerCopyForMissingFile(ui::Effects& effects, const DataFileSession& sessio
     return ui::guarded(effects, nullptr, [&] {
         const RestoreOffer offer = offerNewestSoundCopy(
             effects, nullptr, dataPath,
-            QStringLiteral("找不到数据文件“%1”。不恢复就建立一个新的空数据文件。").arg(QDir::toNativeSeparators(dataPath)));
+            QStringLiteral("找不到数据文件“%1”。不恢复就建立一个新的空数据文件。")
+                .arg(QDir::toNativeSeparators(dataPath)));
         if (offer.answer == RestoreOffer::Answer::Accepted)
             store::backups::putInPlace(offer.copy->path, dataPath, session.key());
     });
@@ -42,10 +43,9 @@ std::unique_ptr<MainWindow> startProgram(ui::Effects& effects, DataFileSession& 
     } catch (const store::DbError& failure) {
         // A damaged data file with copies beside it: the newest sound copy is offered.
         RestoreOffer offer;
-        if (copyCanMend(session.path(), failure)
-            && !ui::guarded(effects, nullptr, [&] {
-                   offer = offerNewestSoundCopy(effects, nullptr, session.path(), failure.message());
-               }))
+        if (copyCanMend(session.path(), failure) && !ui::guarded(effects, nullptr, [&] {
+                offer = offerNewestSoundCopy(effects, nullptr, session.path(), failure.message());
+            }))
             return nullptr;
         if (offer.answer == RestoreOffer::Answer::NoSoundCopy)
             effects.showError(nullptr, ui::errorText(failure));

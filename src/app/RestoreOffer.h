@@ -19,7 +19,8 @@ struct RestoreOffer {
 // Says what is wrong with the data file and offers its newest sound copy by date and records per
 // book; nothing is offered when no copy is sound. A file that is there is to be kept aside; a
 // missing one has nothing to keep.
-RestoreOffer offerNewestSoundCopy(ui::Effects& effects, QWidget* parent, const QString& dataPath, const QString& whatIsWrong);
+RestoreOffer offerNewestSoundCopy(ui::Effects& effects, QWidget* parent, const QString& dataPath,
+                                  const QString& whatIsWrong);
 
 // Whether a start-up failure is one a copy can mend: the file is there and damaged or will not open
 // as a data file (not merely closed to this user or locked).

@@ -32,9 +32,8 @@ TextFont TextFont::designFont()
 
 std::vector<TextFont::Column> TextFont::columns() const
 {
-    const qint32 colourValue = windowTextColour
-        ? kWindowTextColour
-        : qint32(colour.red() | (colour.green() << 8) | (colour.blue() << 16));
+    const qint32 colourValue = windowTextColour ? kWindowTextColour
+                                                : qint32(colour.red() | (colour.green() << 8) | (colour.blue() << 16));
     const int points = font.pointSize() > 0 ? font.pointSize() : int(std::lround(font.pixelSize() * 72.0 / 96.0));
     const int height = font.pointSize() > 0 ? heightForPoints(points) : -font.pixelSize();
     return {

@@ -15,9 +15,9 @@ namespace jnh::app {
 // stores, the next restores unchanged.
 struct TextFont {
     QFont font;
-    QColor colour;             // used unless the colour is the system's window-text colour
+    QColor colour; // used unless the colour is the system's window-text colour
     bool windowTextColour = true;
-    int charset = 134;         // Windows character set number; kept as stored
+    int charset = 134; // Windows character set number; kept as stored
     QString pitch = QStringLiteral("fpDefault");
 
     // Settings column -> value, in the order they are written.

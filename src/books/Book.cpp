@@ -14,17 +14,21 @@ using store::TableCursor;
 Book::Book(BookPage& page, BookCursors& cursors, TableCursor& settings, ui::Effects& effects, QObject* parent)
     : QObject(parent), page_(page), cursors_(cursors), settings_(settings), effects_(effects)
 {
-    ui::connectGuarded(page_.groupCombo, &ui::DBLookupComboBox::chosen, this, effects_, &page_, [this] { groupChoice(); });
+    ui::connectGuarded(page_.groupCombo, &ui::DBLookupComboBox::chosen, this, effects_, &page_,
+                       [this] { groupChoice(); });
     ui::connectGuarded(&page_.searchBox->link(), &ui::FieldLink::clicked, this, effects_, &page_, [this] { search(); });
     ui::connectGuarded(page_.searchBox, &QLineEdit::returnPressed, this, effects_, &page_, [this] { search(); });
     ui::connectGuarded(page_.addButton, &QPushButton::clicked, this, effects_, &page_, [this] { add(); });
     if (page_.dayCountLink)
-        ui::connectGuarded(page_.dayCountLink, &ui::LinkLabel::clicked, this, effects_, &page_, [this] { add(page_.dayCount()); });
+        ui::connectGuarded(page_.dayCountLink, &ui::LinkLabel::clicked, this, effects_, &page_,
+                           [this] { add(page_.dayCount()); });
     ui::connectGuarded(page_.deleteButton, &QPushButton::clicked, this, effects_, &page_, [this] { remove(); });
     ui::connectGuarded(page_.saveButton, &QPushButton::clicked, this, effects_, &page_, [this] { save(); });
-    ui::connectGuarded(page_.recordGroupCombo, &ui::DBLookupComboBox::chosen, this, effects_, &page_, [this] { recordGroupChosen(); });
+    ui::connectGuarded(page_.recordGroupCombo, &ui::DBLookupComboBox::chosen, this, effects_, &page_,
+                       [this] { recordGroupChosen(); });
     ui::connectGuarded(page_.grid, &ui::DBGrid::exited, this, effects_, &page_, [this] { gridLeft(); });
-    ui::connectGuarded(page_.grid, &ui::DBGrid::titleClicked, this, effects_, &page_, [this](int column) { titleClick(column); });
+    ui::connectGuarded(page_.grid, &ui::DBGrid::titleClicked, this, effects_, &page_,
+                       [this](int column) { titleClick(column); });
     cursors_.records.setAfterPost([this] { afterPost(); });
 }
 
@@ -149,8 +153,9 @@ void Book::add(int daysAfterToday)
     // The file keeps dates as yyyy-mm-dd: years 1 to 9999.
     const QDate date = effects_.today().addDays(daysAfterToday);
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)
-        throw store::DbError(QStringLiteral("今天加 %1 天的日期超出了能保存的范围（公元 1 年到 9999 年），没有增加备忘。")
-                                 .arg(daysAfterToday));
+        throw store::DbError(
+            QStringLiteral("今天加 %1 天的日期超出了能保存的范围（公元 1 年到 9999 年），没有增加备忘。")
+                .arg(daysAfterToday));
     records.insert();
     for (const AddDefault& value : spec().addDefaults) {
         switch (value.value) {

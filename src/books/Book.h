@@ -23,20 +23,20 @@ public:
     bool groupView() const { return groupView_; }
 
     // The handlers, each run by its control; every one reports a failure in the error box.
-    void groupChoice();        // the group combo's click
-    void search();             // click or Enter in the search box
+    void groupChoice();               // the group combo's click
+    void search();                    // click or Enter in the search box
     void add(int daysAfterToday = 0); // "增加"; the memo book's "天数" with the spin's day count
-    void remove();             // "删除"
-    void save();               // "保存" and Ctrl+S
-    void recordGroupChosen();  // the record's group combo
+    void remove();                    // "删除"
+    void save();                      // "保存" and Ctrl+S
+    void recordGroupChosen();         // the record's group combo
     void gridLeft();
     void titleClick(int gridColumn);
     // After the group dialog: the group lists read again, the chosen group (by key) still chosen.
     void reloadGroups();
 
     // The steps they share; these throw.
-    void restoreSort();        // start-up: the stored sort and its markers
-    void recomputeFlags();     // the two statements, then a re-read
+    void restoreSort();    // start-up: the stored sort and its markers
+    void recomputeFlags(); // the two statements, then a re-read
     void afterPost();
     void refreshTitles();
 

@@ -6,10 +6,7 @@
 namespace jnh::books {
 
 BookCursors::BookCursors(const BookSpec& bookSpec)
-    : spec(bookSpec),
-      records(bookSpec.recordTable),
-      groups(bookSpec.groupTable),
-      recordGroups(bookSpec.groupTable)
+    : spec(bookSpec), records(bookSpec.recordTable), groups(bookSpec.groupTable), recordGroups(bookSpec.groupTable)
 {
     records.setObjectName(QStringLiteral("ADOTable_") + spec.stem);
     groups.setObjectName(QStringLiteral("ADOTable_") + spec.stem + QStringLiteral("fz"));

@@ -39,8 +39,8 @@ BookPage::BookPage(const BookSpec& bookSpec, BookCursors& cursors, store::TableC
     setObjectName(spec.tabName);
     const QString& stem = spec.stem;
     groupLabel = ui::makeLabel(this, QStringLiteral("Label_%1fz").arg(stem), QStringLiteral("分组"));
-    groupCombo = new ui::DBLookupComboBox(settings, settingsColumn(spec, u"分组"), cursors.groups, store::kGroupKeyColumn,
-                                          store::kGroupColumn, effects, this);
+    groupCombo = new ui::DBLookupComboBox(settings, settingsColumn(spec, u"分组"), cursors.groups,
+                                          store::kGroupKeyColumn, store::kGroupColumn, effects, this);
     groupCombo->setObjectName(QStringLiteral("DBLookupComboBox_%1fz").arg(stem));
     // A stored group that no longer exists: the book shows every group.
     groupCombo->setFallbackEntry(store::kAllGroups);
@@ -62,7 +62,8 @@ BookPage::BookPage(const BookSpec& bookSpec, BookCursors& cursors, store::TableC
                                                 store::kGroupKeyColumn, store::kGroupColumn, effects, this);
     recordGroupCombo->setObjectName(QStringLiteral("DBLookupComboBox_%1zhdfz").arg(stem));
     searchLabel = ui::makeLabel(this, QStringLiteral("Label_%1sszd").arg(stem), QStringLiteral("搜索"));
-    searchFieldCombo = new ui::DBComboBox(settings, settingsColumn(spec, u"搜索字段"), spec.searchFields, effects, this);
+    searchFieldCombo = new ui::DBComboBox(settings, settingsColumn(spec, u"搜索字段"), spec.searchFields, effects,
+                                          this);
     searchFieldCombo->setObjectName(QStringLiteral("DBComboBox_%1sszd").arg(stem));
     containsLabel = ui::makeLabel(this, QStringLiteral("Label_%1ssnr").arg(stem), QStringLiteral("包含"));
     searchBox = new ui::DBEdit(settings, settingsColumn(spec, u"搜索内容"), effects, this);
@@ -217,8 +218,9 @@ std::vector<int> BookPage::fittedColumnWidths() const
 
 void BookPage::layoutContactPages()
 {
-    const ContactPlaces places = contactPagesGeometry(contactPages->width(), contactPages->height(),
-                                                      [this](const QString& name) { return labelWidth(labels_.at(name)); });
+    const ContactPlaces places = contactPagesGeometry(
+        contactPages->width(), contactPages->height(),
+        [this](const QString& name) { return labelWidth(labels_.at(name)); });
     for (const auto& [name, rect] : places.fields)
         fields_.at(name)->setGeometry(rect);
     for (const auto& [name, rect] : places.labels)

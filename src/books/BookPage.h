@@ -48,7 +48,7 @@ public:
     QPushButton* addButton;
     QPushButton* deleteButton;
     QPushButton* saveButton;
-    QLabel* dayCountLabel = nullptr;  // the memo book only: "天数"
+    QLabel* dayCountLabel = nullptr; // the memo book only: "天数"
     QSpinBox* dayCountSpin = nullptr;
     ui::LinkLabel* dayCountLink = nullptr;
     QLabel* recordGroupLabel;

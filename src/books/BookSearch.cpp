@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 namespace jnh::books {
 
 QString searchField(const BookSpec& book, const QString& field)
@@ -18,7 +17,8 @@ bool isSpelled(const BookSpec& book, const QString& column)
                        [&](const store::Filter::Term& term) { return term.spelled && term.column == column; });
 }
 
-store::Filter searchFilter(const BookSpec& book, bool wholeBook, int groupKey, const QString& field, const QString& text)
+store::Filter searchFilter(const BookSpec& book, bool wholeBook, int groupKey, const QString& field,
+                           const QString& text)
 {
     const QString column = searchField(book, field);
     const bool spelled = isSpelled(book, column);
@@ -41,7 +41,8 @@ QString titleFor(const QString& column, const QString& sortText)
 
 QString sortAfterTitleClick(const QString& column, const QString& sortText)
 {
-    return sortText == column + QStringLiteral(" ASC") ? column + QStringLiteral(" DESC") : column + QStringLiteral(" ASC");
+    return sortText == column + QStringLiteral(" ASC") ? column + QStringLiteral(" DESC")
+                                                       : column + QStringLiteral(" ASC");
 }
 
 QString sortFromStored(QString stored)

@@ -3,7 +3,6 @@
 #include "books/BookSpec.h"
 #include "store/cursor/Filter.h"
 
-
 namespace jnh::books {
 
 // The search field as used: one of the book's columns, or "综合" for anything else.
@@ -13,7 +12,8 @@ QString searchField(const BookSpec& book, const QString& field);
 bool isSpelled(const BookSpec& book, const QString& column);
 
 // The filter a search with a non-empty text sets: one column or all, in one group or the whole book.
-store::Filter searchFilter(const BookSpec& book, bool wholeBook, int groupKey, const QString& field, const QString& text);
+store::Filter searchFilter(const BookSpec& book, bool wholeBook, int groupKey, const QString& field,
+                           const QString& text);
 
 // A grid title for a sort text: the column, or the column marked " ▲" or " ▼" when the sort is
 // exactly that column ascending or descending.

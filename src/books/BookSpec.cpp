@@ -89,8 +89,9 @@ std::vector<FieldSpec> contactFields()
 QList<store::Filter::Term> contactTerms()
 {
     QList<store::Filter::Term> terms;
-    for (const QString& column : words(u"姓名 备注 性别 婚否 血型 生日 手机 学历 专业 学校 腾讯 电邮 主页 空间 其它 "
-                                       u"电话 地址 邮编 家庭其它 公司 公司电邮 公司主页 公司电话 传真 公司地址 公司邮编 公司其它")) {
+    for (const QString& column :
+         words(u"姓名 备注 性别 婚否 血型 生日 手机 学历 专业 学校 腾讯 电邮 主页 空间 其它 "
+               u"电话 地址 邮编 家庭其它 公司 公司电邮 公司主页 公司电话 传真 公司地址 公司邮编 公司其它")) {
         const bool equals = column == u"性别" || column == u"婚否" || column == u"血型";
         terms.push_back({.column = column, .equals = equals, .spelled = column == u"姓名"});
     }
@@ -142,8 +143,9 @@ const std::array<BookSpec, kBookCount>& bookSpecs()
             .initialSort = s(u"姓名"),
             .starterGroups = words(u"家人 朋友 同事 同学"),
             .gridColumns = words(u"姓名 备注 手机"),
-            .searchFields = words(u"姓名 备注 手机 电话 性别 血型 婚否 生日 专业 学历 学校 腾讯 电邮 主页 其它 地址 邮编 "
-                                  u"家庭其它 公司 公司电话 传真 公司地址 公司邮编 公司主页 公司电邮 公司其它 综合"),
+            .searchFields = words(
+                u"姓名 备注 手机 电话 性别 血型 婚否 生日 专业 学历 学校 腾讯 电邮 主页 其它 地址 邮编 "
+                u"家庭其它 公司 公司电话 传真 公司地址 公司邮编 公司主页 公司电邮 公司其它 综合"),
             .combinedTerms = contactTerms(),
             .addDefaults = {{s(u"分组"), V::ChosenGroup}, {s(u"姓名"), V::Text, s(u"姓名")}},
             .addSelectsColumn = 0,
@@ -187,7 +189,8 @@ const std::array<BookSpec, kBookCount>& bookSpecs()
                             {s(u"是否生成收藏夹"), V::True},
                             {s(u"网站"), V::Text, s(u"网站")}},
             .addSelectsColumn = 0,
-            .fields = {field(u"DBMemo_sites_wzh", u"网址", 0, u"Label_sites_wzh", u"网址"), memo(u"DBMemo_sites_nr", u"备注")},
+            .fields = {field(u"DBMemo_sites_wzh", u"网址", 0, u"Label_sites_wzh", u"网址"),
+                       memo(u"DBMemo_sites_nr", u"备注")},
             .searchComboWidth = 48,
             .toolWidths = {92, 72, 46, 40},
             .gridWidths = {{kAbsorbing}, 33},

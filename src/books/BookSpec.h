@@ -16,10 +16,10 @@ struct FieldSpec {
     QString objectName = {}; // DBMemo_gr_xm
     QString column = {};     // 姓名
     Kind kind = Kind::OneLine;
-    QString labelName = {};  // empty: the field has no label
+    QString labelName = {}; // empty: the field has no label
     QString caption = {};
     QStringList entries = {}; // of a fixed list
-    int page = 0;         // contact pages: 0 个人, 1 家庭, 2 公司
+    int page = 0;             // contact pages: 0 个人, 1 家庭, 2 公司
     bool selectAllOnDoubleClick = true;
 };
 
@@ -53,18 +53,18 @@ enum class DetailLayout { OneMemo, AddressAndMemo, ContactPages };
 
 // What sets the four books apart; everything else about a book is written once.
 struct BookSpec {
-    QString stem;           // bwl, txl, khbd, sites: the middle of every control's name
-    QString tabName;        // object name of the book's tab
-    QString caption;        // the tab's text, also the stem of the settings columns
+    QString stem;    // bwl, txl, khbd, sites: the middle of every control's name
+    QString tabName; // object name of the book's tab
+    QString caption; // the tab's text, also the stem of the settings columns
     QString recordTable;
     QString groupTable;
-    QString initialSort;    // until the stored sort replaces it at start-up
+    QString initialSort;       // until the stored sort replaces it at start-up
     QStringList starterGroups; // groups of a new data file after "全部"
     QStringList gridColumns;
-    QStringList searchFields;  // the search-field list, "综合" last
+    QStringList searchFields;                 // the search-field list, "综合" last
     QList<store::Filter::Term> combinedTerms; // the name or title term is also spelled in pinyin
     std::vector<AddDefault> addDefaults;
-    int addSelectsColumn;      // grid column selected after an add (past the last: the last)
+    int addSelectsColumn; // grid column selected after an add (past the last: the last)
     std::vector<FieldSpec> fields;
     int searchComboWidth;
     ToolWidths toolWidths;

@@ -18,9 +18,18 @@ struct StarSign {
 };
 
 constexpr std::array<StarSign, 13> kStarSigns = {{
-    {321, 419, u"白羊座"},  {420, 520, u"金牛座"},  {521, 621, u"双子座"}, {622, 722, u"巨蟹座"},
-    {723, 822, u"狮子座"},  {823, 922, u"处女座"},  {923, 1023, u"天秤座"}, {1024, 1122, u"天蝎座"},
-    {1123, 1221, u"射手座"}, {1222, 1231, u"摩羯座"}, {101, 119, u"摩羯座"}, {120, 218, u"水瓶座"},
+    {321, 419, u"白羊座"},
+    {420, 520, u"金牛座"},
+    {521, 621, u"双子座"},
+    {622, 722, u"巨蟹座"},
+    {723, 822, u"狮子座"},
+    {823, 922, u"处女座"},
+    {923, 1023, u"天秤座"},
+    {1024, 1122, u"天蝎座"},
+    {1123, 1221, u"射手座"},
+    {1222, 1231, u"摩羯座"},
+    {101, 119, u"摩羯座"},
+    {120, 218, u"水瓶座"},
     {219, 320, u"双鱼座"},
 }};
 
@@ -52,7 +61,8 @@ int wholeNumber(const QByteArray& bytes, const QString& birthdayText)
     for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
         value = value * 10 + (text[i].unicode() - u'0');
     if (i == firstDigit || i != text.size())
-        throw BirthdayError(QStringLiteral("生日“%1”不是“年-月-日”(如 1990-05-17)的形式").arg(birthdayText).toStdString());
+        throw BirthdayError(
+            QStringLiteral("生日“%1”不是“年-月-日”(如 1990-05-17)的形式").arg(birthdayText).toStdString());
     return negative ? -value : value;
 }
 
@@ -103,10 +113,11 @@ std::optional<QString> birthdayAnalysis(const QString& birthdayText, const QStri
 
     const QString crLf = QStringLiteral("\r\n");
     QString text = name + crLf;
-    text += QStringLiteral("属") + animal + QLatin1Char(' ') + sign + QStringLiteral(" 周岁") + QString::number(fullYears)
-        + QStringLiteral(" 虚岁") + QString::number(nominalAge) + crLf;
+    text += QStringLiteral("属") + animal + QLatin1Char(' ') + sign + QStringLiteral(" 周岁")
+        + QString::number(fullYears) + QStringLiteral(" 虚岁") + QString::number(nominalAge) + crLf;
     text += QStringLiteral("%1-%2-%3").arg(year).arg(month).arg(day) + QStringLiteral("─")
-        + today.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('=') + QString::number(days) + QStringLiteral("天") + crLf;
+        + today.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('=') + QString::number(days) + QStringLiteral("天")
+        + crLf;
     for (const Cycle& cycle : kCycles) {
         const int remainder = int(days % cycle.length); // truncating: the sign of the day count
         text += QString::fromUtf16(cycle.label) + remainderText(remainder) + phase(remainder, cycle) + crLf;

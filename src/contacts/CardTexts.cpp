@@ -30,53 +30,56 @@ QString build(const ContactValue& value, std::initializer_list<Step> steps)
 
 QString commonInformationText(const ContactValue& value)
 {
-    return build(value, {
-                            {u"姓名", u"", u""},
-                            {u"手机", u",", u""},
-                            {u"地址", u",", u""},
-                            {u"邮编", u",", u"\r\n"},
-                            {u"姓名", u"\r\n姓名:", u"\r\n"},
-                            {u"手机", u"手机:", u"\r\n"},
-                            {u"地址", u"地址:", u"\r\n"},
-                            {u"邮编", u"邮编:", u"\r\n"},
-                            {u"姓名", u"\r\n", u""},
-                            {u"手机", u",", u""},
-                            {u"公司地址", u",", u""},
-                            {u"公司邮编", u",", u"\r\n"},
-                            {u"公司", u"\r\n公司名称:", u"\r\n"},
-                            {u"姓名", u"联系人:", u""},
-                            {u"手机", u" 手机:", u"\r\n"},
-                            {u"公司电话", u"电话:", u""},
-                            {u"传真", u" 传真:", u"\r\n"},
-                            {u"公司地址", u"地址:", u""},
-                            {u"公司邮编", u" 邮编:", u"\r\n"},
-                            {u"主页", u"主页:", u""},
-                            {u"公司电邮", u" 邮箱:", u"\r\n"},
-                        });
+    return build(value,
+                 {
+                     {u"姓名", u"", u""},
+                     {u"手机", u",", u""},
+                     {u"地址", u",", u""},
+                     {u"邮编", u",", u"\r\n"},
+                     {u"姓名", u"\r\n姓名:", u"\r\n"},
+                     {u"手机", u"手机:", u"\r\n"},
+                     {u"地址", u"地址:", u"\r\n"},
+                     {u"邮编", u"邮编:", u"\r\n"},
+                     {u"姓名", u"\r\n", u""},
+                     {u"手机", u",", u""},
+                     {u"公司地址", u",", u""},
+                     {u"公司邮编", u",", u"\r\n"},
+                     {u"公司", u"\r\n公司名称:", u"\r\n"},
+                     {u"姓名", u"联系人:", u""},
+                     {u"手机", u" 手机:", u"\r\n"},
+                     {u"公司电话", u"电话:", u""},
+                     {u"传真", u" 传真:", u"\r\n"},
+                     {u"公司地址", u"地址:", u""},
+                     {u"公司邮编", u" 邮编:", u"\r\n"},
+                     {u"主页", u"主页:", u""},
+                     {u"公司电邮", u" 邮箱:", u"\r\n"},
+                 });
 }
 
 QString companyCard(const ContactValue& value)
 {
-    return build(value, {
-                            {u"姓名", u"姓名：", u"\r\n"},
-                            {u"公司", u"公司：", u"\r\n"},
-                            {u"公司电话", u"电话：", u"\r\n"},
-                            {u"传真", u"传真：", u"\r\n"},
-                            {u"公司电邮", u"邮箱：", u"\r\n"},
-                            {u"公司主页", u"主页：", u"\r\n"},
-                            {u"公司地址", u"地址：", u"\r\n"},
-                            {u"公司邮编", u"邮编：", u"\r\n"},
-                        });
+    return build(value,
+                 {
+                     {u"姓名", u"姓名：", u"\r\n"},
+                     {u"公司", u"公司：", u"\r\n"},
+                     {u"公司电话", u"电话：", u"\r\n"},
+                     {u"传真", u"传真：", u"\r\n"},
+                     {u"公司电邮", u"邮箱：", u"\r\n"},
+                     {u"公司主页", u"主页：", u"\r\n"},
+                     {u"公司地址", u"地址：", u"\r\n"},
+                     {u"公司邮编", u"邮编：", u"\r\n"},
+                 });
 }
 
 QString familyCard(const ContactValue& value)
 {
-    return build(value, {
-                            {u"姓名", u"姓名：", u"\r\n"},
-                            {u"电话", u"电话：", u"\r\n"},
-                            {u"地址", u"地址：", u"\r\n"},
-                            {u"邮编", u"邮编：", u"\r\n"},
-                        });
+    return build(value,
+                 {
+                     {u"姓名", u"姓名：", u"\r\n"},
+                     {u"电话", u"电话：", u"\r\n"},
+                     {u"地址", u"地址：", u"\r\n"},
+                     {u"邮编", u"邮编：", u"\r\n"},
+                 });
 }
 
 } // namespace jnh::contacts

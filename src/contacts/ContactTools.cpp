@@ -38,9 +38,8 @@ ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, u
 
     const auto green = std::optional<QColor>(LinkLabel::kGreen);
     const auto blue = std::optional<QColor>(LinkLabel::kBlue);
-    onClick("Label_gr_xm", QStringLiteral("生成常用信息"), true, green, [this] {
-        showAnalysis(commonInformationText([this](const QString& c) { return value(c); }));
-    });
+    onClick("Label_gr_xm", QStringLiteral("生成常用信息"), true, green,
+            [this] { showAnalysis(commonInformationText([this](const QString& c) { return value(c); })); });
     onClick("Label_gr_shr", QStringLiteral("查看三节律"), true, green, [this] { analyseBirthday(); });
     onClick("Label_gs_mch", QStringLiteral("复制公司信息"), false, std::nullopt, [this] {
         copyCard(companyCard([this](const QString& c) { return value(c); }), QStringLiteral("Label_gs_mch"));
@@ -102,8 +101,8 @@ void ContactTools::analyseBirthday()
     // The box's text: a birthday typed and not yet saved is analysed.
     // A text that is no date shows in the error box, the memo as it was.
     const ui::DBMemo* birthday = page_.textField(QStringLiteral("DBMemo_gr_shr"));
-    if (const std::optional<QString> text =
-            birthdayAnalysis(birthday->toPlainText(), value(QStringLiteral("姓名")), effects_.today()))
+    if (const std::optional<QString> text = birthdayAnalysis(birthday->toPlainText(), value(QStringLiteral("姓名")),
+                                                             effects_.today()))
         showAnalysis(*text);
 }
 

@@ -38,7 +38,7 @@ private:
     ui::Effects& effects_;
     QPlainTextEdit* Memo_gr_shr;
     QWidget* memoViewport_ = nullptr; // compared only: it may be half destroyed when its events come
-    QWidget* otherMemo_; // DBMemo_gr_qt, which the analysis memo lies over
+    QWidget* otherMemo_;              // DBMemo_gr_qt, which the analysis memo lies over
 };
 
 } // namespace jnh::contacts

@@ -37,9 +37,9 @@ GroupDialog::GroupDialog(ui::Effects& effects, store::TableCursor& groups, QWidg
         void (GroupDialog::*click)();
     };
     const Button buttons[] = {
-        {"Button_zj", u"增加", &GroupDialog::addGroup}, {"Button_shch", u"删除", &GroupDialog::removeGroup},
+        {"Button_zj", u"增加", &GroupDialog::addGroup},    {"Button_shch", u"删除", &GroupDialog::removeGroup},
         {"Button_sy", u"上移", &GroupDialog::moveGroupUp}, {"Button_xy", u"下移", &GroupDialog::moveGroupDown},
-        {"Button_bc", u"保存", &GroupDialog::DataSetPost},    {"Button_fh", u"返回", nullptr},
+        {"Button_bc", u"保存", &GroupDialog::DataSetPost}, {"Button_fh", u"返回", nullptr},
     };
     QWidget* previous = DBGrid_fz;
     int top = 16;
@@ -48,7 +48,8 @@ GroupDialog::GroupDialog(ui::Effects& effects, store::TableCursor& groups, QWidg
                                              QRect(kGridWidth + 8, top, 66, 25));
         button->setAutoDefault(false);
         if (b.click)
-            connect(button, &QPushButton::clicked, this, [this, click = b.click] { handle([this, click] { (this->*click)(); }); });
+            connect(button, &QPushButton::clicked, this,
+                    [this, click = b.click] { handle([this, click] { (this->*click)(); }); });
         else
             connect(button, &QPushButton::clicked, this, &QDialog::close);
         setTabOrder(previous, button);
@@ -57,15 +58,14 @@ GroupDialog::GroupDialog(ui::Effects& effects, store::TableCursor& groups, QWidg
         if (QByteArray(b.name) == "Button_bc")
             Button_bc = button;
     }
-    for (auto signal : {&store::TableCursor::stateChanged, &store::TableCursor::currentChanged,
-                        &store::TableCursor::reset})
+    for (auto signal :
+         {&store::TableCursor::stateChanged, &store::TableCursor::currentChanged, &store::TableCursor::reset})
         connect(&groups_, signal, this, &GroupDialog::updateSaveButton);
     updateSaveButton();
     DBGrid_fz->setFocus();
 }
 
-template <class F>
-void GroupDialog::handle(F&& work)
+template <class F> void GroupDialog::handle(F&& work)
 {
     ui::guarded(effects_, this, std::forward<F>(work));
     updateSaveButton();

@@ -13,8 +13,8 @@ class DBGrid;
 
 namespace jnh::groups {
 
-inline const QString kNoFreeKeyMessage =
-    QStringLiteral("这本已有 256 个分组，分组编号 0 到 255 都已用完，不能再增加。请先删除不用的分组。");
+inline const QString kNoFreeKeyMessage = QStringLiteral(
+    "这本已有 256 个分组，分组编号 0 到 255 都已用完，不能再增加。请先删除不用的分组。");
 
 // The group dialog: adds, deletes, renames and reorders the groups of one book, working directly
 // on the group table through the given cursor (in the table's own order, no filter, no sort). The
@@ -29,8 +29,7 @@ public:
     void done(int result) override; // every way of closing: the pending name is dropped
 
 private:
-    template <class F>
-    void handle(F&& work);
+    template <class F> void handle(F&& work);
     void addGroup();
     void removeGroup();
     void moveGroupUp();

@@ -53,7 +53,9 @@ QByteArray shortcutWithAddress(const QByteArray& existing, const QString& addres
 
 void writeShortcut(const QString& path, const QString& address)
 {
-    const auto refuse = [&] { return store::DbError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path))); };
+    const auto refuse = [&] {
+        return store::DbError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+    };
     QByteArray existing;
     if (QFile::exists(path)) {
         QFile file(path);

@@ -17,7 +17,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const auto type = event->type();
-        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+             || type == QEvent::MouseButtonDblClick)
             && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
             return true;
         return QObject::eventFilter(watched, event);

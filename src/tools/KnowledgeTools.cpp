@@ -28,13 +28,13 @@ QString firstShownLine(const QPlainTextEdit& box)
 }
 
 KnowledgeTools::KnowledgeTools(books::Book& book, ui::Effects& effects)
-    : QObject(&book), book_(book), effects_(effects),
-      content_(book.page().textField(QStringLiteral("DBMemo_khbd_nr")))
+    : QObject(&book), book_(book), effects_(effects), content_(book.page().textField(QStringLiteral("DBMemo_khbd_nr")))
 {
     QMenu* menu = attachColumnMenu(book_.page().grid, 0, QStringLiteral("PopupMenu_khbdshchbt"));
     const auto item = [&](const char* name, const char16_t* caption, void (KnowledgeTools::*handler)()) {
         QAction* action = addMenuItem(menu, QString::fromLatin1(name), QString::fromUtf16(caption));
-        ui::connectGuarded(action, &QAction::triggered, this, effects_, &book_.page(), [this, handler] { (this->*handler)(); });
+        ui::connectGuarded(action, &QAction::triggered, this, effects_, &book_.page(),
+                           [this, handler] { (this->*handler)(); });
     };
     item("khbdshchbt", u"生成标题", &KnowledgeTools::fillEmptyTitles);
     item("shchtxt", u"生成txt文件", &KnowledgeTools::writeTextFile);
@@ -68,7 +68,8 @@ void KnowledgeTools::writeTextFile()
     store::TableCursor& notes = book_.page().grid->cursor();
     const QString path = QDir::current().absoluteFilePath(notes.text(QStringLiteral("标题")) + QStringLiteral(".txt"));
     const auto refuse = [&path](const QString& reason) {
-        return store::DbError(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+        return store::DbError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
     };
     if (!isPlainFileName(notes.text(QStringLiteral("标题")) + QStringLiteral(".txt")))
         throw refuse(QStringLiteral("文件名不能含有 \\ / : * ? \" < > | 这些字符。"));

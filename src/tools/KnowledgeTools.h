@@ -19,9 +19,9 @@ class KnowledgeTools : public QObject {
 public:
     KnowledgeTools(books::Book& book, ui::Effects& effects);
 
-    void fillEmptyTitles();   // 生成标题
-    void writeTextFile();      // 生成txt文件
-    void copyContent(); // 复制到剪切板
+    void fillEmptyTitles(); // 生成标题
+    void writeTextFile();   // 生成txt文件
+    void copyContent();     // 复制到剪切板
 
 private:
     books::Book& book_;

@@ -26,7 +26,8 @@ SiteTools::SiteTools(books::Book& book, ui::Effects& effects) : QObject(&book), 
     QMenu* menu = attachColumnMenu(book_.page().grid, 0, QStringLiteral("PopupMenu_wzhshc"));
     const auto item = [&](const char* name, const char16_t* caption, void (SiteTools::*handler)()) {
         QAction* action = addMenuItem(menu, QString::fromLatin1(name), QString::fromUtf16(caption));
-        ui::connectGuarded(action, &QAction::triggered, this, effects_, &book_.page(), [this, handler] { (this->*handler)(); });
+        ui::connectGuarded(action, &QAction::triggered, this, effects_, &book_.page(),
+                           [this, handler] { (this->*handler)(); });
         return action;
     };
     item("wzhshc_dakai", u"打开网站", &SiteTools::openSite);
@@ -34,7 +35,8 @@ SiteTools::SiteTools(books::Book& book, ui::Effects& effects) : QObject(&book), 
     flagItem_->setCheckable(true);
     item("wzhshc_tjshcj", u"添加到收藏夹", &SiteTools::exportFavorites);
     // The check mark shows the current site's flag whenever the menu opens.
-    connect(menu, &QMenu::aboutToShow, this, [this] { flagItem_->setChecked(sites().isActive() && sites().boolean(kFlag)); });
+    connect(menu, &QMenu::aboutToShow, this,
+            [this] { flagItem_->setChecked(sites().isActive() && sites().boolean(kFlag)); });
 
     QLabel* label = book_.page().label(QStringLiteral("Label_sites_wzh"));
     ui::LinkLabel* link = ui::LinkLabel::attach(label, QStringLiteral("访问网站"), true, ui::LinkLabel::kBlue);
@@ -67,7 +69,8 @@ void SiteTools::exportFavorites()
 {
     const QString home = effects_.favoritesBase();
     if (home.isEmpty() || !QFileInfo(home).isDir())
-        throw store::DbError(QStringLiteral("找不到用户的主文件夹“%1”，收藏夹没有导出。").arg(QDir::toNativeSeparators(home)));
+        throw store::DbError(
+            QStringLiteral("找不到用户的主文件夹“%1”，收藏夹没有导出。").arg(QDir::toNativeSeparators(home)));
     const QString favorites = home + QStringLiteral("/Favorites");
     if (!QDir().mkpath(favorites))
         throw store::DbError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(favorites)));

@@ -16,9 +16,9 @@ class SiteTools : public QObject {
 public:
     SiteTools(books::Book& book, ui::Effects& effects);
 
-    void openSite();  // 打开网站
+    void openSite();            // 打开网站
     void switchFavoritesFlag(); // 是否生成收藏夹
-    void exportFavorites(); // 添加到收藏夹
+    void exportFavorites();     // 添加到收藏夹
 
 private:
     store::TableCursor& sites() const;

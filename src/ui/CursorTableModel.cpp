@@ -65,7 +65,7 @@ QVariant CursorTableModel::data(const QModelIndex& index, int role) const
     const int column = columns_[index.column()];
     // Values are shown and edited as text, dates as yyyy-mm-dd.
     return store::values::shownText(cursor_.rowValue(index.row(), column),
-                                  cursor_.table().columns[std::size_t(column)].type);
+                                    cursor_.table().columns[std::size_t(column)].type);
 }
 
 bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -80,7 +80,8 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
         const QString text = value.toString();
         // Leaving a cell unchanged does not open the record for change.
         if (state == TableCursor::State::Browse
-            && text == store::values::shownText(cursor_.value(column), cursor_.table().columns[std::size_t(column)].type))
+            && text
+                == store::values::shownText(cursor_.value(column), cursor_.table().columns[std::size_t(column)].type))
             return true;
         cursor_.edit();
         cursor_.setValue(column, text);

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
-
 namespace jnh::ui {
 
 using store::TableCursor;
@@ -95,12 +94,8 @@ void DBComboBox::refresh()
 DBLookupComboBox::DBLookupComboBox(TableCursor& dataCursor, const QString& column, TableCursor& listCursor,
                                    const QString& keyColumn, const QString& shownColumn, Effects& effects,
                                    QWidget* parent)
-    : QComboBox(parent),
-      data_(dataCursor),
-      column_(dataCursor.columnIndex(column)),
-      list_(listCursor),
-      keyColumn_(listCursor.columnIndex(keyColumn)),
-      shownColumn_(listCursor.columnIndex(shownColumn)),
+    : QComboBox(parent), data_(dataCursor), column_(dataCursor.columnIndex(column)), list_(listCursor),
+      keyColumn_(listCursor.columnIndex(keyColumn)), shownColumn_(listCursor.columnIndex(shownColumn)),
       effects_(effects)
 {
     setEditable(false);

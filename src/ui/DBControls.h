@@ -15,8 +15,7 @@ namespace jnh::ui {
 // What both kinds of bound text box do: hand the typed text over when the focus leaves, report a
 // left click and a double-click through the link, and select the whole text on a double-click
 // where asked to.
-template <class Box>
-class BoundTextBox : public Box {
+template <class Box> class BoundTextBox : public Box {
 public:
     FieldLink& link() const { return *link_; }
     void setSelectAllOnDoubleClick(bool on) { selectAllOnDoubleClick_ = on; }
@@ -98,8 +97,8 @@ class DBLookupComboBox : public QComboBox {
     Q_OBJECT
 
 public:
-    DBLookupComboBox(store::TableCursor& dataCursor, const QString& column, store::TableCursor& listCursor, const QString& keyColumn,
-                     const QString& shownColumn, Effects& effects, QWidget* parent = nullptr);
+    DBLookupComboBox(store::TableCursor& dataCursor, const QString& column, store::TableCursor& listCursor,
+                     const QString& keyColumn, const QString& shownColumn, Effects& effects, QWidget* parent = nullptr);
 
     void refresh();
     // Moves the list cursor onto the row of the stored key; false when no row has it.

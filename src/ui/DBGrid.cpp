@@ -56,8 +56,7 @@ void DBGrid::handOverCellText()
         commitData(editor);
 }
 
-template <class F>
-void DBGrid::run(F&& work)
+template <class F> void DBGrid::run(F&& work)
 {
     guarded(effects_, this, std::forward<F>(work));
 }

@@ -49,8 +49,7 @@ private:
     bool leftByKeyboard(const QKeyEvent* event);
     void handOverCellText();
     void onFocusChanged(QWidget* from, QWidget* to);
-    template <class F>
-    void run(F&& work);
+    template <class F> void run(F&& work);
 
     store::TableCursor& cursor_;
     Effects& effects_;
@@ -58,7 +57,8 @@ private:
     bool following_ = false;
     bool focusHeld_ = false;
     int selectedColumn_ = 0;
-    bool rowKeysEnabled_ = true; // kept through re-reads, sorts and filters // the grid had the focus last among its window's controls
+    bool rowKeysEnabled_ =
+        true; // kept through re-reads, sorts and filters // the grid had the focus last among its window's controls
 };
 
 } // namespace jnh::ui

@@ -9,13 +9,8 @@ using store::TableCursor;
 
 FieldLink::FieldLink(QWidget* control, TableCursor& cursor, const QString& column, Effects& effects,
                      std::function<QString()> read, std::function<void(const QString&)> write)
-    : QObject(control),
-      control_(control),
-      cursor_(cursor),
-      column_(cursor.columnIndex(column)),
-      effects_(effects),
-      read_(std::move(read)),
-      write_(std::move(write))
+    : QObject(control), control_(control), cursor_(cursor), column_(cursor.columnIndex(column)), effects_(effects),
+      read_(std::move(read)), write_(std::move(write))
 {
     // Another record, a re-read or a dropped edit: what was typed belongs to the old record.
     const auto reload = [this] {
@@ -42,9 +37,9 @@ void FieldLink::refresh()
 {
     if (typed_)
         return;
-    const QString text = cursor_.isActive() ? store::values::shownText(cursor_.value(column_),
-                                                                     cursor_.table().columns[std::size_t(column_)].type)
-                                            : QString();
+    const QString text = cursor_.isActive()
+        ? store::values::shownText(cursor_.value(column_), cursor_.table().columns[std::size_t(column_)].type)
+        : QString();
     if (read_() != text) {
         quiet_ = true;
         write_(text);

@@ -30,7 +30,7 @@ public:
     void refresh();
 
 Q_SIGNALS:
-    void clicked();       // a left click in the control
+    void clicked(); // a left click in the control
     void doubleClicked();
 
 private:

@@ -15,8 +15,7 @@ QString errorText(const std::exception& error);
 
 // Runs one event handler: a failure ends the handler and shows the standard error box; the program
 // goes on. Returns whether the handler ran to its end.
-template <class Handler>
-bool guarded(Effects& effects, QWidget* parent, Handler&& handler)
+template <class Handler> bool guarded(Effects& effects, QWidget* parent, Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();
@@ -33,12 +32,13 @@ template <class Sender, class Signal, class Handler>
 QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, QObject* context, Effects& effects,
                                        QWidget* parent, Handler handler)
 {
-    return QObject::connect(sender, signal, context, [parent, &effects, handler = std::move(handler)](auto&&... values) {
-        if constexpr (std::is_invocable_v<const Handler&, decltype(values)...>)
-            guarded(effects, parent, [&] { handler(values...); });
-        else
-            guarded(effects, parent, handler);
-    });
+    return QObject::connect(sender, signal, context,
+                            [parent, &effects, handler = std::move(handler)](auto&&... values) {
+                                if constexpr (std::is_invocable_v<const Handler&, decltype(values)...>)
+                                    guarded(effects, parent, [&] { handler(values...); });
+                                else
+                                    guarded(effects, parent, handler);
+                            });
 }
 
 // The same with the error box over `context`, a widget.

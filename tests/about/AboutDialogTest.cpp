@@ -67,8 +67,9 @@ TEST_F(AboutDialogTest, LinksOpenAndKeepTheBoxOpen)
     settle();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(effects.openedUrls, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/jnh")),
-                                               QUrl(s(u"mailto:maker@example.org?subject=网友来信"))}));
+    EXPECT_EQ(effects.openedUrls,
+              (QList<QUrl>{QUrl(QStringLiteral("https://example.org/jnh")),
+                           QUrl(s(u"mailto:maker@example.org?subject=网友来信"))}));
     // Moving from one link to the other: the first goes back to black.
     QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(label(dialog, "Label_zhy"), &move);
@@ -103,7 +104,8 @@ TEST_F(AboutDialogTest, AContactLeftEmptyHasNoLineAndTheOthersCloseUp)
     const std::vector<Case> cases = {
         {{}, {}},
         {{QString(), QStringLiteral("maker@example.org"), QString()}, {"Label_email"}},
-        {{QStringLiteral("https://example.org/jnh"), QString(), QStringLiteral("13800000000")}, {"Label_zhy", "Label_tel"}},
+        {{QStringLiteral("https://example.org/jnh"), QString(), QStringLiteral("13800000000")},
+         {"Label_zhy", "Label_tel"}},
     };
     for (const Case& c : cases) {
         auto dialog = open(c.maker);

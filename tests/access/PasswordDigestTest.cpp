@@ -34,15 +34,12 @@ TEST_P(PasswordDigestKnownAnswers, MatchesTheRule)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PasswordDigestKnownAnswers,
-    ::testing::Values(DigestCase{u"", "123456789abcdefghijk"},
-                      DigestCase{u"a", "ZZ0123456789abcdefgi"},
-                      DigestCase{u"A", "tZ0123456789abcdefgM"},
-                      DigestCase{u"a ", "VUXYZ0123456789abcbg"},
+    ::testing::Values(DigestCase{u"", "123456789abcdefghijk"}, DigestCase{u"a", "ZZ0123456789abcdefgi"},
+                      DigestCase{u"A", "tZ0123456789abcdefgM"}, DigestCase{u"a ", "VUXYZ0123456789abcbg"},
                       DigestCase{u"12345678901234567890", "nyzABCDEvmnyzABCDEv8"},
                       DigestCase{u"123456789012345678901", "nyzABCDEvmnyzABCDEvm"},
                       DigestCase{u"123456789012345678901xyz", "nyzABCDEvmnyzABCDEvm"},
-                      DigestCase{u"密码", "vtH7TUVWXYZ01234kH9M"},
-                      DigestCase{u"锦囊盒abc", "JPf41zMNLJKOPQFlLzow"}));
+                      DigestCase{u"密码", "vtH7TUVWXYZ01234kH9M"}, DigestCase{u"锦囊盒abc", "JPf41zMNLJKOPQFlLzow"}));
 
 TEST(PasswordDigestTest, ChineseTextCountsItsCodePage936Bytes)
 {
@@ -53,7 +50,8 @@ TEST(PasswordDigestTest, ChineseTextCountsItsCodePage936Bytes)
 TEST(PasswordDigestTest, ProgramSaltGivesTwentyAlphabetCharacters)
 {
     static const QRegularExpression shape(QStringLiteral("^[0-9a-zA-Z]{20}$"));
-    for (const QString& password : {QString(), QStringLiteral("x"), QStringLiteral("很长很长的密码很长很长的密码很长很长")}) {
+    for (const QString& password :
+         {QString(), QStringLiteral("x"), QStringLiteral("很长很长的密码很长很长的密码很长很长")}) {
         const QString digest = passwordDigest(password);
         EXPECT_TRUE(shape.match(digest).hasMatch()) << digest.toStdString();
     }

@@ -32,8 +32,7 @@ protected:
     // Lets closed dialogs free themselves.
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    template <class T = QDialog>
-    T* shown(const QString& name)
+    template <class T = QDialog> T* shown(const QString& name)
     {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->objectName() == name && widget->isVisible())
@@ -42,8 +41,7 @@ protected:
         return nullptr;
     }
 
-    template <class T>
-    T* part(QWidget* dialog, const char* name)
+    template <class T> T* part(QWidget* dialog, const char* name)
     {
         T* control = dialog->findChild<T*>(QString::fromLatin1(name));
         EXPECT_TRUE(control) << name;
@@ -180,7 +178,8 @@ TEST_F(AccessTest, TheLockSavesWhatWasTypedSoThatCancelLosesNothing)
 
 TEST_F(AccessTest, ARefusedSaveShowsTheErrorAndDoesNotLock)
 {
-    db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 备忘录 BEGIN SELECT RAISE(ABORT, '磁盘已满'); END"));
+    db->exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 备忘录 BEGIN SELECT RAISE(ABORT, '磁盘已满'); END"));
     start(QString());
     data.user().edit();
     data.user().setValue(access::kPasswordColumn, access::passwordDigest(QStringLiteral("pw")));

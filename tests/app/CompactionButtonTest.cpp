@@ -26,8 +26,8 @@ protected:
         db->transaction([&] {
             for (int i = 0; i < 600; ++i)
                 db->exec(QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES (?, ?, ?, ?, 0)"),
-                         {QStringLiteral("2026-01-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), QStringLiteral("m%1").arg(i),
-                          QString(300, QChar(0x4E00 + i)), i < 5 ? 1 : 2});
+                         {QStringLiteral("2026-01-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                          QStringLiteral("m%1").arg(i), QString(300, QChar(0x4E00 + i)), i < 5 ? 1 : 2});
         });
         db->exec(QStringLiteral("DELETE FROM 备忘录 WHERE 分组=2"));
         setting(s(u"活动窗口"), 1);
@@ -36,8 +36,7 @@ protected:
         setting(s(u"备忘录指针"), 2);
     }
 
-    template <class T>
-    T* find(const char* name)
+    template <class T> T* find(const char* name)
     {
         T* control = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_TRUE(control) << name;

@@ -36,9 +36,7 @@ constexpr Qt::WindowFlags kButtons = Qt::WindowMinimizeButtonHint | Qt::WindowMa
 TEST_F(DialogFramesTest, EachDialogCarriesOnlyItsOwnTitleBarButtonsAndNeverMaximises)
 {
     start();
-    auto click = [this](const char* button) {
-        window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
-    };
+    auto click = [this](const char* button) { window->findChild<QPushButton*>(QString::fromLatin1(button))->click(); };
     click("Button_fz");
     click("Button_gy");
     click("Button_mm");

@@ -12,8 +12,8 @@ TEST(MainWindowLayoutTest, TopRowFollowsTheClientWidth)
         int buttonWidth;
     };
     const std::vector<Case> cases = {
-        {490, false, 33}, {593, false, 46}, {602, false, 46}, {603, true, 30},
-        {729, true, 45},  {730, true, 46},  {739, true, 46},  {740, true, 46}, {957, true, 46},
+        {490, false, 33}, {593, false, 46}, {602, false, 46}, {603, true, 30}, {729, true, 45},
+        {730, true, 46},  {739, true, 46},  {740, true, 46},  {957, true, 46},
     };
     for (const Case& c : cases) {
         const TopRowGeometry g = topRowGeometry(c.width, 700);

@@ -105,7 +105,9 @@ TEST_F(MainWindowPlacesTest, KnowledgeAndSiteRows)
         const int button = wide ? 46 : 40;
         for (const char* stem : {"khbd", "sites"}) {
             SCOPED_TRACE(stem);
-            const auto name = [stem](const char* pattern) { return QString::fromLatin1(pattern).arg(QString::fromLatin1(stem)).toLatin1(); };
+            const auto name = [stem](const char* pattern) {
+                return QString::fromLatin1(pattern).arg(QString::fromLatin1(stem)).toLatin1();
+            };
             const QRect groupLabel = placeOf(name("Label_%1fz"));
             EXPECT_EQ(groupLabel.topLeft(), QPoint(2, 5));
             const int comboLeft = groupLabel.right() + 1 + 2;

@@ -47,8 +47,8 @@ TEST_F(MainWindowTest, FirstStartMakesTheDataFileAndShowsTheBooksAndTheTopRow)
 
     auto* page = window->findChild<QTabWidget*>(QStringLiteral("Page"));
     ASSERT_TRUE(page);
-    const QStringList names{QStringLiteral("TabSheet_bwl"), QStringLiteral("TabSheet_txl"), QStringLiteral("TabSheet_khbd"),
-                            QStringLiteral("TabSheet_wzhshc")};
+    const QStringList names{QStringLiteral("TabSheet_bwl"), QStringLiteral("TabSheet_txl"),
+                            QStringLiteral("TabSheet_khbd"), QStringLiteral("TabSheet_wzhshc")};
     const QStringList captions{s(u"备忘录"), s(u"通讯录"), s(u"葵花宝典"), s(u"网站收藏")};
     ASSERT_EQ(page->count(), 4);
     for (int i = 0; i < 4; ++i) {
@@ -63,11 +63,11 @@ TEST_F(MainWindowTest, FirstStartMakesTheDataFileAndShowsTheBooksAndTheTopRow)
         const char16_t* hint;
     };
     const std::vector<Control> row = {
-        {u"CheckBox_zdhh", u"自动换行", u""},  {u"CheckBox_qm", u"最前面", u"使窗口保持在最前面"},
-        {u"Button_fz", u"分组", u"设置分组"},   {u"Button_zt", u"字体", u"设置字体"},
+        {u"CheckBox_zdhh", u"自动换行", u""},     {u"CheckBox_qm", u"最前面", u"使窗口保持在最前面"},
+        {u"Button_fz", u"分组", u"设置分组"},     {u"Button_zt", u"字体", u"设置字体"},
         {u"Button_ys", u"压缩", u"压缩数据文件"}, {u"Button_yh", u"用户", u"修改用户名"},
-        {u"Button_mm", u"密码", u"修改密码"},   {u"Button_lk", u"离开", u"马上回来"},
-        {u"Button_gy", u"关于", u"关于锦囊盒"}, {u"Button_tch", u"退出", u"退出系统"},
+        {u"Button_mm", u"密码", u"修改密码"},     {u"Button_lk", u"离开", u"马上回来"},
+        {u"Button_gy", u"关于", u"关于锦囊盒"},   {u"Button_tch", u"退出", u"退出系统"},
     };
     QWidget* previous = nullptr;
     for (const Control& c : row) {
@@ -93,11 +93,11 @@ TEST_F(MainWindowTest, StartUpActivatesTheFifteenCursorsInOrderAndCanRunAgain)
         QObject::connect(cursor, &store::TableCursor::opened, [&order, cursor] { order << cursor->objectName(); });
     ASSERT_TRUE(startUp());
     const QStringList expected = {
-        QStringLiteral("ADOTable_yhb"),   QStringLiteral("ADOTable_chshh"),    QStringLiteral("ADOTable_fz"),
-        QStringLiteral("ADOTable_bwl"),   QStringLiteral("ADOTable_bwlfz"),    QStringLiteral("ADOTable_bwlzhdfz"),
-        QStringLiteral("ADOTable_txl"),   QStringLiteral("ADOTable_txlfz"),    QStringLiteral("ADOTable_txlzhdfz"),
-        QStringLiteral("ADOTable_khbd"),  QStringLiteral("ADOTable_khbdfz"),   QStringLiteral("ADOTable_khbdzhdfz"),
-        QStringLiteral("ADOTable_sites"), QStringLiteral("ADOTable_sitesfz"),  QStringLiteral("ADOTable_siteszhdfz"),
+        QStringLiteral("ADOTable_yhb"),   QStringLiteral("ADOTable_chshh"),   QStringLiteral("ADOTable_fz"),
+        QStringLiteral("ADOTable_bwl"),   QStringLiteral("ADOTable_bwlfz"),   QStringLiteral("ADOTable_bwlzhdfz"),
+        QStringLiteral("ADOTable_txl"),   QStringLiteral("ADOTable_txlfz"),   QStringLiteral("ADOTable_txlzhdfz"),
+        QStringLiteral("ADOTable_khbd"),  QStringLiteral("ADOTable_khbdfz"),  QStringLiteral("ADOTable_khbdzhdfz"),
+        QStringLiteral("ADOTable_sites"), QStringLiteral("ADOTable_sitesfz"), QStringLiteral("ADOTable_siteszhdfz"),
     };
     EXPECT_EQ(order, expected);
     EXPECT_EQ(data.groupDialogTable().tableName(), store::tables::kMemoGroups);
@@ -188,7 +188,8 @@ TEST_F(MainWindowTest, FailedStartUpShowsTheErrorAndLeavesTheFileAsItWas)
             if (table.name != store::tables::kMemo)
                 made.exec(store::createTableSql(table));
         }
-        made.exec(QStringLiteral("CREATE TABLE 备忘录 (id INTEGER PRIMARY KEY, 日期 DATE, 标题 TEXT, 分组 INTEGER, 筛选 BOOLEAN)"));
+        made.exec(QStringLiteral(
+            "CREATE TABLE 备忘录 (id INTEGER PRIMARY KEY, 日期 DATE, 标题 TEXT, 分组 INTEGER, 筛选 BOOLEAN)"));
     };
     const auto wrongKey = [this] {
         store::Database made(dataFile(), QByteArray("zzzzzzzzzzzzzzzz"), store::Database::Mode::Create);

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace jnh;
 using jnh::test::s;
 
@@ -29,8 +28,7 @@ protected:
         return readOnly_->holds();
     }
 
-    template <class T>
-    T* find(const char* name)
+    template <class T> T* find(const char* name)
     {
         T* control = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_TRUE(control) << name;
@@ -42,7 +40,8 @@ protected:
 
 TEST_F(ReadOnlyFileTest, OpensForReadingAndRefusesEveryChangeLosingNothingTyped)
 {
-    const QString insert = QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, '', 1, 0)");
+    const QString insert = QStringLiteral(
+        "INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, '', 1, 0)");
     db->exec(insert, {s(u"甲会")});
     db->exec(insert, {s(u"乙")});
     if (!makeReadOnly())

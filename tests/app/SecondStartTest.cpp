@@ -18,10 +18,7 @@ namespace {
 // The real program, copied into a scratch folder so that its data file is made beside it there.
 class SecondStartTest : public ::testing::Test {
 protected:
-    SecondStartTest()
-    {
-        EXPECT_TRUE(QFile::copy(QStringLiteral(JNH_PROGRAM), program()));
-    }
+    SecondStartTest() { EXPECT_TRUE(QFile::copy(QStringLiteral(JNH_PROGRAM), program())); }
 
     QString program() const { return folder.path(QStringLiteral("jnh")); }
     QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
@@ -96,7 +93,8 @@ TEST_F(SecondStartTest, AStartOnAnotherDataFileIsNotAffected)
 
     QProcess program;
     start(program);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(dataFile()); }, 30000)) << "the start did not open its file";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(dataFile()); }, 30000))
+        << "the start did not open its file";
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_EQ(asked.count(), 0);
     program.kill();

@@ -94,8 +94,7 @@ protected:
         return select.isNull(0) ? QVariant() : QVariant(select.text(0));
     }
 
-    template <class T>
-    T* find(const char* name)
+    template <class T> T* find(const char* name)
     {
         T* control = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_TRUE(control) << name;
@@ -103,7 +102,6 @@ protected:
     }
 
     store::TableCursor& records(int book) { return data.book(book).records; }
-
 };
 
 TEST_F(SettingsTest, RecordPointersComeBack)
@@ -253,12 +251,17 @@ TEST_F(SettingsTest, ASavedPlaceOffTheScreensOrLargerThanThemLandsOnThePrimarySc
     const std::vector<Case> cases = {
         {{5000, 3000, 900, 600}, {screen.right() - 899, screen.bottom() - 599, 900, 600}}, // an unplugged screen
         {{-4000, 100, 900, 600}, {screen.left(), 100, 900, 600}},
-        {{100, 50, 3000, 2500}, screen},                                                   // larger than the screen
-        {{screen.right() - 100, 200, 900, 600}, {screen.right() - 899, 200, 900, 600}},    // hanging off the edge
-        {{241, 94, 965, 736}, {241, 94, 965, 736}},                                        // whole on the screen
+        {{100, 50, 3000, 2500}, screen},                                                // larger than the screen
+        {{screen.right() - 100, 200, 900, 600}, {screen.right() - 899, 200, 900, 600}}, // hanging off the edge
+        {{241, 94, 965, 736}, {241, 94, 965, 736}},                                     // whole on the screen
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4").arg(c.saved.x()).arg(c.saved.y()).arg(c.saved.width()).arg(c.saved.height()).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
+                         .arg(c.saved.x())
+                         .arg(c.saved.y())
+                         .arg(c.saved.width())
+                         .arg(c.saved.height())
+                         .toStdString());
         setting(QStringLiteral("left"), c.saved.x());
         setting(QStringLiteral("top"), c.saved.y());
         setting(QStringLiteral("width"), c.saved.width());
@@ -282,7 +285,8 @@ TEST_F(SettingsTest, CaptionFollowsTheDateOnPaint)
 // more on each side, and the grid line.
 int textCellWidth(const QWidget* grid, const QString& text)
 {
-    return grid->fontMetrics().horizontalAdvance(text) + 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
+    return grid->fontMetrics().horizontalAdvance(text)
+        + 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
 }
 
 TEST_F(SettingsTest, DatesAndMobileNumbersShowWholeInTheGrids)
@@ -336,7 +340,8 @@ TEST_F(SettingsTest, ToolRowsAndGridsFollowTheWidth)
         const int mobile = header->sectionSize(2);
         EXPECT_EQ(mobile, std::max(72, textCellWidth(contacts->grid, QStringLiteral("88888888888"))));
         // The header keeps its smallest section when the narrow grid leaves less.
-        EXPECT_EQ(header->sectionSize(1), std::max(header->minimumSectionSize(), contacts->grid->width() - 49 - mobile - 35))
+        EXPECT_EQ(header->sectionSize(1),
+                  std::max(header->minimumSectionSize(), contacts->grid->width() - 49 - mobile - 35))
             << width;
         QWidget* pages = contacts->contactPages;
         EXPECT_EQ(pages->x() + pages->width(), width - 8);

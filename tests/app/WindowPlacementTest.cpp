@@ -6,7 +6,7 @@ using jnh::app::fitToScreens;
 
 TEST(WindowPlacementTest, ASavedRectangleIsBroughtOntoTheScreensThereAre)
 {
-    const QRect left(0, 0, 1920, 1040);     // primary, a panel below
+    const QRect left(0, 0, 1920, 1040); // primary, a panel below
     const QRect right(1920, 0, 1280, 1024);
     struct Case {
         const char* what;

@@ -42,8 +42,7 @@ protected:
         db->exec(QStringLiteral("INSERT INTO 通讯录 (姓名, 性别, 婚否, 分组, 筛选) VALUES (?, ?, ?, ?, 0)"),
                  {name, sex, marriage, group});
     }
-    template <class T>
-    T* find(const QString& name)
+    template <class T> T* find(const QString& name)
     {
         T* control = window->findChild<T*>(name);
         EXPECT_TRUE(control) << name.toStdString();
@@ -124,7 +123,6 @@ protected:
         statement.step();
         return int(statement.integer(0));
     }
-
 };
 
 TEST_F(BookTest, EveryBookHasItsNamedControls)
@@ -132,9 +130,8 @@ TEST_F(BookTest, EveryBookHasItsNamedControls)
     start();
     for (const books::BookSpec& spec : books::bookSpecs()) {
         const QString& stem = spec.stem;
-        for (const QString& name :
-             {QStringLiteral("DBLookupComboBox_%1fz"), QStringLiteral("DBLookupComboBox_%1zhdfz"),
-              QStringLiteral("DBComboBox_%1sszd")})
+        for (const QString& name : {QStringLiteral("DBLookupComboBox_%1fz"), QStringLiteral("DBLookupComboBox_%1zhdfz"),
+                                    QStringLiteral("DBComboBox_%1sszd")})
             find<QComboBox>(name.arg(stem));
         EXPECT_EQ(find<QPushButton>(QStringLiteral("Button_%1zj").arg(stem))->text(), s(u"增加"));
         EXPECT_EQ(find<QPushButton>(QStringLiteral("Button_%1shch").arg(stem))->text(), s(u"删除"));
@@ -216,10 +213,12 @@ TEST_F(BookTest, AddAndDayCountSayWhyTheyDoNothingAndWorkAgainAtOnce)
         {"a group again", [&] { choose(group, s(u"工作")); }, {}},
         {"a search shown", [&] { searchFor(QStringLiteral("bwl"), s(u"标题"), s(u"标")); }, s(u"请先清除搜索")},
         {"the search cleared", [&] { searchFor(QStringLiteral("bwl"), s(u"标题"), QString()); }, {}},
-        {"全部 with a search text", [&] {
+        {"全部 with a search text",
+         [&] {
              choose(group, s(u"全部"));
              searchFor(QStringLiteral("bwl"), s(u"标题"), s(u"标"));
-         }, s(u"请先选择一个分组")},
+         },
+         s(u"请先选择一个分组")},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -347,7 +346,8 @@ TEST_F(BookTest, LettersFindNamesAndTitlesByTheirPinyin)
     contact(s(u"王芳"), s(u"女"), s(u"未婚"), 4);
     db->exec(s(u"INSERT INTO 通讯录 (姓名, 备注, 分组, 筛选) VALUES ('李四', '张三的同事', 4, 0)"));
     db->exec(s(u"INSERT INTO 葵花宝典 (标题, 内容, 分组, 筛选) VALUES ('长江大桥', '', 1, 0)"));
-    db->exec(s(u"INSERT INTO 网站收藏 (网站, 网址, 备注, 分组, 筛选) VALUES ('百度', 'https://www.baidu.com', '', 1, 0)"));
+    db->exec(
+        s(u"INSERT INTO 网站收藏 (网站, 网址, 备注, 分组, 筛选) VALUES ('百度', 'https://www.baidu.com', '', 1, 0)"));
     start();
     struct Case {
         int book;
@@ -569,16 +569,13 @@ TEST_F(BookTest, StoredSortsThatCannotBeUsedNeverStopTheStart)
     memo(QStringLiteral("2026-01-01"), s(u"甲"), {}, 1);
     struct Case {
         const char16_t* stored;
-        const char16_t* sort;       // the sort the book then has
-        const char16_t* dateTitle;  // the 日期 column's title
+        const char16_t* sort;      // the sort the book then has
+        const char16_t* dateTitle; // the 日期 column's title
     };
     const std::vector<Case> cases = {
-        {u"[日期] DESC", u"日期 DESC", u"日期 ▼"},
-        {u"[标题];[日期] ASC", u"标题,日期 ASC", u"日期"},
-        {u"不存在 DESC", u"日期", u"日期"},
-        {u"日期 UP", u"日期", u"日期"},
-        {u"日期 DESC DESC", u"日期", u"日期"},
-        {u",", u"日期", u"日期"},
+        {u"[日期] DESC", u"日期 DESC", u"日期 ▼"}, {u"[标题];[日期] ASC", u"标题,日期 ASC", u"日期"},
+        {u"不存在 DESC", u"日期", u"日期"},        {u"日期 UP", u"日期", u"日期"},
+        {u"日期 DESC DESC", u"日期", u"日期"},     {u",", u"日期", u"日期"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.stored).toStdString());
@@ -660,8 +657,8 @@ TEST_F(BookTest, DoubleClickSelectsTheWholeFieldWhereListed)
     db->exec(QStringLiteral("UPDATE 通讯录 SET 手机='138 0013 8000', 空间='qzone page'"));
     start();
     showTab(1);
-    for (const auto& [name, whole] : {std::pair{QStringLiteral("DBMemo_gr_shj"), true},
-                                      std::pair{QStringLiteral("DBMemo_gr_kj"), false}}) {
+    for (const auto& [name, whole] :
+         {std::pair{QStringLiteral("DBMemo_gr_shj"), true}, std::pair{QStringLiteral("DBMemo_gr_kj"), false}}) {
         auto* field = find<QPlainTextEdit>(name);
         QTest::mouseDClick(field->viewport(), Qt::LeftButton, {}, QPoint(4, field->viewport()->height() / 2));
         EXPECT_EQ(field->textCursor().selectedText() == field->toPlainText(), whole) << name.toStdString();

@@ -19,8 +19,7 @@ namespace {
 // The memo book's "天数" label and day-count spin in the real main window.
 class DayCountEntryTest : public test::ProgramFixture {
 protected:
-    template <class T = QWidget>
-    T* find(const char* name)
+    template <class T = QWidget> T* find(const char* name)
     {
         T* control = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_TRUE(control) << name;

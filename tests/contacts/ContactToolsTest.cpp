@@ -23,17 +23,18 @@ protected:
     ContactToolsTest()
     {
         const QString insert = QStringLiteral(
-            "INSERT INTO 通讯录 (姓名, 手机, 主页, 空间, 电邮, 生日, 电话, 地址, 邮编, 公司, 公司电话, 公司主页, 公司电邮, 分组, 筛选) "
+            "INSERT INTO 通讯录 (姓名, 手机, 主页, 空间, 电邮, 生日, 电话, 地址, 邮编, 公司, 公司电话, 公司主页, "
+            "公司电邮, 分组, 筛选) "
             "VALUES (?, '139', ?, ?, ?, ?, '010-1', '北京', '100000', '某公司', '010-2', ?, ?, 2, 0)");
-        db->exec(insert, {s(u"甲"), QStringLiteral("jia.cn"), QStringLiteral("http://space.cn/jia"), QStringLiteral("jia@a.cn"),
-                          QStringLiteral("1980-05-03"), QStringLiteral("co.cn"), QStringLiteral("hr@co.cn")});
+        db->exec(insert,
+                 {s(u"甲"), QStringLiteral("jia.cn"), QStringLiteral("http://space.cn/jia"), QStringLiteral("jia@a.cn"),
+                  QStringLiteral("1980-05-03"), QStringLiteral("co.cn"), QStringLiteral("hr@co.cn")});
         db->exec(insert, {s(u"乙"), QString(), QString(), QString(), QString(), QString(), QString()});
         setting(s(u"通讯录分组"), 2);
         setting(s(u"活动窗口"), 1);
     }
 
-    template <class T = QWidget>
-    T* find(const char* name)
+    template <class T = QWidget> T* find(const char* name)
     {
         T* control = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_TRUE(control) << name;
@@ -97,8 +98,9 @@ TEST_F(ContactToolsTest, TheCardsGoOntoTheClipboardFromTheRecord)
     EXPECT_FALSE(memo()->isVisible()); // the card was built into the hidden memo
     // Each card says, beside the label clicked and without a box to dismiss, where it went.
     EXPECT_EQ(effects.tips, QStringList(3, s(u"已复制到剪贴板")));
-    EXPECT_EQ(effects.tipPlaces, (QStringList{QStringLiteral("Label_gs_mch"), QStringLiteral("Label_gs_mch"),
-                                              QStringLiteral("Label_jt_dh")}));
+    EXPECT_EQ(
+        effects.tipPlaces,
+        (QStringList{QStringLiteral("Label_gs_mch"), QStringLiteral("Label_gs_mch"), QStringLiteral("Label_jt_dh")}));
     EXPECT_TRUE(effects.informations.isEmpty());
 
     // The builders read the record: text still in a box with the focus is not seen.
@@ -191,8 +193,8 @@ TEST_F(ContactToolsTest, HoverLabelsLightUpAndTheCardLabelsDoNot)
         EXPECT_EQ(label->toolTip(), QString::fromUtf16(c.hint));
         EXPECT_EQ(label->cursor().shape(), c.cursor);
         const QColor before = label->palette().color(QPalette::WindowText);
-        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(label, &move);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), c.hover.value_or(before));
         EXPECT_EQ(label->font().underline(), c.hover.has_value());

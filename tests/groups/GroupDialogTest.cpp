@@ -58,14 +58,17 @@ protected:
         const int key = groups().columnIndex(store::kGroupKeyColumn);
         const int name = groups().columnIndex(store::kGroupColumn);
         for (int row = 0; row < groups().rowCount(); ++row)
-            result << QStringLiteral("%1:%2").arg(groups().rowValue(row, name).toString()).arg(groups().rowValue(row, key).toInt());
+            result << QStringLiteral("%1:%2")
+                          .arg(groups().rowValue(row, name).toString())
+                          .arg(groups().rowValue(row, key).toInt());
         return result;
     }
 
     QStringList storedRows(const QString& table)
     {
         store::Database check(dataFile(), test::testKey());
-        store::Statement select = check.prepare(QStringLiteral("SELECT 分组, fz FROM %1 ORDER BY id").arg(store::quotedName(table)));
+        store::Statement select = check.prepare(
+            QStringLiteral("SELECT 分组, fz FROM %1 ORDER BY id").arg(store::quotedName(table)));
         QStringList result;
         while (select.step())
             result << QStringLiteral("%1:%2").arg(select.text(0)).arg(select.integer(1));
@@ -115,9 +118,9 @@ TEST_F(GroupDialogTest, TheDialogAndItsControls)
     EXPECT_EQ(grid->columnWidth(0), 78);
     EXPECT_EQ(groups().tableName(), store::tables::kMemoGroups);
     QWidget* previous = grid;
-    for (const auto& [name, caption] : {std::pair{"Button_zj", u"增加"}, std::pair{"Button_shch", u"删除"},
-                                        std::pair{"Button_sy", u"上移"}, std::pair{"Button_xy", u"下移"},
-                                        std::pair{"Button_bc", u"保存"}, std::pair{"Button_fh", u"返回"}}) {
+    for (const auto& [name, caption] :
+         {std::pair{"Button_zj", u"增加"}, std::pair{"Button_shch", u"删除"}, std::pair{"Button_sy", u"上移"},
+          std::pair{"Button_xy", u"下移"}, std::pair{"Button_bc", u"保存"}, std::pair{"Button_fh", u"返回"}}) {
         auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_TRUE(button) << name;
         EXPECT_EQ(button->text(), QString::fromUtf16(caption));
@@ -238,7 +241,8 @@ TEST_F(GroupDialogTest, ARefusedSaveDuringAnExchangeLeavesBothRowsAsTheyWere)
 TEST_F(GroupDialogTest, WhenAll256KeysAreTakenAddIsRefused)
 {
     for (int key = 4; key <= 255; ++key)
-        db->exec(QStringLiteral("INSERT INTO 备忘录分组 (fz, 分组) VALUES (?, ?)"), {key, QStringLiteral("g%1").arg(key)});
+        db->exec(QStringLiteral("INSERT INTO 备忘录分组 (fz, 分组) VALUES (?, ?)"),
+                 {key, QStringLiteral("g%1").arg(key)});
     start();
     QDialog* dialog = openDialog();
     press(dialog, "Button_zj");

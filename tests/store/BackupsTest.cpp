@@ -45,27 +45,31 @@ TEST_P(RotationTest, KeepsTheNewestTenAndTheNewestOfEachOfTwelveMonths)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RotationTest,
     ::testing::Values(
-        RotationCase{"FewCopiesAllKept", {"2026-12-12 10:00", "2026-12-11 10:00", "2025-01-01 10:00"}, "2026-12-13 00:00",
+        RotationCase{"FewCopiesAllKept",
+                     {"2026-12-12 10:00", "2026-12-11 10:00", "2025-01-01 10:00"},
+                     "2026-12-13 00:00",
                      {true, true, true}},
         // Twelve in one day: the two oldest go, the day's month keeps its newest anyway.
         RotationCase{"EleventhAndTwelfthOfOneDayGo",
-                     {"2026-12-12 12:00", "2026-12-12 11:00", "2026-12-12 10:00", "2026-12-12 09:00", "2026-12-12 08:00",
-                      "2026-12-12 07:00", "2026-12-12 06:00", "2026-12-12 05:00", "2026-12-12 04:00", "2026-12-12 03:00",
-                      "2026-12-12 02:00", "2026-12-12 01:00"},
+                     {"2026-12-12 12:00", "2026-12-12 11:00", "2026-12-12 10:00", "2026-12-12 09:00",
+                      "2026-12-12 08:00", "2026-12-12 07:00", "2026-12-12 06:00", "2026-12-12 05:00",
+                      "2026-12-12 04:00", "2026-12-12 03:00", "2026-12-12 02:00", "2026-12-12 01:00"},
                      "2026-12-13 00:00",
                      {true, true, true, true, true, true, true, true, true, true, false, false}},
         // Beyond the ten, the newest of each month is kept for this month and the eleven before;
         // 2025-12 is the thirteenth month back and goes.
         RotationCase{"NewestOfEachMonthForAYear",
-                     {"2026-12-10 00:00", "2026-12-09 00:00", "2026-12-08 00:00", "2026-12-07 00:00", "2026-12-06 00:00",
-                      "2026-12-05 00:00", "2026-12-04 00:00", "2026-12-03 00:00", "2026-12-02 00:00", "2026-12-01 00:00",
-                      "2026-11-30 00:00", "2026-11-02 00:00", "2026-01-31 00:00", "2026-01-01 00:00", "2025-12-31 00:00"},
+                     {"2026-12-10 00:00", "2026-12-09 00:00", "2026-12-08 00:00", "2026-12-07 00:00",
+                      "2026-12-06 00:00", "2026-12-05 00:00", "2026-12-04 00:00", "2026-12-03 00:00",
+                      "2026-12-02 00:00", "2026-12-01 00:00", "2026-11-30 00:00", "2026-11-02 00:00",
+                      "2026-01-31 00:00", "2026-01-01 00:00", "2025-12-31 00:00"},
                      "2026-12-13 00:00",
                      {true, true, true, true, true, true, true, true, true, true, true, false, true, false, false}},
         RotationCase{"MonthsCountFromToday",
-                     {"2026-03-01 00:00", "2026-02-01 00:00", "2026-01-01 00:00", "2025-12-01 00:00", "2025-11-01 00:00",
-                      "2025-10-01 00:00", "2025-09-01 00:00", "2025-08-01 00:00", "2025-07-01 00:00", "2025-06-01 00:00",
-                      "2025-05-01 00:00", "2025-04-01 00:00", "2025-03-31 00:00", "2025-03-01 00:00", "2025-02-28 00:00"},
+                     {"2026-03-01 00:00", "2026-02-01 00:00", "2026-01-01 00:00", "2025-12-01 00:00",
+                      "2025-11-01 00:00", "2025-10-01 00:00", "2025-09-01 00:00", "2025-08-01 00:00",
+                      "2025-07-01 00:00", "2025-06-01 00:00", "2025-05-01 00:00", "2025-04-01 00:00",
+                      "2025-03-31 00:00", "2025-03-01 00:00", "2025-02-28 00:00"},
                      "2026-03-02 00:00",
                      {true, true, true, true, true, true, true, true, true, true, true, true, false, false, false}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -85,10 +89,7 @@ protected:
                 {title, QString(3000, QChar(0x4E00))});
     }
 
-    qint64 memos(const QString& path)
-    {
-        return backups::recordCounts(path, testKey()).front().records;
-    }
+    qint64 memos(const QString& path) { return backups::recordCounts(path, testKey()).front().records; }
 
     test::TempFolder folder;
     QString data = folder.path(QStringLiteral("jnh.dat"));
@@ -102,8 +103,9 @@ TEST_F(BackupsTest, ACopyIsEncryptedOwnerOnlyWholeAndMadeOnlyAfterAChange)
     EXPECT_EQ(QFileInfo(copy.path).fileName(), QStringLiteral("2026-12-13_09-30-00.dat"));
     EXPECT_EQ(QFileInfo(copy.path).absolutePath(), QFileInfo(data).absoluteFilePath() + QStringLiteral(".backups"));
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                      | QFile::WriteOther | QFile::ExeOther;
-    EXPECT_EQ(QFile::permissions(backups::folderOf(data)) & (others | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
+        | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(backups::folderOf(data))
+                  & (others | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(QFile::permissions(copy.path) & (others | QFile::ReadOwner | QFile::WriteOwner),
               QFile::ReadOwner | QFile::WriteOwner);
@@ -111,7 +113,8 @@ TEST_F(BackupsTest, ACopyIsEncryptedOwnerOnlyWholeAndMadeOnlyAfterAChange)
     EXPECT_THROW(openDataFile(copy.path, QByteArray("abcdefghijklmnop")), DbError);
     EXPECT_TRUE(backups::problemOf(copy.path, testKey()).isEmpty());
     EXPECT_EQ(memos(copy.path), 1);
-    EXPECT_EQ(QDir(backups::folderOf(data)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("2026-12-13_09-30-00.dat")});
+    EXPECT_EQ(QDir(backups::folderOf(data)).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("2026-12-13_09-30-00.dat")});
 
     EXPECT_FALSE(backups::savedSinceNewestCopy(data));
     QThread::msleep(20);

@@ -15,9 +15,9 @@ namespace {
 struct ValueCase {
     ColumnType type;
     QVariant input;
-    QVariant typed;  // what the cursor holds
-    QString stored;  // what the file keeps
-    QString shown;   // what the grid and the boxes show
+    QVariant typed; // what the cursor holds
+    QString stored; // what the file keeps
+    QString shown;  // what the grid and the boxes show
 };
 
 TEST(ColumnValuesTest, InputIsTypedKeptReadBackAndShownAlike)
@@ -32,10 +32,13 @@ TEST(ColumnValuesTest, InputIsTypedKeptReadBackAndShownAlike)
         {ColumnType::Boolean, QStringLiteral("false"), false, QStringLiteral("0"), QStringLiteral("False")},
         {ColumnType::Boolean, QStringLiteral("0"), false, QStringLiteral("0"), QStringLiteral("False")},
         {ColumnType::Boolean, true, true, QStringLiteral("1"), QStringLiteral("True")},
-        {ColumnType::Date, QStringLiteral("2026-12-12"), day, QStringLiteral("2026-12-12"), QStringLiteral("2026-12-12")},
+        {ColumnType::Date, QStringLiteral("2026-12-12"), day, QStringLiteral("2026-12-12"),
+         QStringLiteral("2026-12-12")},
         {ColumnType::Date, day, day, QStringLiteral("2026-12-12"), QStringLiteral("2026-12-12")},
-        {ColumnType::Text, QStringLiteral(" 原样 "), QStringLiteral(" 原样 "), QStringLiteral(" 原样 "), QStringLiteral(" 原样 ")},
-        {ColumnType::LongText, QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb")},
+        {ColumnType::Text, QStringLiteral(" 原样 "), QStringLiteral(" 原样 "), QStringLiteral(" 原样 "),
+         QStringLiteral(" 原样 ")},
+        {ColumnType::LongText, QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb"),
+         QStringLiteral("a\r\nb")},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.input.toString().toStdString());
@@ -61,10 +64,8 @@ TEST(ColumnValuesTest, BlankInputIsNullAndShowsEmpty)
 TEST(ColumnValuesTest, InputThatDoesNotFitItsTypeIsRefused)
 {
     const std::vector<std::pair<ColumnType, QString>> cases = {
-        {ColumnType::Integer, QStringLiteral("三")},
-        {ColumnType::Integer, QStringLiteral("1.5")},
-        {ColumnType::Boolean, QStringLiteral("yes")},
-        {ColumnType::Date, QStringLiteral("2026-13-01")},
+        {ColumnType::Integer, QStringLiteral("三")},      {ColumnType::Integer, QStringLiteral("1.5")},
+        {ColumnType::Boolean, QStringLiteral("yes")},     {ColumnType::Date, QStringLiteral("2026-13-01")},
         {ColumnType::Date, QStringLiteral("12/12/2026")},
     };
     for (const auto& [type, text] : cases)

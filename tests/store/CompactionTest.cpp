@@ -29,7 +29,8 @@ protected:
         Database db(data, testKey());
         db.transaction([&] {
             for (int i = 0; i < 3000; ++i)
-                db.exec(QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, ?, 1, 0)"),
+                db.exec(QStringLiteral(
+                            "INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, ?, 1, 0)"),
                         {QStringLiteral("标题%1").arg(i), QString(200, QChar(0x4E00 + i % 500))});
         });
         db.exec(QStringLiteral("DELETE FROM 备忘录 WHERE id % 3 <> 0"));
@@ -70,7 +71,8 @@ TEST_F(CompactionTest, TheFileShrinksKeepsEveryRowItsKeyAndItsPermissions)
     EXPECT_EQ(QFile::permissions(data), permissions);
     EXPECT_FALSE(readAll(data).startsWith("SQLite format 3"));
     EXPECT_THROW(openDataFile(data, QByteArray("abcdefghijklmnop")), DbError);
-    EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("jnh.dat")});
+    EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("jnh.dat")});
 }
 
 TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheDataFileAsItWas)

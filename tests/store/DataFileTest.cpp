@@ -68,7 +68,8 @@ TEST_F(DataFileTest, NewFileIsEncryptedOwnerOnlyAndComplete)
     const QByteArray bytes = readAll(path);
     ASSERT_GT(bytes.size(), 16);
     EXPECT_FALSE(bytes.startsWith("SQLite format 3"));
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(path).permissions()
+                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden).size(), 1) << "scratch file left behind";
 
@@ -142,12 +143,14 @@ TEST_F(DataFileTest, RefusesFilesItCannotUseAndLeavesThemAlone)
     const QString engineNotADatabase = QStringLiteral("file is encrypted or is not a database");
     const std::vector<Case> cases = {
         {"garbage.dat", [](const QString& p) { writeAll(p, QByteArray(5000, 'x')); }, notOurs, engineNotADatabase},
-        {"other-key.dat", [](const QString& p) { createDataFile(p, QByteArray("abcdefghijklmnop"), test::seedContent()); },
-         notOurs, engineNotADatabase},
+        {"other-key.dat",
+         [](const QString& p) { createDataFile(p, QByteArray("abcdefghijklmnop"), test::seedContent()); }, notOurs,
+         engineNotADatabase},
         {"foreign.dat", [&](const QString& p) { writeAll(p, readAll(plain)); }, notOurs, engineNotADatabase},
-        {"truncated.dat", [&](const QString& p) { writeAll(p, readAll(good).left(5000)); },
-         QStringLiteral("已损坏"), QString()},
-        {"empty.dat", [](const QString& p) { writeAll(p, QByteArray()); }, QStringLiteral("是空的（0 字节）"), QString()},
+        {"truncated.dat", [&](const QString& p) { writeAll(p, readAll(good).left(5000)); }, QStringLiteral("已损坏"),
+         QString()},
+        {"empty.dat", [](const QString& p) { writeAll(p, QByteArray()); }, QStringLiteral("是空的（0 字节）"),
+         QString()},
         {"folder.dat", [](const QString& p) { QDir().mkdir(p); }, QStringLiteral("不是文件"), QString()},
         {"missing.dat", [](const QString&) {}, QStringLiteral("找不到数据文件"), QString()},
     };
@@ -166,9 +169,11 @@ TEST_F(DataFileTest, NamesTheMissingTableOrColumn)
 {
     expectRefused(makeFileWith(tables::kSite, QString()), QStringLiteral("缺少表“网站收藏”"));
     QFile::remove(folder.path(QStringLiteral("odd.dat")));
-    expectRefused(makeFileWith(tables::kContact,
-                               QStringLiteral("CREATE TABLE 通讯录 (id INTEGER PRIMARY KEY, 姓名 TEXT, 分组 INTEGER, 筛选 BOOLEAN)")),
-                  QStringLiteral("表“通讯录”缺少列“备注”"));
+    expectRefused(
+        makeFileWith(
+            tables::kContact,
+            QStringLiteral("CREATE TABLE 通讯录 (id INTEGER PRIMARY KEY, 姓名 TEXT, 分组 INTEGER, 筛选 BOOLEAN)")),
+        QStringLiteral("表“通讯录”缺少列“备注”"));
 }
 
 TEST_F(DataFileTest, MatchingFunctionsWorkInStatements)

@@ -49,18 +49,16 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingCase{u"cj", u"长江", true}, SpellingCase{u"chongqing", u"重庆", true},
         SpellingCase{u"zq", u"重庆", true}, SpellingCase{u"zhongqing", u"重庆", true},
         // ü typed as v or u.
-        SpellingCase{u"lv", u"吕", true}, SpellingCase{u"lu", u"吕", true},
-        SpellingCase{u"lvxin", u"吕鑫", true}, SpellingCase{u"nvhai", u"女孩", true},
-        SpellingCase{u"nuhai", u"女孩", true},
+        SpellingCase{u"lv", u"吕", true}, SpellingCase{u"lu", u"吕", true}, SpellingCase{u"lvxin", u"吕鑫", true},
+        SpellingCase{u"nvhai", u"女孩", true}, SpellingCase{u"nuhai", u"女孩", true},
         // A character beyond the basic plane is read too.
         SpellingCase{u"heqi", u"\U00020000\U00020001", true},
         // The literal text still matches; the result is the union.
         SpellingCase{u"li", u"Li Ming", true}, SpellingCase{u"li", u"李明", true},
         SpellingCase{u"zs", u"zs 的备忘", true},
         // Only texts of two or more Latin letters are spelled.
-        SpellingCase{u"z", u"张三", false}, SpellingCase{u"z3", u"张三", false},
-        SpellingCase{u"z s", u"张三", false}, SpellingCase{u"zhāng", u"张三", false},
-        SpellingCase{u"张s", u"张三", false}, SpellingCase{u"", u"张三", true},
+        SpellingCase{u"z", u"张三", false}, SpellingCase{u"z3", u"张三", false}, SpellingCase{u"z s", u"张三", false},
+        SpellingCase{u"zhāng", u"张三", false}, SpellingCase{u"张s", u"张三", false}, SpellingCase{u"", u"张三", true},
         // Letters that no character spells, and text without Han characters.
         SpellingCase{u"xx", u"张三", false}, SpellingCase{u"zs", u"", false}, SpellingCase{u"zs", u"abc", false}));
 

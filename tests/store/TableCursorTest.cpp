@@ -25,7 +25,8 @@ protected:
         path = folder.path(QStringLiteral("book.dat"));
         createDataFile(path, test::testKey(), test::seedContent());
         db = openDataFile(path, test::testKey());
-        const QString insert = QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES (?, ?, ?, ?, 0)");
+        const QString insert = QStringLiteral(
+            "INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES (?, ?, ?, ?, 0)");
         db->exec(insert, {QStringLiteral("2026-01-03"), s(u"乙会议"), s(u"周一"), 1});
         db->exec(insert, {QStringLiteral("2026-01-01"), s(u"甲计划"), s(u"周二 50% off"), 2});
         db->exec(insert, {QStringLiteral("2026-01-02"), s(u"丙总结"), s(u"it's_done"), 1});
@@ -88,14 +89,10 @@ TEST_F(TableCursorTest, PositionsStopAtTheEdges)
         bool eof;
     };
     const std::vector<Step> steps = {
-        {[&] { memo.first(); }, 1, true, false},
-        {[&] { memo.prior(); }, 1, true, false},
-        {[&] { memo.next(); }, 2, false, false},
-        {[&] { memo.moveBy(10); }, 4, false, true},
-        {[&] { memo.next(); }, 4, false, true},
-        {[&] { memo.prior(); }, 3, false, false},
-        {[&] { memo.moveBy(-10); }, 1, true, false},
-        {[&] { memo.last(); }, 4, false, true},
+        {[&] { memo.first(); }, 1, true, false},     {[&] { memo.prior(); }, 1, true, false},
+        {[&] { memo.next(); }, 2, false, false},     {[&] { memo.moveBy(10); }, 4, false, true},
+        {[&] { memo.next(); }, 4, false, true},      {[&] { memo.prior(); }, 3, false, false},
+        {[&] { memo.moveBy(-10); }, 1, true, false}, {[&] { memo.last(); }, 4, false, true},
         {[&] { memo.moveBy(0); }, 4, false, true},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -471,8 +468,8 @@ TEST_F(TableCursorTest, SuccessiveFlagRecomputesLeaveExactlyTheMatchesFlagged)
     const std::vector<Step> steps = {
         {1, u"周", {s(u"乙会议")}},
         {1, u"丙", {s(u"丙总结")}},
-        {1, u"it", {s(u"丙总结")}},        // literally in the content
-        {1, u"hy", {s(u"乙会议")}},        // 会议 spelled in the title
+        {1, u"it", {s(u"丙总结")}}, // literally in the content
+        {1, u"hy", {s(u"乙会议")}}, // 会议 spelled in the title
         {1, u"zongj", {s(u"丙总结")}},
         {2, u"50%", {s(u"甲计划")}},
         {1, u"没有", {}},
@@ -510,7 +507,8 @@ TEST(LargeBookSearch, FindsWhatEachRecordHoldsInTableOrder)
     auto db = openDataFile(path, test::testKey());
     constexpr int kRecords = 90000;
     db->transaction([&] {
-        Statement insert = db->prepare(QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, ?, ?, 0)"));
+        Statement insert = db->prepare(
+            QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, ?, ?, 0)"));
         for (int i = 0; i < kRecords; ++i) {
             insert.bindAll({QStringLiteral("t%1").arg(i), i % 7 == 3 ? s(u"含有王芳的内容") : s(u"别的"), i % 3});
             insert.step();

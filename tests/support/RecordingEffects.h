@@ -35,9 +35,9 @@ public:
     int minimizeCount = 0;
     std::optional<int> terminatedWith;
 
-    int boxesThatTookTheFocus = 0; // confirmations answered while their box held the focus
-    std::deque<bool> confirmAnswers;               // empty: OK
-    std::deque<std::optional<QFont>> fontAnswers;   // empty: cancelled
+    int boxesThatTookTheFocus = 0;                   // confirmations answered while their box held the focus
+    std::deque<bool> confirmAnswers;                 // empty: OK
+    std::deque<std::optional<QFont>> fontAnswers;    // empty: cancelled
     std::deque<std::optional<QColor>> colourAnswers; // empty: cancelled
     QDate fixedToday{2026, 12, 12};
     QString favoritesFolder;

@@ -38,7 +38,8 @@ protected:
 
     void note(const QVariant& title, const QVariant& content, int group = 1)
     {
-        db->exec(QStringLiteral("INSERT INTO 葵花宝典 (标题, 内容, 分组, 筛选) VALUES (?, ?, ?, 0)"), {title, content, group});
+        db->exec(QStringLiteral("INSERT INTO 葵花宝典 (标题, 内容, 分组, 筛选) VALUES (?, ?, ?, 0)"),
+                 {title, content, group});
     }
     void site(const QString& name, const QString& address, bool flagged, int group)
     {
@@ -46,8 +47,7 @@ protected:
                  {name, address, flagged ? 1 : 0, group});
     }
 
-    template <class T = QWidget>
-    T* find(const char* name)
+    template <class T = QWidget> T* find(const char* name)
     {
         T* control = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_TRUE(control) << name;
@@ -67,7 +67,8 @@ protected:
     QStringList storedTitles()
     {
         store::Database check(dataFile(), test::testKey());
-        store::Statement select = check.prepare(QStringLiteral("SELECT ifnull(标题, '<null>') FROM 葵花宝典 ORDER BY id"));
+        store::Statement select = check.prepare(
+            QStringLiteral("SELECT ifnull(标题, '<null>') FROM 葵花宝典 ORDER BY id"));
         QStringList titles;
         while (select.step())
             titles << select.text(0);
@@ -194,9 +195,9 @@ TEST_F(NoteAndSiteToolsTest, ARightClickIntoTheCurrentCellsEditorOpensTheColumns
         EXPECT_TRUE(menu->isVisible());
         menu->hide();
         const QWidgetList windows = QApplication::topLevelWidgets();
-        EXPECT_FALSE(std::any_of(windows.cbegin(), windows.cend(),
-                                 [menu](QWidget* w) { return w != menu && qobject_cast<QMenu*>(w) && w->isVisible(); }))
-            << "the editor's own menu opened";
+        EXPECT_FALSE(std::any_of(windows.cbegin(), windows.cend(), [menu](QWidget* w) {
+            return w != menu && qobject_cast<QMenu*>(w) && w->isVisible();
+        })) << "the editor's own menu opened";
     }
 }
 
@@ -217,7 +218,8 @@ TEST_F(NoteAndSiteToolsTest, TheFlagItemShowsAndSwitchesTheFlagAndTheSiteOpens)
 
     choose("wzhshc_dakai");
     QTest::mouseClick(find<QLabel>("Label_sites_wzh"), Qt::LeftButton);
-    EXPECT_EQ(effects.openedUrls, (QList<QUrl>{QUrl(QStringLiteral("http://news.cn")), QUrl(QStringLiteral("http://news.cn"))}));
+    EXPECT_EQ(effects.openedUrls,
+              (QList<QUrl>{QUrl(QStringLiteral("http://news.cn")), QUrl(QStringLiteral("http://news.cn"))}));
 }
 
 TEST_F(NoteAndSiteToolsTest, TheFavoritesExportWritesTheFlaggedSitesOfTheView)
@@ -235,15 +237,18 @@ TEST_F(NoteAndSiteToolsTest, TheFavoritesExportWritesTheFlaggedSitesOfTheView)
     start();
     // An existing shortcut keeps its other lines.
     QDir().mkpath(home + QStringLiteral("/Favorites/1"));
-    test::writeAll(home + s(u"/Favorites/1/工具.url"), gb(s(u"[DEFAULT]\r\nBASEURL=x\r\n[InternetShortcut]\r\nURL=old\r\nIconIndex=0\r\n")));
+    test::writeAll(home + s(u"/Favorites/1/工具.url"),
+                   gb(s(u"[DEFAULT]\r\nBASEURL=x\r\n[InternetShortcut]\r\nURL=old\r\nIconIndex=0\r\n")));
     sites().first();
     sites().moveBy(1);
     const int before = sites().recNo();
     choose("wzhshc_tjshcj");
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(test::readAll(home + s(u"/Favorites/3/新闻.url")), gb(QStringLiteral("[InternetShortcut]\r\nURL=news.cn\r\n")));
-    EXPECT_EQ(test::readAll(home + s(u"/Favorites/1/工具.url")),
-              gb(QStringLiteral("[DEFAULT]\r\nBASEURL=x\r\n[InternetShortcut]\r\nURL=https://tool.cn\r\nIconIndex=0\r\n")));
+    EXPECT_EQ(test::readAll(home + s(u"/Favorites/3/新闻.url")),
+              gb(QStringLiteral("[InternetShortcut]\r\nURL=news.cn\r\n")));
+    EXPECT_EQ(
+        test::readAll(home + s(u"/Favorites/1/工具.url")),
+        gb(QStringLiteral("[DEFAULT]\r\nBASEURL=x\r\n[InternetShortcut]\r\nURL=https://tool.cn\r\nIconIndex=0\r\n")));
     EXPECT_FALSE(QFile::exists(home + s(u"/Favorites/1/不要.url")));
     EXPECT_TRUE(QFile::exists(home + s(u"/Favorites/2/另一个.url")));
     EXPECT_EQ(sites().recNo(), before);
@@ -263,7 +268,7 @@ TEST_F(NoteAndSiteToolsTest, TheFavoritesExportWritesTheFlaggedSitesOfTheView)
     EXPECT_FALSE(QFile::exists(home + QStringLiteral("/Favorites/escape.url")));
     EXPECT_FALSE(QFile::exists(home + QStringLiteral("/escape.url")));
     EXPECT_FALSE(QFile::exists(home + s(u"/Favorites/3/新闻.url")));
-    EXPECT_TRUE(QFile::exists(home + s(u"/Favorites/1/阿里.url"))); // written before the refused row stays
+    EXPECT_TRUE(QFile::exists(home + s(u"/Favorites/1/阿里.url")));   // written before the refused row stays
     EXPECT_EQ(sites().text(s(u"网站")), QStringLiteral("../escape")); // the failing row stays current
 }
 

@@ -23,8 +23,8 @@ CompiledFilter::CompiledFilter(const Filter& filter, const TableDef& table) : jo
     for (const Filter::Clause& clause : filter.clauses()) {
         const int column = table.columnIndex(clause.column);
         if (column < 0)
-            throw DbError(QStringLiteral("筛选“%1”无法使用：表“%2”中没有列“%3”。")
-                              .arg(filter.text(), table.name, clause.column));
+            throw DbError(
+                QStringLiteral("筛选“%1”无法使用：表“%2”中没有列“%3”。").arg(filter.text(), table.name, clause.column));
         const ColumnType type = table.columns[std::size_t(column)].type;
         // The text searched for is the one the file's statements are given.
         const QString value = values::wellFormed(clause.value);
@@ -58,8 +58,8 @@ bool CompiledFilter::passes(const RowStore& rows, int row) const
         }
         // Values are matched as shown; only a boolean is shown otherwise than it is kept.
         const bool shownAsStored = clause.type != ColumnType::Boolean;
-        const QString converted =
-            shownAsStored ? QString() : values::shownText(rows.value(row, clause.column), clause.type);
+        const QString converted = shownAsStored ? QString()
+                                                : values::shownText(rows.value(row, clause.column), clause.type);
         const QStringView text = shownAsStored ? rows.storedText(row, clause.column) : QStringView(converted);
         bool result = false;
         switch (clause.op) {

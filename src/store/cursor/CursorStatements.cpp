@@ -50,7 +50,8 @@ QString updateColumns(const TableDef& table, const std::vector<int>& columns)
 
 QString updateRow(const TableDef& table)
 {
-    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quotedName(table.name), assignments(storedNames(table)));
+    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+        .arg(quotedName(table.name), assignments(storedNames(table)));
 }
 
 QString deleteRow(const TableDef& table)

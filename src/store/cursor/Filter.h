@@ -37,13 +37,13 @@ public:
     Filter() = default;
     Filter(QList<Clause> clauses, Join join) : clauses_(std::move(clauses)), join_(join) {}
 
-    static Filter group(int groupKey);                                                // 分组='G'
+    static Filter group(int groupKey); // 分组='G'
     static Filter columnInGroup(int groupKey, const QString& column, const QString& text,
-                                bool spelled = false);                                // 分组='G' and F like %T%
-    static Filter flagSet();                                                           // 筛选=true
+                                bool spelled = false);                                      // 分组='G' and F like %T%
+    static Filter flagSet();                                                                // 筛选=true
     static Filter column(const QString& column, const QString& text, bool spelled = false); // F like %T%
-    static Filter anyTerm(const QList<Term>& terms, const QString& text);             // t1 or t2 or ...
-    static Filter notEqual(const QString& column, const QString& value);              // F<>'V'
+    static Filter anyTerm(const QList<Term>& terms, const QString& text);                   // t1 or t2 or ...
+    static Filter notEqual(const QString& column, const QString& value);                    // F<>'V'
 
     bool isEmpty() const { return clauses_.isEmpty(); }
     const QList<Clause>& clauses() const { return clauses_; }

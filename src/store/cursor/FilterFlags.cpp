@@ -53,11 +53,12 @@ void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter
     QStringList matches;
     QVariantList params{groupKey};
     for (const Filter::Term& term : terms) {
-        matches << QStringLiteral("%1(%2, ?)").arg(
-            QLatin1String(term.equals    ? matching::kEqualsSqlName
-                          : term.spelled ? matching::kContainsOrSpelledSqlName
-                                         : matching::kContainsSqlName),
-            quotedName(records.table().columns[std::size_t(records.columnIndex(term.column))].storedName()));
+        matches << QStringLiteral("%1(%2, ?)")
+                       .arg(QLatin1String(term.equals        ? matching::kEqualsSqlName
+                                              : term.spelled ? matching::kContainsOrSpelledSqlName
+                                                             : matching::kContainsSqlName),
+                            quotedName(
+                                records.table().columns[std::size_t(records.columnIndex(term.column))].storedName()));
         params << text;
     }
     std::vector<qint64> setInFile;
@@ -73,9 +74,10 @@ void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter
             db.exec(QStringLiteral("UPDATE %1 SET %2=1 WHERE rowid IN (SELECT key FROM temp.%3) AND %4=? AND (%5)")
                         .arg(table, flag, quotedName(kKeysToSet), quotedName(kGroupColumn),
                              matches.join(QStringLiteral(" OR "))),
-                        params);
-            Statement set = db.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid IN (SELECT key FROM temp.%2) AND %3")
-                                           .arg(table, quotedName(kKeysToSet), flag));
+                    params);
+            Statement set = db.prepare(
+                QStringLiteral("SELECT rowid FROM %1 WHERE rowid IN (SELECT key FROM temp.%2) AND %3")
+                    .arg(table, quotedName(kKeysToSet), flag));
             while (set.step())
                 setInFile.push_back(set.integer(0));
         }

@@ -67,7 +67,9 @@ bool containsFast(QStringView text, QStringView pattern, bool foldAscii)
         return false;
     const char16_t* const t = text.utf16();
     const char16_t* const p = pattern.utf16();
-    const auto same = [foldAscii](char16_t a, char16_t b) { return a == b || (foldAscii && asciiLower(a) == asciiLower(b)); };
+    const auto same = [foldAscii](char16_t a, char16_t b) {
+        return a == b || (foldAscii && asciiLower(a) == asciiLower(b));
+    };
     const qsizetype lastStart = n - m;
     const auto restAgrees = [&](qsizetype at) { return std::equal(p + 1, p + m, t + at + 1, same); };
     qsizetype i = 0;
@@ -76,7 +78,8 @@ bool containsFast(QStringView text, QStringView pattern, bool foldAscii)
     const auto lane = [foldAscii](char16_t c) {
         const char16_t lower = foldAscii ? asciiLower(c) : c;
         const bool letter = foldAscii && lower >= u'a' && lower <= u'z';
-        return std::pair{_mm_set1_epi16(static_cast<short>(lower)), _mm_set1_epi16(static_cast<short>(letter ? 0x20 : 0))};
+        return std::pair{_mm_set1_epi16(static_cast<short>(lower)),
+                         _mm_set1_epi16(static_cast<short>(letter ? 0x20 : 0))};
     };
     const auto [first, firstFold] = lane(p[0]);
     const auto [second, secondFold] = lane(m > 1 ? p[1] : 0);

@@ -79,7 +79,8 @@ void SortRanks::renumber(Column& column)
     column.rank = std::move(fresh);
 }
 
-void SortRanks::refreshText(Column& column, int columnIndex, int record, const RowStore& rows, const QCollator& collator)
+void SortRanks::refreshText(Column& column, int columnIndex, int record, const RowStore& rows,
+                            const QCollator& collator)
 {
     const auto byRank = [&column](int row, qint64 rank) { return column.rank[std::size_t(row)] < rank; };
     if (std::size_t(record) < column.rank.size()) {
@@ -94,8 +95,9 @@ void SortRanks::refreshText(Column& column, int columnIndex, int record, const R
     }
     const QString value = rows.storedText(record, columnIndex).toString();
     const auto textOf = [&rows, columnIndex](int row) { return rows.storedText(row, columnIndex); };
-    const auto position = std::upper_bound(column.order.begin(), column.order.end(), value,
-                                           [&](const QString& text, int row) { return collator.compare(text, textOf(row)) < 0; });
+    const auto position = std::upper_bound(
+        column.order.begin(), column.order.end(), value,
+        [&](const QString& text, int row) { return collator.compare(text, textOf(row)) < 0; });
     const std::size_t pos = std::size_t(position - column.order.begin());
     qint64 rank = 0;
     if (pos > 0 && collator.compare(value, textOf(column.order[pos - 1])) == 0) {
@@ -103,7 +105,8 @@ void SortRanks::refreshText(Column& column, int columnIndex, int record, const R
     } else {
         const auto between = [&] {
             const qint64 previous = pos > 0 ? column.rank[std::size_t(column.order[pos - 1])] : 0;
-            const qint64 next = pos < column.order.size() ? column.rank[std::size_t(column.order[pos])] : previous + 2 * kGap;
+            const qint64 next = pos < column.order.size() ? column.rank[std::size_t(column.order[pos])]
+                                                          : previous + 2 * kGap;
             return std::pair{previous, next};
         };
         auto [previous, next] = between();

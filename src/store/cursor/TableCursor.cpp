@@ -22,13 +22,12 @@ namespace {
 
 // The rows of a table that pass a test, in table order. A large table is tested in parts, one on
 // each core: a search through a book of a hundred thousand records is mostly text matching.
-template <class Test>
-std::vector<int> passingRows(int rowCount, const Test& test)
+template <class Test> std::vector<int> passingRows(int rowCount, const Test& test)
 {
     constexpr int kRowsWorthAThread = 20000;
     const int parts = rowCount < 2 * kRowsWorthAThread
-                          ? 1
-                          : std::clamp(QThread::idealThreadCount(), 1, std::min(8, rowCount / kRowsWorthAThread));
+        ? 1
+        : std::clamp(QThread::idealThreadCount(), 1, std::min(8, rowCount / kRowsWorthAThread));
     std::vector<std::vector<int>> found(static_cast<std::size_t>(parts));
     const auto testPart = [&](int part) {
         const int end = int(qint64(rowCount) * (part + 1) / parts);
@@ -49,18 +48,16 @@ std::vector<int> passingRows(int rowCount, const Test& test)
     return rows;
 }
 
-template <class T>
-int threeWay(const T& a, const T& b)
+template <class T> int threeWay(const T& a, const T& b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 } // namespace
 
-
-
 TableCursor::TableCursor(const QString& tableName, QObject* parent)
-    : QObject(parent), table_(&tableDef(tableName)), rows_(*table_), collator_(QLocale(QLocale::Chinese, QLocale::China))
+    : QObject(parent), table_(&tableDef(tableName)), rows_(*table_),
+      collator_(QLocale(QLocale::Chinese, QLocale::China))
 {
 }
 
@@ -181,8 +178,9 @@ std::vector<qint64> TableCursor::keysMatching(const std::vector<Filter>& filters
     for (const Filter& filter : filters)
         compiled.emplace_back(filter, *table_);
     const std::vector<int> rows = passingRows(rows_.size(), [&](int i) {
-        return !rows_.isDeleted(i)
-            && std::all_of(compiled.begin(), compiled.end(), [&](const CompiledFilter& f) { return f.passes(rows_, i); });
+        return !rows_.isDeleted(i) && std::all_of(compiled.begin(), compiled.end(), [&](const CompiledFilter& f) {
+            return f.passes(rows_, i);
+        });
     });
     std::vector<qint64> keys;
     keys.reserve(rows.size());

@@ -55,7 +55,7 @@ public:
 
     void open();
     void open(Snapshot snapshot);
-    void close(); // drops a pending edit
+    void close();  // drops a pending edit
     void reread(); // ends a pending edit, then reads the table again; filter and sort stay
     bool isActive() const { return state_ != State::Inactive; }
 
@@ -104,7 +104,7 @@ public:
     void append(); // a new row after the last one
     void post();   // writes at once, then runs the after-post hook
     void cancel();
-    void del();    // deletes the current record at once; while inserting it only drops the new row
+    void del(); // deletes the current record at once; while inserting it only drops the new row
     // Exchanges every value of the current record with those of the record on `otherRow` (each keeps
     // its place and hidden key) in one transaction, so that no reader and no failure ever sees one
     // half done; the current record's values, now on `otherRow`, stay current. Ends a pending edit first.
@@ -133,7 +133,6 @@ public:
     // after statements have written it in the file (or, for a file that cannot be written, in memory
     // only): the view is filtered anew and its first record made current. Ends a pending edit first.
     void showBooleanColumn(const QString& column, std::vector<qint64> trueKeys);
-
 
 Q_SIGNALS:
     void opened();
@@ -172,16 +171,16 @@ private:
     const TableDef* table_;
     State state_ = State::Inactive;
 
-    RowStore rows_;          // every row read or added, in table order
-    std::vector<int> view_;  // indexes into rows_ of the rows shown, in sort order
-    int current_ = -1;       // index into view_
+    RowStore rows_;         // every row read or added, in table order
+    std::vector<int> view_; // indexes into rows_ of the rows shown, in sort order
+    int current_ = -1;      // index into view_
     bool eof_ = true;
     bool bof_ = true;
 
     QList<QVariant> buffer_; // the current row's values while editing or inserting
     std::vector<bool> dirty_;
     bool modified_ = false;
-    int pendingRow_ = -1;    // where an inserted row shows until it is posted
+    int pendingRow_ = -1; // where an inserted row shows until it is posted
     int currentBeforeInsert_ = -1;
 
     Filter filter_;

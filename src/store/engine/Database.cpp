@@ -253,12 +253,14 @@ void Database::registerMatchingFunctions()
 {
     constexpr int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
     if (sqlite3_create_function_v2(db_, matching::kContainsSqlName, 2, flags, nullptr,
-                                   &matchFunction<&matching::contains>, nullptr, nullptr, nullptr) != SQLITE_OK
+                                   &matchFunction<&matching::contains>, nullptr, nullptr, nullptr)
+            != SQLITE_OK
         || sqlite3_create_function_v2(db_, matching::kEqualsSqlName, 2, flags, nullptr,
-                                      &matchFunction<&matching::equals>, nullptr, nullptr, nullptr) != SQLITE_OK
+                                      &matchFunction<&matching::equals>, nullptr, nullptr, nullptr)
+            != SQLITE_OK
         || sqlite3_create_function_v2(db_, matching::kContainsOrSpelledSqlName, 2, flags, nullptr,
                                       &matchFunction<&matching::containsOrSpelled>, nullptr, nullptr, nullptr)
-               != SQLITE_OK)
+            != SQLITE_OK)
         throw engineError(db_);
 }
 

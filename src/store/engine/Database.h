@@ -31,7 +31,7 @@ public:
 
     void bind(int index, const QVariant& value); // index from 1
     void bindAll(const QVariantList& values);
-    bool step();                                // true while a row is ready
+    bool step(); // true while a row is ready
     void reset();
 
     int columnCount() const;
@@ -78,8 +78,7 @@ public:
     QStringList columnNames(const QString& table);
 
     // Groups several writes so that nobody sees them half done.
-    template <class F>
-    void transaction(F&& work)
+    template <class F> void transaction(F&& work)
     {
         exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {
@@ -99,8 +98,8 @@ private:
 };
 
 // The one refusal of every change to a data file that can only be read.
-inline const QString kReadOnlyRefusal =
-    QStringLiteral("数据文件只能读取，不能写入（只读的介质或文件），这项更改没有保存。输入的内容仍在原处。");
+inline const QString kReadOnlyRefusal = QStringLiteral(
+    "数据文件只能读取，不能写入（只读的介质或文件），这项更改没有保存。输入的内容仍在原处。");
 
 // Throws DbError with the read-only refusal when the connection cannot write.
 void requireWritable(const Database& db);

@@ -7,11 +7,26 @@ namespace jnh::store {
 
 namespace {
 
-ColumnDef integer(const char16_t* name) { return {QString::fromUtf16(name), ColumnType::Integer}; }
-ColumnDef boolean(const char16_t* name) { return {QString::fromUtf16(name), ColumnType::Boolean}; }
-ColumnDef date(const char16_t* name) { return {QString::fromUtf16(name), ColumnType::Date}; }
-ColumnDef text(const char16_t* name) { return {QString::fromUtf16(name), ColumnType::Text}; }
-ColumnDef longText(const char16_t* name) { return {QString::fromUtf16(name), ColumnType::LongText}; }
+ColumnDef integer(const char16_t* name)
+{
+    return {QString::fromUtf16(name), ColumnType::Integer};
+}
+ColumnDef boolean(const char16_t* name)
+{
+    return {QString::fromUtf16(name), ColumnType::Boolean};
+}
+ColumnDef date(const char16_t* name)
+{
+    return {QString::fromUtf16(name), ColumnType::Date};
+}
+ColumnDef text(const char16_t* name)
+{
+    return {QString::fromUtf16(name), ColumnType::Text};
+}
+ColumnDef longText(const char16_t* name)
+{
+    return {QString::fromUtf16(name), ColumnType::LongText};
+}
 
 ColumnDef fontHeight()
 {
@@ -21,11 +36,12 @@ ColumnDef fontHeight()
 std::vector<ColumnDef> settingsColumns()
 {
     std::vector<ColumnDef> columns = {
-        integer(u"left"),       integer(u"top"),         integer(u"width"),         integer(u"height"),
-        integer(u"活动窗口"),   integer(u"通讯录活动窗口"), boolean(u"自动换行"),    boolean(u"最前面"),
-        integer(u"Charset"),    integer(u"Color"),       fontHeight(),        text(u"Name"),
-        text(u"Pitch"),         integer(u"Size"),        text(u"fsBold"),           text(u"fsItalic"),
-        text(u"fsUnderline"),   text(u"fsStrikeout"),
+        integer(u"left"),     integer(u"top"),      integer(u"width"),
+        integer(u"height"),   integer(u"活动窗口"), integer(u"通讯录活动窗口"),
+        boolean(u"自动换行"), boolean(u"最前面"),   integer(u"Charset"),
+        integer(u"Color"),    fontHeight(),         text(u"Name"),
+        text(u"Pitch"),       integer(u"Size"),     text(u"fsBold"),
+        text(u"fsItalic"),    text(u"fsUnderline"), text(u"fsStrikeout"),
     };
     for (const char16_t* book : {u"备忘录", u"通讯录", u"葵花宝典", u"网站收藏"}) {
         const QString stem = QString::fromUtf16(book);
@@ -50,16 +66,17 @@ std::vector<TableDef> makeSchema()
         {tables::kSettings, settingsColumns(), false},
         {tables::kMemo, {date(u"日期"), text(u"标题"), longText(u"内容"), integer(u"分组"), boolean(u"筛选")}, true},
         {tables::kContact,
-         {text(u"姓名"),     text(u"备注"),     text(u"手机"),       text(u"性别"),     text(u"血型"),
-          text(u"婚否"),     text(u"生日"),     text(u"学历"),       text(u"专业"),     text(u"学校"),
-          text(u"腾讯"),     text(u"电邮"),     text(u"主页"),       text(u"空间"),     longText(u"其它"),
-          text(u"电话"),     text(u"地址"),     text(u"邮编"),       longText(u"家庭其它"), text(u"公司"),
-          text(u"公司电话"), text(u"传真"),     text(u"公司地址"),   text(u"公司邮编"), text(u"公司主页"),
-          text(u"公司电邮"), longText(u"公司其它"), integer(u"分组"), boolean(u"筛选")},
+         {text(u"姓名"),     text(u"备注"),         text(u"手机"),     text(u"性别"),         text(u"血型"),
+          text(u"婚否"),     text(u"生日"),         text(u"学历"),     text(u"专业"),         text(u"学校"),
+          text(u"腾讯"),     text(u"电邮"),         text(u"主页"),     text(u"空间"),         longText(u"其它"),
+          text(u"电话"),     text(u"地址"),         text(u"邮编"),     longText(u"家庭其它"), text(u"公司"),
+          text(u"公司电话"), text(u"传真"),         text(u"公司地址"), text(u"公司邮编"),     text(u"公司主页"),
+          text(u"公司电邮"), longText(u"公司其它"), integer(u"分组"),  boolean(u"筛选")},
          true},
         {tables::kKnowledge, {text(u"标题"), longText(u"内容"), integer(u"分组"), boolean(u"筛选")}, true},
         {tables::kSite,
-         {text(u"网站"), text(u"网址"), longText(u"备注"), boolean(u"是否生成收藏夹"), integer(u"分组"), boolean(u"筛选")},
+         {text(u"网站"), text(u"网址"), longText(u"备注"), boolean(u"是否生成收藏夹"), integer(u"分组"),
+          boolean(u"筛选")},
          true},
         groupTable(tables::kMemoGroups),
         groupTable(tables::kContactGroups),
@@ -126,7 +143,8 @@ QStringList createIndexSql(const TableDef& table)
     if (table.columnIndex(kFilterFlagColumn) < 0)
         return {};
     return {QStringLiteral("CREATE INDEX %1 ON %2 (%3) WHERE %3")
-                .arg(quotedName(table.name + QStringLiteral("_筛选")), quotedName(table.name), quotedName(kFilterFlagColumn))};
+                .arg(quotedName(table.name + QStringLiteral("_筛选")), quotedName(table.name),
+                     quotedName(kFilterFlagColumn))};
 }
 
 } // namespace jnh::store

@@ -90,8 +90,9 @@ void copyUnderReadLock(const QString& dataPath, const QByteArray& key, const QSt
         // writing where the file systems cannot.
         bool inKernel = true;
         for (;;) {
-            const ssize_t copied = inKernel ? ::copy_file_range(from.handle(), nullptr, to.handle(), nullptr, std::size_t(64) << 20, 0)
-                                            : from.read(chunk.data(), chunk.size());
+            const ssize_t copied = inKernel
+                ? ::copy_file_range(from.handle(), nullptr, to.handle(), nullptr, std::size_t(64) << 20, 0)
+                : from.read(chunk.data(), chunk.size());
             if (copied < 0 && inKernel && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
                 && to.pos() == 0 && ::lseek(to.handle(), 0, SEEK_CUR) == 0) {
                 inKernel = false;
@@ -99,7 +100,8 @@ void copyUnderReadLock(const QString& dataPath, const QByteArray& key, const QSt
                 continue;
             }
             if (copied < 0)
-                throw DbError(QStringLiteral("无法复制数据文件：%1").arg(inKernel ? systemErrorText(errno) : from.errorString()));
+                throw DbError(
+                    QStringLiteral("无法复制数据文件：%1").arg(inKernel ? systemErrorText(errno) : from.errorString()));
             if (copied == 0)
                 break;
             if (!inKernel && to.write(chunk.constData(), copied) != copied)
@@ -162,7 +164,8 @@ QString folderOf(const QString& dataPath)
 
 QList<Copy> copiesOf(const QString& dataPath)
 {
-    static const QRegularExpression name(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)(?:-(\\d+))?\\.dat$"));
+    static const QRegularExpression name(
+        QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)(?:-(\\d+))?\\.dat$"));
     // Copies made within one second are numbered from 2 on.
     std::vector<std::pair<Copy, int>> found;
     const QDir folder(folderOf(dataPath));
@@ -170,7 +173,8 @@ QList<Copy> copiesOf(const QString& dataPath)
         const QRegularExpressionMatch match = name.match(file.fileName());
         const QDateTime taken = match.hasMatch() ? QDateTime::fromString(match.captured(1), kNameFormat) : QDateTime();
         if (taken.isValid())
-            found.push_back({{file.absoluteFilePath(), taken, file.size()}, match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
+            found.push_back({{file.absoluteFilePath(), taken, file.size()},
+                             match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.first.taken != b.first.taken ? a.first.taken > b.first.taken : a.second > b.second;
@@ -288,7 +292,8 @@ QList<BookCount> countsOf(const Copy& copy, const QByteArray& key)
 
 QString asidePathFor(const QString& dataPath, const QDateTime& now)
 {
-    const QString stem = QFileInfo(dataPath).absoluteFilePath() + QStringLiteral(".damaged-") + now.toString(kNameFormat);
+    const QString stem = QFileInfo(dataPath).absoluteFilePath() + QStringLiteral(".damaged-")
+        + now.toString(kNameFormat);
     QString path = stem;
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = stem + QStringLiteral("-%1").arg(n);
@@ -304,8 +309,9 @@ void putInPlace(const QString& copyPath, const QString& dataPath, const QByteArr
     try {
         if (!QFile::copy(copyPath, incoming))
             throw DbError(QStringLiteral("无法复制备份“%1”。").arg(shown(copyPath)));
-        const QFileDevice::Permissions permissions =
-            data.exists() ? QFile::permissions(dataPath) : QFileDevice::Permissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QFileDevice::Permissions permissions = data.exists()
+            ? QFile::permissions(dataPath)
+            : QFileDevice::Permissions(QFile::ReadOwner | QFile::WriteOwner);
         if (!QFile::setPermissions(incoming, permissions))
             throw DbError(QStringLiteral("无法设定“%1”的权限。").arg(shown(incoming)));
         checkCopyIsSound(incoming, key, QStringLiteral("备份"));
@@ -315,7 +321,8 @@ void putInPlace(const QString& copyPath, const QString& dataPath, const QByteArr
         // The file replaced stays under a second name: a hard link, so the data file's name never goes missing.
         if (!asidePath.isEmpty() && data.exists()
             && ::link(QFile::encodeName(dataPath).constData(), QFile::encodeName(asidePath).constData()) != 0)
-            throw DbError(QStringLiteral("无法保留原来的数据文件“%1”：%2").arg(shown(asidePath), systemErrorText(errno)));
+            throw DbError(
+                QStringLiteral("无法保留原来的数据文件“%1”：%2").arg(shown(asidePath), systemErrorText(errno)));
         // A journal left by the replaced file belongs to it, never to the copy.
         const QString journal = dataPath + QStringLiteral("-journal");
         if (QFileInfo::exists(journal)) {

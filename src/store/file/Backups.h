@@ -38,11 +38,12 @@ bool savedSinceNewestCopy(const QString& dataPath);
 void keepNewestCopyCurrent(const QString& dataPath);
 
 // Writes a copy of the data file into its backups folder (made owner-only when missing), named by
-// `now`: its bytes as they stand under the engine's read lock, under a temporary name, checked (encrypted, opens with the key, passes the
-// integrity check), made owner-only, flushed and renamed. The records of each book, when given, are
+// `now`: its bytes as they stand under the engine's read lock, under a temporary name, checked (encrypted, opens with
+// the key, passes the integrity check), made owner-only, flushed and renamed. The records of each book, when given, are
 // noted beside it ("<copy>.counts") so that listing copies needs no reading of them. Older copies are
 // then thinned out by copiesToKeep. Any failure leaves no partial copy behind and throws DbError.
-Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& now, const QList<BookCount>& counts = {});
+Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& now,
+              const QList<BookCount>& counts = {});
 
 // Which copies (given newest first) to keep on `today`: the newest 10, and the newest copy of each of
 // the last 12 months (this month and the 11 before it).

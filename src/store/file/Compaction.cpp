@@ -24,7 +24,8 @@ std::vector<qint64> rowCounts(Database& db, const QString& database)
 {
     std::vector<qint64> counts;
     for (const TableDef& table : schemaTables()) {
-        Statement count = db.prepare(QStringLiteral("SELECT count(*) FROM %1.%2").arg(database, quotedName(table.name)));
+        Statement count = db.prepare(
+            QStringLiteral("SELECT count(*) FROM %1.%2").arg(database, quotedName(table.name)));
         count.step();
         counts.push_back(count.integer(0));
     }
@@ -37,7 +38,8 @@ void writeCopy(const QString& dataPath, const QString& copyPath, const QByteArra
     QFile empty(copyPath);
     if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)
         || !empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-        throw DbError(QStringLiteral("无法建立压缩的副本“%1”：%2").arg(QDir::toNativeSeparators(copyPath), empty.errorString()));
+        throw DbError(
+            QStringLiteral("无法建立压缩的副本“%1”：%2").arg(QDir::toNativeSeparators(copyPath), empty.errorString()));
     empty.close();
     Database db(dataPath, key);
     // The key is named: an attachment without one would take the main key, one with an empty key

@@ -28,7 +28,8 @@ void checkCopyIsSound(const QString& copyPath, const QByteArray& key, const QStr
 void flushOrThrow(const QString& path, bool folder)
 {
     if (!flushToDisk(path, folder))
-        throw DbError(QStringLiteral("无法把“%1”写入磁盘：%2").arg(QDir::toNativeSeparators(path), systemErrorText(errno)));
+        throw DbError(
+            QStringLiteral("无法把“%1”写入磁盘：%2").arg(QDir::toNativeSeparators(path), systemErrorText(errno)));
 }
 
 } // namespace jnh::store

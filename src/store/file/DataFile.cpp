@@ -139,7 +139,8 @@ QString damageIn(const QString& path, const QByteArray& key)
 void createDataFile(const QString& path, const QByteArray& key, const NewDataFileContent& content)
 {
     const QFileInfo target(path);
-    QTemporaryFile scratch(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile scratch(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                           + QStringLiteral(".XXXXXX"));
     if (!scratch.open()) {
         throw DbError(QStringLiteral("无法在“%1”中建立数据文件：%2")
                           .arg(QDir::toNativeSeparators(target.absolutePath()), scratch.errorString()));
