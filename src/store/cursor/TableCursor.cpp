@@ -3,18 +3,18 @@
 #include "store/cursor/CursorStatements.h"
 
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include "store/engine/ColumnValues.h"
 #include "store/engine/Database.h"
 #include "store/engine/DbError.h"
+#include "store/engine/WorkBeside.h"
 #include "store/cursor/Matching.h"
 
 #include <QLocale>
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
+#include <memory>
 
 namespace jnh::store {
 
@@ -36,10 +36,13 @@ template <class Test> std::vector<int> passingRows(int rowCount, const Test& tes
                 found[std::size_t(part)].push_back(i);
         }
     };
-    std::vector<int> partNumbers(static_cast<std::size_t>(parts));
-    std::iota(partNumbers.begin(), partNumbers.end(), 0);
-    // The calling thread takes its share as well.
-    QtConcurrent::blockingMap(partNumbers, [&testPart](int part) { testPart(part); });
+    // One part on each core: the calling thread takes the first.
+    std::vector<std::unique_ptr<WorkBeside>> others;
+    for (int part = 1; part < parts; ++part)
+        others.push_back(std::make_unique<WorkBeside>([&testPart, part] { testPart(part); }));
+    testPart(0);
+    for (auto& other : others)
+        other->wait();
     if (parts == 1)
         return std::move(found.front());
     std::vector<int> rows;
