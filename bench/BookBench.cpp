@@ -403,7 +403,7 @@ void backup(benchmark::State& state)
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        store::backups::makeCopy(file, QByteArray(build::kDatabaseKey), taken);
+        store::backups::makeCopy(file, app::DataFileSession::programKey(), taken);
         taken = taken.addSecs(60);
     }
     const double ours = millisecondsPerIteration(state, timer);

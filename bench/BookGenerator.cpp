@@ -126,7 +126,7 @@ QString generatedDataFile(const QString& folder, const QString& kind, const Book
         return path;
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
-    const QByteArray key(build::kDatabaseKey);
+    const store::FileKey key(QByteArray(build::kDatabaseKey), store::FileKey::kProgramKeyIterations);
     store::createDataFile(partial, key, startContent);
     {
         store::Database db(partial, key);

@@ -42,7 +42,9 @@ void reportPeakMemory(benchmark::State& state)
 // One book's cursor over the contact table, opened once for the cases below.
 struct ContactCursor {
     ContactCursor()
-        : db(store::openDataFile(dataFile(), QByteArray(build::kDatabaseKey))), cursor(store::tables::kContact)
+        : db(store::openDataFile(
+            dataFile(), store::FileKey(QByteArray(build::kDatabaseKey), store::FileKey::kProgramKeyIterations))),
+          cursor(store::tables::kContact)
     {
         cursor.setDatabase(db.get());
         cursor.open();

@@ -110,7 +110,7 @@ TEST_F(BackupsTest, ACopyIsEncryptedOwnerOnlyWholeAndMadeOnlyAfterAChange)
     EXPECT_EQ(QFile::permissions(copy.path) & (others | QFile::ReadOwner | QFile::WriteOwner),
               QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_FALSE(readAll(copy.path).startsWith("SQLite format 3"));
-    EXPECT_THROW(openDataFile(copy.path, QByteArray("abcdefghijklmnop")), DbError);
+    EXPECT_THROW(openDataFile(copy.path, FileKey("abcdefghijklmnop", FileKey::kProgramKeyIterations)), DbError);
     EXPECT_TRUE(backups::problemOf(copy.path, testKey()).isEmpty());
     EXPECT_EQ(memos(copy.path), 1);
     EXPECT_EQ(QDir(backups::folderOf(data)).entryList(QDir::Files | QDir::Hidden),

@@ -144,8 +144,10 @@ TEST_F(DataFileTest, RefusesFilesItCannotUseAndLeavesThemAlone)
     const std::vector<Case> cases = {
         {"garbage.dat", [](const QString& p) { writeAll(p, QByteArray(5000, 'x')); }, notOurs, engineNotADatabase},
         {"other-key.dat",
-         [](const QString& p) { createDataFile(p, QByteArray("abcdefghijklmnop"), test::seedContent()); }, notOurs,
-         engineNotADatabase},
+         [](const QString& p) {
+             createDataFile(p, FileKey("abcdefghijklmnop", FileKey::kProgramKeyIterations), test::seedContent());
+         },
+         notOurs, engineNotADatabase},
         {"foreign.dat", [&](const QString& p) { writeAll(p, readAll(plain)); }, notOurs, engineNotADatabase},
         {"truncated.dat", [&](const QString& p) { writeAll(p, readAll(good).left(5000)); }, QStringLiteral("已损坏"),
          QString()},

@@ -57,9 +57,10 @@ void writeAll(const QString& path, const QByteArray& bytes)
         throw std::runtime_error("cannot write test file");
 }
 
-QByteArray testKey()
+const store::FileKey& testKey()
 {
-    return QByteArray(build::kDatabaseKey);
+    static const store::FileKey key(QByteArray(build::kDatabaseKey), store::FileKey::kProgramKeyIterations);
+    return key;
 }
 
 } // namespace jnh::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/engine/FileKey.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -38,6 +40,6 @@ QByteArray readAll(const QString& path);
 void writeAll(const QString& path, const QByteArray& bytes);
 
 // The key every test data file is made with: the program's own.
-QByteArray testKey();
+const store::FileKey& testKey();
 
 } // namespace jnh::test

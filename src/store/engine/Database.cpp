@@ -213,7 +213,7 @@ QStringView Statement::textView(int column) const
     return QStringView(data, sqlite3_column_bytes16(stmt_, column) / qsizetype(sizeof(QChar)));
 }
 
-Database::Database(const QString& path, const QByteArray& key, Mode mode) : path_(path)
+Database::Database(const QString& path, const FileKey& key, Mode mode) : path_(path)
 {
     const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
@@ -223,8 +223,15 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode) : path
         // Another connection of the program's may be reading the whole file (the check behind the
         // window, a backup) or writing to it: each waits for the other instead of failing.
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        if (sqlite3_key(db_, key.constData(), int(key.size())) != SQLITE_OK)
+        // The key stretched once per file salt, not at every connection.
+        bool usesPassphrase = false;
+        QByteArray engineKey = key.engineKeyFor(path, &usesPassphrase);
+        const int keyed = sqlite3_key(db_, engineKey.constData(), int(engineKey.size()));
+        engineKey.fill('\0');
+        if (keyed != SQLITE_OK)
             throw engineError(db_);
+        if (usesPassphrase)
+            exec(QStringLiteral("PRAGMA kdf_iter = %1").arg(key.iterations()));
         // Pages of 4 KiB halve the cost of reading the whole file compared with the engine's 1 KiB;
         // the setting is part of the file format and must be given at every open.
         exec(QStringLiteral("PRAGMA cipher_page_size = %1").arg(kCipherPageSize));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/engine/DbError.h"
+#include "store/engine/FileKey.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -57,7 +58,7 @@ public:
 
     // Opens the file with the key and proves the key right by reading the schema. Opening changes
     // nothing in the file. Throws DbError with the engine's text.
-    Database(const QString& path, const QByteArray& key, Mode mode = Mode::OpenExisting);
+    Database(const QString& path, const FileKey& key, Mode mode = Mode::OpenExisting);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

@@ -72,7 +72,7 @@ QString freshCopyPath(const QString& folder, const QDateTime& now)
 // The file's bytes as they stand while a read transaction holds the engine's shared lock: no write
 // can be committed meanwhile, so the bytes are one consistent state of the file, encrypted as it is
 // (same key, salt and pages). Much faster than re-encrypting every page through the engine.
-void copyUnderReadLock(const QString& dataPath, const QByteArray& key, const QString& copyPath)
+void copyUnderReadLock(const QString& dataPath, const FileKey& key, const QString& copyPath)
 {
     Database source(dataPath, key);
     source.exec(QStringLiteral("BEGIN"));
@@ -221,7 +221,7 @@ std::vector<bool> copiesToKeep(const std::vector<QDateTime>& newestFirst, const 
     return keep;
 }
 
-Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& now, const QList<BookCount>& counts)
+Copy makeCopy(const QString& dataPath, const FileKey& key, const QDateTime& now, const QList<BookCount>& counts)
 {
     const QString folder = folderOf(dataPath);
     ensureFolder(folder);
@@ -261,7 +261,7 @@ Copy makeCopy(const QString& dataPath, const QByteArray& key, const QDateTime& n
     return {target, QFileInfo(target).lastModified(), QFileInfo(target).size()};
 }
 
-QString problemOf(const QString& path, const QByteArray& key)
+QString problemOf(const QString& path, const FileKey& key)
 {
     try {
         openDataFile(path, key);
@@ -272,7 +272,7 @@ QString problemOf(const QString& path, const QByteArray& key)
     }
 }
 
-QList<BookCount> recordCounts(const QString& path, const QByteArray& key)
+QList<BookCount> recordCounts(const QString& path, const FileKey& key)
 {
     Database db(path, key);
     QList<BookCount> counts;
@@ -284,7 +284,7 @@ QList<BookCount> recordCounts(const QString& path, const QByteArray& key)
     return counts;
 }
 
-QList<BookCount> countsOf(const Copy& copy, const QByteArray& key)
+QList<BookCount> countsOf(const Copy& copy, const FileKey& key)
 {
     const QList<BookCount> noted = notedCounts(copy.path);
     return noted.isEmpty() ? recordCounts(copy.path, key) : noted;
@@ -300,7 +300,7 @@ QString asidePathFor(const QString& dataPath, const QDateTime& now)
     return path;
 }
 
-void putInPlace(const QString& copyPath, const QString& dataPath, const QByteArray& key, const QString& asidePath,
+void putInPlace(const QString& copyPath, const QString& dataPath, const FileKey& key, const QString& asidePath,
                 const std::function<void()>& beforeReplacing)
 {
     const QFileInfo data(dataPath);

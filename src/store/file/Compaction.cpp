@@ -32,19 +32,51 @@ std::vector<qint64> rowCounts(Database& db, const QString& database)
     return counts;
 }
 
-void writeCopy(const QString& dataPath, const QString& copyPath, const QByteArray& key)
+// What the user is told of the copy, and of a rewrite that did not finish.
+struct RewriteTexts {
+    QString copy;
+    QString notDone;
+};
+
+const RewriteTexts& compactionTexts()
+{
+    static const RewriteTexts texts{QStringLiteral("压缩的副本"), QStringLiteral("压缩没有完成，数据文件保持原样。")};
+    return texts;
+}
+
+const RewriteTexts& rekeyTexts()
+{
+    static const RewriteTexts texts{QStringLiteral("换密钥的副本"),
+                                    QStringLiteral("数据文件没有换成新的密钥，保持原样。")};
+    return texts;
+}
+
+QByteArray saltOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("无法读取数据文件：%1").arg(file.errorString()));
+    return file.read(FileKey::kSaltSize);
+}
+
+void writeCopy(const QString& dataPath, const QString& copyPath, const FileKey& key, const FileKey& newKey,
+               const RewriteTexts& texts)
 {
     // The copy starts as an empty file readable by its owner only; the engine fills it.
     QFile empty(copyPath);
     if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)
         || !empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-        throw DbError(
-            QStringLiteral("无法建立压缩的副本“%1”：%2").arg(QDir::toNativeSeparators(copyPath), empty.errorString()));
+        throw DbError(QStringLiteral("无法建立%1“%2”：%3")
+                          .arg(texts.copy, QDir::toNativeSeparators(copyPath), empty.errorString()));
     empty.close();
     Database db(dataPath, key);
     // The key is named: an attachment without one would take the main key, one with an empty key
-    // would write the copy in the clear.
-    db.exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {copyPath, QString::fromLatin1(key)});
+    // would write the copy in the clear. It goes in the raw form with its salt, stretched here once:
+    // the file's own salt when the key stays, a new one with a new key.
+    const QByteArray salt = newKey.sameAs(key) ? saltOf(dataPath) : FileKey::newSalt();
+    QByteArray engineKey = newKey.engineKeyWithSalt(salt);
+    db.exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {copyPath, QString::fromLatin1(engineKey)});
+    engineKey.fill('\0');
     try {
         db.exec(QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(kCipherPageSize));
         db.exec(QStringLiteral("SELECT sqlcipher_export('compacted')"));
@@ -57,26 +89,25 @@ void writeCopy(const QString& dataPath, const QString& copyPath, const QByteArra
 
 // The copy is checked whole: the integrity check on one core while both files' rows are counted on
 // the other, each through a connection of its own.
-void checkCopy(const QString& dataPath, const QString& copyPath, const QByteArray& key)
+void checkCopy(const QString& dataPath, const QString& copyPath, const FileKey& key, const FileKey& newKey,
+               const RewriteTexts& texts)
 {
-    WorkBeside sound([&] { checkCopyIsSound(copyPath, key, QStringLiteral("压缩的副本")); });
+    WorkBeside sound([&] { checkCopyIsSound(copyPath, newKey, texts.copy); });
     std::vector<qint64> dataRows;
     std::vector<qint64> copyRows;
     {
         Database data(dataPath, key);
         dataRows = rowCounts(data, QStringLiteral("main"));
-        Database copy(copyPath, key);
+        Database copy(copyPath, newKey);
         copyRows = rowCounts(copy, QStringLiteral("main"));
     }
     sound.wait();
     if (dataRows != copyRows)
-        throw DbError(QStringLiteral("压缩的副本与数据文件的记录数不同。"));
+        throw DbError(texts.copy + QStringLiteral("与数据文件的记录数不同。"));
 }
 
-} // namespace
-
-void compactDataFile(const QString& dataPath, const QString& copyPath, const QByteArray& key,
-                     const std::function<void(CompactionStep)>& checkpoint)
+void rewriteDataFile(const QString& dataPath, const QString& copyPath, const FileKey& key, const FileKey& newKey,
+                     const RewriteTexts& texts, const std::function<void(CompactionStep)>& checkpoint)
 {
     const auto step = [&](CompactionStep s) {
         if (checkpoint)
@@ -90,23 +121,37 @@ void compactDataFile(const QString& dataPath, const QString& copyPath, const QBy
         throw DbError(QStringLiteral("无法删除上次留下的副本“%1”。").arg(QDir::toNativeSeparators(copyPath)));
     try {
         step(CompactionStep::WriteCopy);
-        writeCopy(dataPath, copyPath, key);
+        writeCopy(dataPath, copyPath, key, newKey, texts);
         step(CompactionStep::CheckCopy);
-        checkCopy(dataPath, copyPath, key);
+        checkCopy(dataPath, copyPath, key, newKey, texts);
         if (!QFile::setPermissions(copyPath, QFile::permissions(dataPath)))
-            throw DbError(QStringLiteral("无法设定压缩副本的权限。"));
+            throw DbError(QStringLiteral("无法设定%1的权限。").arg(texts.copy));
         flushOrThrow(copyPath, false);
         step(CompactionStep::PutInPlace);
         if (::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(dataPath).constData()) != 0)
-            throw DbError(QStringLiteral("无法用压缩的副本替换数据文件：%1").arg(systemErrorText(errno)));
+            throw DbError(QStringLiteral("无法用%1替换数据文件：%2").arg(texts.copy, systemErrorText(errno)));
     } catch (const std::exception& error) {
         QFile::remove(copyPath);
         QFile::remove(copyPath + QStringLiteral("-journal"));
         const auto* dbError = dynamic_cast<const DbError*>(&error);
-        throw DbError(QStringLiteral("压缩没有完成，数据文件保持原样。\n")
+        throw DbError(texts.notDone + QLatin1Char('\n')
                       + (dbError ? dbError->message() : QString::fromUtf8(error.what())));
     }
     flushOrThrow(folder, true);
+}
+
+} // namespace
+
+void compactDataFile(const QString& dataPath, const QString& copyPath, const FileKey& key,
+                     const std::function<void(CompactionStep)>& checkpoint)
+{
+    rewriteDataFile(dataPath, copyPath, key, key, compactionTexts(), checkpoint);
+}
+
+void rekeyDataFile(const QString& dataPath, const QString& copyPath, const FileKey& key, const FileKey& newKey,
+                   const std::function<void(CompactionStep)>& checkpoint)
+{
+    rewriteDataFile(dataPath, copyPath, key, newKey, rekeyTexts(), checkpoint);
 }
 
 } // namespace jnh::store

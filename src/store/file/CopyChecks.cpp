@@ -11,7 +11,7 @@
 
 namespace jnh::store {
 
-void checkCopyIsSound(const QString& copyPath, const QByteArray& key, const QString& what)
+void checkCopyIsSound(const QString& copyPath, const FileKey& key, const QString& what)
 {
     QFile copy(copyPath);
     if (!copy.open(QIODevice::ReadOnly))

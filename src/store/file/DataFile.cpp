@@ -90,7 +90,18 @@ void checkSchema(Database& db)
     }
 }
 
-std::unique_ptr<Database> openDataFile(const QString& path, const QByteArray& key)
+bool mayBeDataFileUnderAnotherKey(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || file.size() % kCipherPageSize != 0)
+        return false;
+    const QByteArray firstPage = file.read(kCipherPageSize);
+    if (firstPage.size() != kCipherPageSize || firstPage.startsWith("SQLite format 3"))
+        return false;
+    return firstPage.count(firstPage.front()) != firstPage.size();
+}
+
+std::unique_ptr<Database> openDataFile(const QString& path, const FileKey& key)
 {
     const QFileInfo file(path);
     const QString name = QDir::toNativeSeparators(file.absoluteFilePath());
@@ -126,7 +137,7 @@ std::unique_ptr<Database> openDataFile(const QString& path, const QByteArray& ke
     }
 }
 
-QString damageIn(const QString& path, const QByteArray& key)
+QString damageIn(const QString& path, const FileKey& key)
 {
     Database db(path, key);
     Statement check = db.prepare(QStringLiteral("PRAGMA quick_check"));
@@ -136,7 +147,7 @@ QString damageIn(const QString& path, const QByteArray& key)
     return found == QStringList{QStringLiteral("ok")} ? QString() : found.join(QLatin1Char('\n'));
 }
 
-void createDataFile(const QString& path, const QByteArray& key, const NewDataFileContent& content)
+void createDataFile(const QString& path, const FileKey& key, const NewDataFileContent& content)
 {
     const QFileInfo target(path);
     QTemporaryFile scratch(target.absolutePath() + QStringLiteral("/.") + target.fileName()

@@ -25,15 +25,20 @@ struct NewDataFileContent {
 
 // Opens an existing data file and checks that it holds every table and column the program uses.
 // Nothing in the file is changed, whatever fails.
-std::unique_ptr<Database> openDataFile(const QString& path, const QByteArray& key);
+std::unique_ptr<Database> openDataFile(const QString& path, const FileKey& key);
 
 // Creates a complete data file where none exists: it is built under a temporary name in the same
 // folder, readable by its owner only, and moved into place only if nothing has appeared there meanwhile.
-void createDataFile(const QString& path, const QByteArray& key, const NewDataFileContent& content);
+void createDataFile(const QString& path, const FileKey& key, const NewDataFileContent& content);
 
 // The engine's quick check of a whole data file, on a connection of its own: empty when the file is
 // sound, else what the check found. Throws DbError when the file does not open.
-QString damageIn(const QString& path, const QByteArray& key);
+QString damageIn(const QString& path, const FileKey& key);
+
+// Whether a file that refuses a key could still be a data file of this program under another key:
+// encrypted (not plain SQLite), a whole number of the engine's pages, and a first page that is not
+// one byte over and over. Anything else is no data file, whatever the key.
+bool mayBeDataFileUnderAnotherKey(const QString& path);
 
 // Throws DbError naming the first table or column of the schema that the open file lacks.
 void checkSchema(Database& db);

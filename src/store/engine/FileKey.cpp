@@ -1,0 +1,114 @@
+#include "store/engine/FileKey.h"
+
+#include "store/engine/DbError.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+namespace jnh::store {
+
+namespace {
+
+constexpr int kKeySize = 32;
+
+void wipe(QByteArray& bytes)
+{
+    if (!bytes.isEmpty())
+        OPENSSL_cleanse(bytes.data(), std::size_t(bytes.size()));
+    bytes.clear();
+}
+
+// The engine's raw key form: x'<key in hex>' or x'<key in hex><salt in hex>'.
+QByteArray rawForm(const QByteArray& key, const QByteArray& salt = {})
+{
+    QByteArray hex = (key + salt).toHex();
+    QByteArray form = "x'" + hex + "'";
+    wipe(hex);
+    return form;
+}
+
+} // namespace
+
+struct FileKey::State {
+    State(QByteArray p, int i) : passphrase(std::move(p)), iterations(i) {}
+    ~State()
+    {
+        wipe(passphrase);
+        wipe(derived);
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    QByteArray passphrase;
+    const int iterations;
+    QMutex mutex;
+    QByteArray salt;    // the salt `derived` was stretched with
+    QByteArray derived; // the raw key for that salt
+};
+
+FileKey::FileKey(QByteArray passphrase, int iterations)
+    : state_(std::make_shared<State>(std::move(passphrase), iterations))
+{
+}
+
+int FileKey::iterations() const
+{
+    return state_->iterations;
+}
+
+bool FileKey::sameAs(const FileKey& other) const
+{
+    return state_ == other.state_
+        || (state_->iterations == other.state_->iterations && state_->passphrase == other.state_->passphrase);
+}
+
+QByteArray FileKey::newSalt()
+{
+    QByteArray salt(kSaltSize, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    return salt;
+}
+
+QByteArray FileKey::derivedFor(const QByteArray& salt) const
+{
+    QMutexLocker lock(&state_->mutex);
+    if (state_->salt != salt || state_->derived.isEmpty()) {
+        QByteArray key(kKeySize, Qt::Uninitialized);
+        if (PKCS5_PBKDF2_HMAC_SHA1(state_->passphrase.constData(), int(state_->passphrase.size()),
+                                   reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                                   state_->iterations, kKeySize, reinterpret_cast<unsigned char*>(key.data()))
+            != 1)
+            throw DbError(QStringLiteral("无法由密码导出数据文件的密钥。"));
+        wipe(state_->derived);
+        state_->derived = key;
+        state_->salt = salt;
+        wipe(key);
+    }
+    return state_->derived;
+}
+
+QByteArray FileKey::engineKeyFor(const QString& path, bool* usesPassphrase) const
+{
+    QByteArray salt;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        salt = file.read(kSaltSize);
+    const bool passphrase = salt.size() < kSaltSize;
+    if (usesPassphrase)
+        *usesPassphrase = passphrase;
+    if (passphrase)
+        return state_->passphrase;
+    return rawForm(derivedFor(salt));
+}
+
+QByteArray FileKey::engineKeyWithSalt(const QByteArray& salt) const
+{
+    return rawForm(derivedFor(salt), salt);
+}
+
+} // namespace jnh::store
