@@ -14,6 +14,7 @@ namespace jnh::access {
 // The texts the account dialogs show.
 namespace texts {
 inline const QString kWrongPassword = QStringLiteral("密码错误,请重新输入!");
+inline const QString kWrongPasswordOrForeignFile = QStringLiteral("密码错误，或这不是本程序的数据文件");
 inline const QString kContactMaker = QStringLiteral("如果重试仍无法进入系统,请联系作者!");
 inline const QString kNewPasswordsDiffer = QStringLiteral("您两次输入的新密码不匹配,请重新输入!");
 inline const QString kPasswordChanged = QStringLiteral("修改密码成功!");

@@ -25,10 +25,12 @@ QPushButton* addButtons(QDialog* dialog, int width, ui::Effects& effects, const 
 }
 
 // The account change of both dialogs: the password typed into `passwordBox` must be the account's,
-// then the column is written, the change confirmed and the dialog closed.
+// then the column is written, `afterWrite` run (a failure there writes the old value back), the change
+// confirmed and the dialog closed.
 void changeAccount(ui::Effects& effects, QDialog* dialog, store::TableCursor& user, QLineEdit* passwordBox,
                    const std::function<bool()>& otherChecks, const QString& column,
-                   const std::function<QString()>& value, const QString& confirmation)
+                   const std::function<QString()>& value, const QString& confirmation,
+                   const std::function<void()>& afterWrite = {})
 {
     if (!isAccountPassword(user, passwordBox->text())) {
         refuseInput(effects, dialog, texts::kWrongPassword, passwordBox);
@@ -36,17 +38,29 @@ void changeAccount(ui::Effects& effects, QDialog* dialog, store::TableCursor& us
     }
     if (!otherChecks())
         return;
+    const QString before = user.text(column);
     user.edit();
     user.setValue(column, value());
     user.post();
+    if (afterWrite) {
+        try {
+            afterWrite();
+        } catch (...) {
+            user.edit();
+            user.setValue(column, before);
+            user.post();
+            throw;
+        }
+    }
     effects.showInformation(dialog, confirmation);
     dialog->close();
 }
 
 } // namespace
 
-ChangePasswordDialog::ChangePasswordDialog(ui::Effects& effects, store::TableCursor& user, QWidget* parent)
-    : QDialog(parent), effects_(effects), user_(user)
+ChangePasswordDialog::ChangePasswordDialog(ui::Effects& effects, store::TableCursor& user, QWidget* parent,
+                                           std::function<void(const QString&)> rekey)
+    : QDialog(parent), effects_(effects), user_(user), rekey_(std::move(rekey))
 {
     setUpFixedDialog(this, QStringLiteral("Form_xgmm"), QStringLiteral("修改密码"), QSize(244, 114), *parent);
     makeLabel(this, QStringLiteral("Label3"), QStringLiteral("旧密码:"), QPoint(12, 12));
@@ -73,7 +87,11 @@ void ChangePasswordDialog::confirmChange()
     };
     changeAccount(
         effects_, this, user_, Edit_jmm, newPasswordsAgree, kPasswordColumn,
-        [this] { return passwordDigest(Edit_xmm->text()); }, texts::kPasswordChanged);
+        [this] { return passwordDigest(Edit_xmm->text()); }, texts::kPasswordChanged,
+        [this] {
+            if (rekey_)
+                rekey_(Edit_xmm->text());
+        });
 }
 
 ChangeUserNameDialog::ChangeUserNameDialog(ui::Effects& effects, store::TableCursor& user, QWidget* parent)

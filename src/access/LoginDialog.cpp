@@ -12,7 +12,22 @@
 namespace jnh::access {
 
 LoginDialog::LoginDialog(ui::Effects& effects, QWidget& mainWindow, store::TableCursor& user)
-    : effects_(effects), mainWindow_(&mainWindow), user_(user)
+    : effects_(effects), mainWindow_(&mainWindow), user_(&user)
+{
+    build(mainWindow);
+    ui::guarded(effects_, this, [this] { startUp(); });
+}
+
+LoginDialog::LoginDialog(ui::Effects& effects, QWidget& mainWindow, FileLogin fileLogin)
+    : effects_(effects), mainWindow_(&mainWindow), fileLogin_(std::move(fileLogin))
+{
+    build(mainWindow);
+    setAttribute(Qt::WA_DeleteOnClose, false); // the caller owns it and runs it modally
+    Edit_yhm->setText(fileLogin_.userName);
+    Edit_mm->setFocus();
+}
+
+void LoginDialog::build(QWidget& mainWindow)
 {
     setUpFixedDialog(this, QStringLiteral("Form_dl"), QStringLiteral("登录"), QSize(228, 93), mainWindow);
     makeLabel(this, QStringLiteral("Label1"), QStringLiteral("用户名:"), QPoint(16, 12));
@@ -29,13 +44,12 @@ LoginDialog::LoginDialog(ui::Effects& effects, QWidget& mainWindow, store::Table
     setTabOrder(cancel, Edit_yhm);
     ui::connectGuarded(login, &QPushButton::clicked, this, effects_, [this] { logIn(); });
     connect(cancel, &QPushButton::clicked, this, &LoginDialog::endProgram);
-    ui::guarded(effects_, this, [this] { startUp(); });
 }
 
 void LoginDialog::startUp()
 {
-    Edit_yhm->setText(user_.text(kUserColumn));
-    if (isAccountPassword(user_, Edit_mm->text())) {
+    Edit_yhm->setText(user_->text(kUserColumn));
+    if (isAccountPassword(*user_, Edit_mm->text())) {
         // No password is set: straight to the main window; this dialog is never seen.
         showMainWindow();
         closedAtCreation_ = true;
@@ -48,12 +62,20 @@ void LoginDialog::startUp()
 
 void LoginDialog::logIn()
 {
-    if (isAccountPassword(user_, Edit_mm->text())) {
+    if (!user_) {
+        if (fileLogin_.opens(Edit_mm->text())) {
+            accept();
+            return;
+        }
+        // A damaged file, or one of another program, refuses every password alike.
+        refuseInput(effects_, this, texts::kWrongPasswordOrForeignFile, Edit_mm);
+    } else if (isAccountPassword(*user_, Edit_mm->text())) {
         showMainWindow();
         close();
         return;
+    } else {
+        refuseInput(effects_, this, texts::kWrongPassword, Edit_mm);
     }
-    refuseInput(effects_, this, texts::kWrongPassword, Edit_mm);
     if (++failCount > 3) {
         const QString contact = QString::fromUtf8(build::kMakerContact);
         effects_.showInformation(this,
@@ -72,6 +94,11 @@ void LoginDialog::showMainWindow()
 void LoginDialog::endProgram()
 {
     // Ends the program at once: nothing is saved, the main window's closing step does not run.
+    // Before the file is open, the caller ends it once the dialog is rejected.
+    if (!user_) {
+        reject();
+        return;
+    }
     effects_.terminate(0);
 }
 

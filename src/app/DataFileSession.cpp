@@ -20,7 +20,8 @@ namespace {
 
 // The engine's quick check of the whole file; only damage counts as a finding: a file the check
 // could not read for another cause (locked, say) is no finding.
-QString damageOrNothing(const std::function<QString(const QString&)>& check, const QByteArray& key, const QString& path)
+QString damageOrNothing(const std::function<QString(const QString&)>& check, const store::FileKey& key,
+                        const QString& path)
 {
     try {
         return check ? check(path) : store::damageIn(path, key);
@@ -32,9 +33,19 @@ QString damageOrNothing(const std::function<QString(const QString&)>& check, con
     return {};
 }
 
+store::FileKey passwordKey(const QString& password)
+{
+    return store::FileKey(password.toUtf8(), store::FileKey::kPasswordKeyIterations);
+}
+
 } // namespace
 
-DataFileSession::DataFileSession(QObject* parent) : QObject(parent), key_(build::kDatabaseKey) {}
+DataFileSession::DataFileSession(QObject* parent) : QObject(parent), key_(programKey()) {}
+
+store::FileKey DataFileSession::programKey()
+{
+    return store::FileKey(QByteArray(build::kDatabaseKey), store::FileKey::kProgramKeyIterations);
+}
 
 DataFileSession::~DataFileSession()
 {
@@ -47,6 +58,9 @@ void DataFileSession::setExecutablePath(const QString& executablePath)
 {
     executablePath_ = executablePath;
     path_ = dataFilePath(executablePath_);
+    // Until a password opens it, a file is taken to be under the program's key.
+    key_ = programKey();
+    passwordKeyed_ = false;
 }
 
 void DataFileSession::open()
@@ -55,6 +69,41 @@ void DataFileSession::open()
     path_ = dataFilePath(executablePath_);
     makeDataFolder(path_);
     data_.open(path_, key_);
+}
+
+bool DataFileSession::mayOpenWithPassword(const store::DbError& refusal) const
+{
+    return refusal.cause() == store::DbError::Cause::NotADatabase && !passwordKeyed_
+        && store::mayBeDataFileUnderAnotherKey(path_);
+}
+
+bool DataFileSession::openWithPassword(const QString& password)
+{
+    if (password.isEmpty())
+        return false; // a file under a password never has the empty one
+    key_ = passwordKey(password);
+    passwordKeyed_ = true;
+    try {
+        open();
+        return true;
+    } catch (const store::DbError& refusal) {
+        key_ = programKey();
+        passwordKeyed_ = false;
+        if (refusal.cause() == store::DbError::Cause::NotADatabase)
+            return false;
+        throw;
+    }
+}
+
+void DataFileSession::changePassword(const QString& password)
+{
+    const store::FileKey newKey = password.isEmpty() ? programKey() : passwordKey(password);
+    replaceDataFile([&](const QList<store::backups::BookCount>&) {
+        store::rekeyDataFile(path_, compactCopyPath(path_), key_, newKey, compactionCheckpoint_);
+        // Only the file in place counts: the key follows it before it is opened again.
+        key_ = newKey;
+        passwordKeyed_ = !password.isEmpty();
+    });
 }
 
 void DataFileSession::runInBackground(const std::function<void()>& work)

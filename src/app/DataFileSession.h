@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainData.h"
+#include "store/engine/DbError.h"
 #include "store/file/Backups.h"
 #include "store/file/Compaction.h"
 
@@ -27,16 +28,30 @@ public:
 
     MainData& data() { return data_; }
     const MainData& data() const { return data_; }
-    // The data file's place follows from the executable's, anew at every opening.
+    // The data file's place follows from the executable's, anew at every opening. The key goes back
+    // to the program's until a password opens the file.
     void setExecutablePath(const QString& executablePath);
     const QString& path() const { return path_; }
-    const QByteArray& key() const { return key_; }
+    // The key of the open file: the program's own, or one stretched from the user's password.
+    const store::FileKey& key() const { return key_; }
+    bool isPasswordKeyed() const { return passwordKeyed_; }
+    // The key of a file that has no password.
+    static store::FileKey programKey();
     // Compacting, backing up or restoring: the file is not to be touched otherwise meanwhile.
     bool isBusy() const { return busy_; }
 
     // Makes the folder and, at the first start, the file; opens it and activates every cursor.
     // Throws, leaving the file as it was.
     void open();
+    // Whether the data file refused the program's key in a way that a password may open it: then
+    // the user's password is asked for before anything is read.
+    bool mayOpenWithPassword(const store::DbError& refusal) const;
+    // Opens a file keyed by the user's password. False when the password does not open it (the
+    // session then stays on the program's key); other failures throw.
+    bool openWithPassword(const QString& password);
+    // Encrypts the file under the password anew (the empty one: the program's key) by the same safe
+    // rewrite as the compaction, and opens it again. Throws, leaving the file under its old key.
+    void changePassword(const QString& password);
 
     // A copy when anything was saved since the newest one (at closing).
     void backUpIfSaved();
@@ -54,6 +69,7 @@ public:
     void startFileCheck();
     // A test may stand in for the check and make a step of the compaction fail.
     void setFileCheck(std::function<QString(const QString& dataPath)> check) { fileCheck_ = std::move(check); }
+    // Also the steps of a change of key.
     void setCompactionCheckpoint(std::function<void(store::CompactionStep)> checkpoint)
     {
         compactionCheckpoint_ = std::move(checkpoint);
@@ -76,7 +92,8 @@ private:
     MainData data_;
     QString executablePath_;
     QString path_;
-    const QByteArray key_;
+    store::FileKey key_;
+    bool passwordKeyed_ = false;
     bool busy_ = false;
     int opened_ = 0; // openings: a file opened again after a replace is another file
     std::function<QString(const QString&)> fileCheck_;

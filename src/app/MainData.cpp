@@ -20,7 +20,7 @@ using SharedSnapshot = std::shared_ptr<store::TableCursor::Snapshot>;
 // Reads the records of the given cursors' tables in order on a connection of its own; each is
 // reported as soon as it is read, so that its cursor can open while the next one is being read.
 // Shared, because a future hands out copies of its results.
-QFuture<SharedSnapshot> readInOrder(QThreadPool* pool, const QString& path, const QByteArray& key,
+QFuture<SharedSnapshot> readInOrder(QThreadPool* pool, const QString& path, const store::FileKey& key,
                                     std::vector<const store::TableCursor*> cursors)
 {
     return QtConcurrent::run(pool, [path, key, cursors = std::move(cursors)](QPromise<SharedSnapshot>& promise) {
@@ -80,7 +80,7 @@ void MainData::close()
     db_.reset();
 }
 
-void MainData::open(const QString& dataFilePath, const QByteArray& key)
+void MainData::open(const QString& dataFilePath, const store::FileKey& key)
 {
     close();
     if (!QFileInfo::exists(dataFilePath))

@@ -21,7 +21,7 @@ public:
 
     // Closes what is open, creates the data file if there is none, opens it with the key and
     // activates the fifteen cursors in their fixed order. Safe to run again on an open connection.
-    void open(const QString& dataFilePath, const QByteArray& key);
+    void open(const QString& dataFilePath, const store::FileKey& key);
     // Deactivates every cursor (a pending edit is dropped) and closes the connection.
     void close();
     bool isOpen() const { return db_ != nullptr; }

@@ -3,8 +3,10 @@
 #include "app/BookTabs.h"
 #include "app/DataFilePath.h"
 #include "app/MainWindowLayout.h"
+#include "app/Preferences.h"
 #include "access/AccountDialogs.h"
 #include "access/LoginDialog.h"
+#include "access/AccessDialogs.h"
 #include "about/AboutDialog.h"
 #include "books/Book.h"
 #include "books/BookPage.h"
@@ -78,6 +80,15 @@ MainWindow::MainWindow(ui::Effects& effects, DataFileSession& session, QWidget* 
     connect(&session_, &DataFileSession::busyChanged, this, &MainWindow::showBusy);
     ui::connectGuarded(&session_, &DataFileSession::damageFound, this, effects_,
                        [this](const QString& damage) { fileCheckFound(damage); });
+    // With a password set, the window locks itself as "离开" does when left alone, or when the
+    // desktop locks or the machine goes to sleep.
+    idleLock_ = new IdleLock(this);
+    idleLock_->setIdleLimit(Preferences::idleLockMinutes());
+    idleLock_->listenTo(QDBusConnection::systemBus());
+    ui::connectGuarded(idleLock_, &IdleLock::lockDue, this, effects_, [this] {
+        if (isVisible() && data_.isOpen() && !access::isAccountPassword(data_.user(), QString()))
+            lock();
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -208,8 +219,11 @@ void MainWindow::buildTopRow()
         chooseTextFont();
     });
     ui::connectGuarded(topButtons_[kLockButton], &QPushButton::clicked, this, effects_, [this] { lock(); });
-    connect(topButtons_[kPasswordButton], &QPushButton::clicked, this,
-            [this] { (new access::ChangePasswordDialog(effects_, data_.user(), this))->open(); });
+    connect(topButtons_[kPasswordButton], &QPushButton::clicked, this, [this] {
+        (new access::ChangePasswordDialog(effects_, data_.user(), this, [this](const QString& password) {
+            changePassword(password);
+        }))->open();
+    });
     connect(topButtons_[kUserButton], &QPushButton::clicked, this,
             [this] { (new access::ChangeUserNameDialog(effects_, data_.user(), this))->open(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DataFileSession.h"
+#include "app/IdleLock.h"
 #include "app/TextFont.h"
 #include "ui/Effects.h"
 
@@ -48,6 +49,8 @@ public:
     // Saves what is pending in the four books (the first step of saveAll).
     void saveBooks();
     books::Book& book(int index) const { return *books_[std::size_t(index)]; }
+    // Locks the window by itself when a password is set.
+    IdleLock& idleLock() { return *idleLock_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +81,8 @@ private:
     void lock();
     void openGroupDialog();
     void compact();
+    // Encrypts the file under the password (the empty one: the program's key), everything saved first.
+    void changePassword(const QString& password);
     void showBackupDialog();
     // At closing: a copy when anything was saved since the last one; a failure is said and closing goes on.
     void backUpIfSaved();
@@ -91,6 +96,7 @@ private:
     QSize restoredOuterSize_; // set at start-up, until the window's frame is known
     DataFileSession& session_;
     MainData& data_;
+    IdleLock* idleLock_ = nullptr;
 
     QTabWidget* Page = nullptr;
     QCheckBox* CheckBox_zdhh = nullptr;

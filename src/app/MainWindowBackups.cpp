@@ -35,7 +35,7 @@ void MainWindow::fileCheckFound(const QString& damage)
 {
     const QString whatIsWrong =
         QStringLiteral("数据文件“%1”已损坏。\n%2").arg(QDir::toNativeSeparators(session_.path()), damage);
-    const RestoreOffer offer = offerNewestSoundCopy(effects_, this, session_.path(), whatIsWrong);
+    const RestoreOffer offer = offerNewestSoundCopy(effects_, this, session_.path(), session_.key(), whatIsWrong);
     if (offer.answer == RestoreOffer::Answer::NoSoundCopy) {
         effects_.showError(this, whatIsWrong + QStringLiteral("\n没有可以恢复的备份，请尽快把重要的记录另外保存。"));
         return;

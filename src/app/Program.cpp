@@ -1,6 +1,8 @@
 #include "app/Program.h"
 
+#include "app/Preferences.h"
 #include "app/RestoreOffer.h"
+#include "access/AccessDialogs.h"
 #include "access/LoginDialog.h"
 #include "ui/Guarded.h"
 
@@ -21,7 +23,7 @@ bool offerCopyForMissingFile(ui::Effects& effects, const DataFileSession& sessio
         return true;
     return ui::guarded(effects, nullptr, [&] {
         const RestoreOffer offer = offerNewestSoundCopy(
-            effects, nullptr, dataPath,
+            effects, nullptr, dataPath, session.key(),
             QStringLiteral("找不到数据文件“%1”。不恢复就建立一个新的空数据文件。")
                 .arg(QDir::toNativeSeparators(dataPath)));
         if (offer.answer == RestoreOffer::Answer::Accepted)
@@ -29,22 +31,51 @@ bool offerCopyForMissingFile(ui::Effects& effects, const DataFileSession& sessio
     });
 }
 
+// A file keyed by the user's password cannot be read before the password is typed: the login
+// comes first, and tries each password as the file's key. False when the user gave up.
+bool logInToFile(ui::Effects& effects, DataFileSession& session, MainWindow& window)
+{
+    access::LoginDialog login(
+        effects, window,
+        access::FileLogin{Preferences::lastUserName(session.path()),
+                          [&session](const QString& password) { return session.openWithPassword(password); }});
+    return login.exec() == QDialog::Accepted;
+}
+
 } // namespace
 
-std::unique_ptr<MainWindow> startProgram(ui::Effects& effects, DataFileSession& session, const QString& executablePath)
+std::unique_ptr<MainWindow> startProgram(ui::Effects& effects, DataFileSession& session, const QString& executablePath,
+                                         bool* endedByUser)
 {
+    if (endedByUser)
+        *endedByUser = false;
     session.setExecutablePath(executablePath);
     if (!offerCopyForMissingFile(effects, session))
         return nullptr;
     auto window = std::make_unique<MainWindow>(effects, session);
     try {
-        window->startUp();
+        try {
+            window->startUp();
+        } catch (const store::DbError& refusal) {
+            if (!session.mayOpenWithPassword(refusal))
+                throw;
+            if (!logInToFile(effects, session, *window)) {
+                if (endedByUser)
+                    *endedByUser = true;
+                return nullptr;
+            }
+            window->startUp();
+        }
+        // The name is offered at the next login, when the file cannot be read before it.
+        const QString userName = session.data().user().text(access::kUserColumn);
+        if (Preferences::lastUserName(session.path()) != userName)
+            Preferences::setLastUserName(session.path(), userName);
         return window;
     } catch (const store::DbError& failure) {
         // A damaged data file with copies beside it: the newest sound copy is offered.
         RestoreOffer offer;
         if (copyCanMend(session.path(), failure) && !ui::guarded(effects, nullptr, [&] {
-                offer = offerNewestSoundCopy(effects, nullptr, session.path(), failure.message());
+                offer = offerNewestSoundCopy(effects, nullptr, session.path(), session.key(), failure.message());
             }))
             return nullptr;
         if (offer.answer == RestoreOffer::Answer::NoSoundCopy)

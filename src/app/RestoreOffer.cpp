@@ -1,7 +1,5 @@
 #include "app/RestoreOffer.h"
 
-#include <jnh/BuildSettings.h>
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,10 +15,9 @@ bool copyCanMend(const QString& dataPath, const store::DbError& failure)
 }
 
 RestoreOffer offerNewestSoundCopy(ui::Effects& effects, QWidget* parent, const QString& dataPath,
-                                  const QString& whatIsWrong)
+                                  const store::FileKey& key, const QString& whatIsWrong)
 {
     namespace backups = store::backups;
-    const QByteArray key(build::kDatabaseKey);
     for (const backups::Copy& copy : backups::copiesOf(dataPath)) {
         if (!backups::problemOf(copy.path, key).isEmpty())
             continue;

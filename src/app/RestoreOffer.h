@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/engine/FileKey.h"
+
 #include "store/file/Backups.h"
 #include "store/engine/DbError.h"
 #include "ui/Effects.h"
@@ -20,7 +22,7 @@ struct RestoreOffer {
 // book; nothing is offered when no copy is sound. A file that is there is to be kept aside; a
 // missing one has nothing to keep.
 RestoreOffer offerNewestSoundCopy(ui::Effects& effects, QWidget* parent, const QString& dataPath,
-                                  const QString& whatIsWrong);
+                                  const store::FileKey& key, const QString& whatIsWrong);
 
 // Whether a start-up failure is one a copy can mend: the file is there and damaged or will not open
 // as a data file (not merely closed to this user or locked).

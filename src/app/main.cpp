@@ -31,13 +31,18 @@ int main(int argc, char* argv[])
     jnh::app::DesktopEffects effects;
     // The data file's session outlives every window that reads it.
     jnh::app::DataFileSession session;
-    auto window = jnh::app::startProgram(effects, session, QApplication::applicationFilePath());
+    bool endedByUser = false;
+    auto window = jnh::app::startProgram(effects, session, QApplication::applicationFilePath(), &endedByUser);
     if (!window)
-        return 1;
+        return endedByUser ? 0 : 1;
     QObject::connect(&lock, &jnh::app::DataFileLock::showRequested, window.get(),
                      [&window] { jnh::app::bringToFront(*window); });
-    // The login dialog shows itself, or the main window at once when no password is set.
-    new jnh::access::LoginDialog(effects, *window, session.data().user());
+    // The login dialog shows itself, or the main window at once when no password is set; a file
+    // under the user's password was opened by the password itself.
+    if (session.isPasswordKeyed())
+        window->show();
+    else
+        new jnh::access::LoginDialog(effects, *window, session.data().user());
     const int status = QApplication::exec();
     // The windows go before the data; a login dialog still open goes with them.
     window.reset();

@@ -2,6 +2,8 @@
 #include "access/AccountDialogs.h"
 #include "access/LoginDialog.h"
 #include "access/PasswordDigest.h"
+#include "store/engine/DbError.h"
+#include "store/file/Compaction.h"
 #include "support/ProgramFixture.h"
 #include "support/Text.h"
 
@@ -52,7 +54,11 @@ protected:
     {
         auto* edit = part<QLineEdit>(dialog, box);
         edit->clear();
-        QTest::keyClicks(edit, text);
+        // Characters beyond ASCII come as an input method gives them: a whole text at once.
+        if (QString::fromLatin1(text.toLatin1()) == text && text.toLatin1() == text.toUtf8())
+            QTest::keyClicks(edit, text);
+        else
+            edit->insert(text);
     }
 
     void press(QWidget* dialog, const char* button)
@@ -85,6 +91,31 @@ TEST_F(AccessTest, NoPasswordShowsTheMainWindowAtOnceAndTheLockOnlyMinimises)
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(shown(QStringLiteral("Form_dl")));
     EXPECT_EQ(effects.minimizeCount, 1);
+}
+
+// Left alone, a window with a password locks itself as "离开" does; one without has nothing to lock.
+TEST_F(AccessTest, AWindowWithAPasswordLocksItselfWhenLeftAlone)
+{
+    for (const QString& password : {QStringLiteral("secret"), QString()}) {
+        SCOPED_TRACE(password.toStdString());
+        start(password);
+        if (QDialog* login = shown(QStringLiteral("Form_dl"))) {
+            typeInto(login, "Edit_mm", password);
+            press(login, "Button_dl");
+        }
+        ASSERT_TRUE(window->isVisible());
+        qint64 now = 0;
+        window->idleLock().setClock([&now] { return now; });
+        window->idleLock().setIdleLimit(10);
+        now = 10 * 60 * 1000;
+        window->idleLock().check();
+        settle();
+        EXPECT_EQ(window->isVisible(), password.isEmpty());
+        EXPECT_EQ(shown(QStringLiteral("Form_dl")) != nullptr, !password.isEmpty());
+        window.reset();
+        access::deleteOpenLoginDialogs();
+        stopAndReopenFile();
+    }
 }
 
 TEST_F(AccessTest, LoginAsksForThePasswordAndCountsWrongOnes)
@@ -282,6 +313,130 @@ TEST_F(AccessTest, ChangeUserNameStoresItExactlyAndTheNextLoginShowsIt)
     settle();
     EXPECT_FALSE(shown(QStringLiteral("Form_xgyhm")));
     EXPECT_EQ(storedUser(), QString());
+}
+
+} // namespace
+
+namespace {
+
+// The password keys the data file itself; without it the file is noise.
+class PasswordFileTest : public AccessTest {
+protected:
+    static store::FileKey keyOf(const QString& password)
+    {
+        return password.isEmpty() ? test::testKey()
+                                  : store::FileKey(password.toUtf8(), store::FileKey::kPasswordKeyIterations);
+    }
+
+    // The memos the file holds, read through a connection of its own; -1 when the key does not open it.
+    qint64 memosUnder(const store::FileKey& key)
+    {
+        try {
+            store::Database check(dataFile(), key);
+            store::Statement count = check.prepare(QStringLiteral("SELECT count(*) FROM 备忘录"));
+            count.step();
+            return count.integer(0);
+        } catch (const store::DbError& error) {
+            EXPECT_EQ(error.cause(), store::DbError::Cause::NotADatabase) << error.message().toStdString();
+            return -1;
+        }
+    }
+
+    void changePassword(const QString& from, const QString& to)
+    {
+        clickTopButton("Button_mm");
+        QDialog* dialog = shown(QStringLiteral("Form_xgmm"));
+        ASSERT_TRUE(dialog);
+        typeInto(dialog, "Edit_jmm", from);
+        typeInto(dialog, "Edit_xmm", to);
+        typeInto(dialog, "Edit_qrxmm", to);
+        press(dialog, "Button_dl");
+    }
+
+    void seedMemos()
+    {
+        for (const char16_t* title : {u"甲", u"乙", u"丙"})
+            db->exec(
+                QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, '', 1, 0)"),
+                {s(title)});
+    }
+};
+
+TEST_F(PasswordFileTest, SettingChangingAndRemovingThePasswordRekeysTheFile)
+{
+    seedMemos();
+    start(QString());
+    const std::vector<std::pair<QString, QString>> changes = {{QString(), s(u"第一个密码")},
+                                                              {s(u"第一个密码"), QStringLiteral("second")},
+                                                              {QStringLiteral("second"), QString()}};
+    for (const auto& [from, to] : changes) {
+        SCOPED_TRACE(to.toStdString());
+        effects.informations.clear();
+        changePassword(from, to);
+        EXPECT_EQ(effects.informations, QStringList{s(u"修改密码成功!")});
+        EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(memosUnder(keyOf(to)), 3);
+        EXPECT_EQ(memosUnder(keyOf(from)), -1);
+        EXPECT_EQ(session.isPasswordKeyed(), !to.isEmpty());
+        EXPECT_EQ(data.user().text(access::kPasswordColumn), access::passwordDigest(to));
+        EXPECT_EQ(data.book(0).records.recordCount(), 3);
+    }
+}
+
+TEST_F(PasswordFileTest, AFailedRekeyKeepsTheOldKeyAndTheOldPassword)
+{
+    seedMemos();
+    start(QString());
+    session.setCompactionCheckpoint([](store::CompactionStep step) {
+        if (step == store::CompactionStep::PutInPlace)
+            throw store::DbError(QStringLiteral("磁盘已满"));
+    });
+    changePassword(QString(), QStringLiteral("pw"));
+    EXPECT_FALSE(effects.informations.contains(s(u"修改密码成功!")));
+    ASSERT_EQ(effects.errors.size(), 1);
+    EXPECT_TRUE(effects.errors.front().contains(s(u"磁盘已满"))) << effects.errors.front().toStdString();
+    EXPECT_EQ(memosUnder(test::testKey()), 3);
+    EXPECT_FALSE(session.isPasswordKeyed());
+    EXPECT_EQ(data.user().text(access::kPasswordColumn), access::passwordDigest(QString()));
+    EXPECT_TRUE(shown(QStringLiteral("Form_xgmm"))); // the user may try again
+}
+
+// The file cannot be read before the password: the login comes first, with the name last used on
+// this machine; each password is tried as the file's key.
+TEST_F(PasswordFileTest, AStartOnAPasswordFileOpensItWithTheTypedPassword)
+{
+    seedMemos();
+    start(QString());
+    changePassword(QString(), QStringLiteral("pw"));
+    ASSERT_TRUE(session.isPasswordKeyed());
+    window.reset();
+    effects.informations.clear();
+
+    loginAnswers = {QStringLiteral("wrong"), QStringLiteral("x"), QString(), QStringLiteral("y"), QStringLiteral("pw")};
+    ASSERT_TRUE(startUp());
+    EXPECT_EQ(loginNamesShown, QStringList{s(u"老王")});
+    const QString refused = s(u"密码错误，或这不是本程序的数据文件");
+    EXPECT_EQ(effects.informations.count(refused), 4);
+    EXPECT_TRUE(effects.informations.last().contains(s(u"如果重试仍无法进入系统,请联系作者!")))
+        << effects.informations.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(session.isPasswordKeyed());
+    EXPECT_EQ(data.book(0).records.recordCount(), 3);
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PasswordFileTest, CancelAtTheLoginEndsTheStartWithTheFileUntouched)
+{
+    seedMemos();
+    start(QString());
+    changePassword(QString(), QStringLiteral("pw"));
+    window.reset();
+    const QByteArray before = test::readAll(dataFile());
+
+    EXPECT_FALSE(startUp());
+    EXPECT_TRUE(endedByUser);
+    EXPECT_EQ(loginNamesShown.size(), 1);
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(test::readAll(dataFile()), before);
 }
 
 } // namespace

@@ -191,13 +191,19 @@ TEST_F(MainWindowTest, FailedStartUpShowsTheErrorAndLeavesTheFileAsItWas)
         made.exec(QStringLiteral(
             "CREATE TABLE 备忘录 (id INTEGER PRIMARY KEY, 日期 DATE, 标题 TEXT, 分组 INTEGER, 筛选 BOOLEAN)"));
     };
-    const auto wrongKey = [this] {
-        store::Database made(dataFile(), QByteArray("zzzzzzzzzzzzzzzz"), store::Database::Mode::Create);
-        made.exec(QStringLiteral("CREATE TABLE t (x)"));
+    // A plain SQLite file, and pages of one byte over and over, are no data file under any key: no
+    // login is offered for them.
+    const auto plainSqlite = [this] {
+        store::Database scratch(folder.path(QStringLiteral("scratch.dat")), test::testKey(),
+                                store::Database::Mode::Create);
+        scratch.exec(QStringLiteral("ATTACH DATABASE ? AS plain KEY ''"), {dataFile()});
+        scratch.exec(QStringLiteral("CREATE TABLE plain.t (x)"));
+        scratch.exec(QStringLiteral("DETACH DATABASE plain"));
     };
     const std::vector<std::pair<std::function<void()>, QString>> cases = {
         {[this] { test::writeAll(dataFile(), QByteArray(3000, '\x5a')); }, QStringLiteral("not a database")},
-        {wrongKey, QStringLiteral("not a database")},
+        {[this] { test::writeAll(dataFile(), QByteArray(8192, '\x5a')); }, QStringLiteral("not a database")},
+        {plainSqlite, QStringLiteral("not a database")},
         {missingColumn, s(u"缺少列“内容”")},
     };
     for (const auto& [makeFile, message] : cases) {
@@ -209,6 +215,7 @@ TEST_F(MainWindowTest, FailedStartUpShowsTheErrorAndLeavesTheFileAsItWas)
         ASSERT_EQ(effects.errors.size(), 1);
         EXPECT_TRUE(effects.errors.front().contains(message)) << effects.errors.front().toStdString();
         EXPECT_EQ(test::readAll(dataFile()), before);
+        EXPECT_TRUE(loginNamesShown.isEmpty());
     }
 }
 

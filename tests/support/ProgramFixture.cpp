@@ -5,7 +5,12 @@
 #include "app/Program.h"
 #include "store/file/DataFile.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 namespace jnh::test {
@@ -31,7 +36,31 @@ void ProgramFixture::setting(const QString& column, const QVariant& value)
 bool ProgramFixture::startUp(const QString& executablePath)
 {
     db.reset();
-    window = app::startProgram(effects, session, executablePath.isEmpty() ? executable() : executablePath);
+    // A login before the file opens is modal: it is answered from the queue as a user would, by
+    // typing into its box and pressing its buttons.
+    QTimer answering;
+    QPointer<QWidget> seen;
+    answering.callOnTimeout([&] {
+        auto* login = qobject_cast<access::LoginDialog*>(QApplication::activeModalWidget());
+        if (!login || !login->isVisible())
+            return;
+        if (login != seen) {
+            seen = login;
+            loginNamesShown << login->findChild<QLineEdit*>(QStringLiteral("Edit_yhm"))->text();
+        }
+        if (loginAnswers.empty()) {
+            QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("Button_qx")), Qt::LeftButton);
+            return;
+        }
+        QLineEdit* password = login->findChild<QLineEdit*>(QStringLiteral("Edit_mm"));
+        password->clear();
+        QTest::keyClicks(password, loginAnswers.front());
+        loginAnswers.pop_front();
+        QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("Button_dl")), Qt::LeftButton);
+    });
+    answering.start(10);
+    window = app::startProgram(effects, session, executablePath.isEmpty() ? executable() : executablePath,
+                               &endedByUser);
     return window != nullptr;
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <deque>
 #include <memory>
 
 namespace jnh::test {
@@ -33,6 +36,12 @@ protected:
     void stopAndReopenFile();
     // Leaves the folder without a data file, as before the first start.
     void removeDataFile();
+
+    // The passwords typed in turn at a login that a start on a file under a password shows; "取消"
+    // is pressed when none is left. What the user-name box showed is kept.
+    std::deque<QString> loginAnswers;
+    QStringList loginNamesShown;
+    bool endedByUser = false; // the last start-up ended at such a login
 
     TempFolder folder;
     RecordingEffects effects;
