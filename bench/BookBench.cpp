@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
@@ -45,6 +46,7 @@ public:
     bool confirm(QWidget*, const QString&) override { return true; }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return std::nullopt; }
+    std::optional<QString> askPassword(QWidget*, const QString&) override { return std::nullopt; }
     bool openUrl(const QUrl&) override { return false; }
     QDate today() override { return QDate(2026, 12, 12); }
     QString favoritesBase() override { return {}; }
@@ -178,6 +180,38 @@ void first_paint(benchmark::State& state)
                           "SELECT * FROM 通讯录 LIMIT 40;"));
 }
 BENCHMARK(first_paint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A start on a small file, the first start's own: from nothing to the window shown and painted,
+// the data file opened (three connections) and read.
+void open_small(benchmark::State& state)
+{
+    static QTemporaryDir folder;
+    const QString data = folder.filePath(QStringLiteral("small.dat"));
+    {
+        app::DataFileSession first;
+        first.setExecutablePath(executableFor(data));
+        first.open();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        auto session = std::make_unique<app::DataFileSession>();
+        session->setExecutablePath(executableFor(data));
+        session->setFileCheck([](const QString&) { return QString(); });
+        auto w = std::make_unique<app::MainWindow>(effects(), *session);
+        w->startUp();
+        w->show();
+        w->repaint();
+        state.PauseTiming();
+        w.reset();
+        session.reset();
+        state.ResumeTiming();
+    }
+    setCounters(state, millisecondsPerIteration(state, timer),
+                bench::sqlcipherShellMilliseconds(
+                    data, QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 备忘录;")));
+}
+BENCHMARK(open_small)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void group_choice(benchmark::State& state)
 {
@@ -394,6 +428,67 @@ void compact(benchmark::State& state)
     setCounters(state, ours, shellExportMilliseconds(file));
 }
 BENCHMARK(compact)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Setting a password on the generated file, then removing it again: each a rewrite of the whole
+// file under the new key, beside the shell's export of it.
+void set_password(benchmark::State& state)
+{
+    const QString file = QFileInfo(dataFile()).absolutePath() + QStringLiteral("/password-case.dat");
+    if (!QFileInfo::exists(file))
+        QFile::copy(dataFile(), file);
+    app::DataFileSession session;
+    session.setExecutablePath(executableFor(file));
+    session.open();
+    bool set = false;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        set = !set;
+        session.changePassword(set ? QStringLiteral("password") : QString());
+    }
+    const double ours = millisecondsPerIteration(state, timer);
+    if (set)
+        session.changePassword(QString());
+    setCounters(state, ours, shellExportMilliseconds(file));
+}
+BENCHMARK(set_password)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A start on a small file under a password, without the typing: the program's key refused, the
+// password stretched once, then as open_small.
+void open_small_password(benchmark::State& state)
+{
+    static QTemporaryDir folder;
+    const QString data = folder.filePath(QStringLiteral("small.dat"));
+    {
+        app::DataFileSession first;
+        first.setExecutablePath(executableFor(data));
+        first.open();
+        first.changePassword(QStringLiteral("password"));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        auto session = std::make_unique<app::DataFileSession>();
+        session->setExecutablePath(executableFor(data));
+        session->setFileCheck([](const QString&) { return QString(); });
+        auto w = std::make_unique<app::MainWindow>(effects(), *session);
+        try {
+            w->startUp(); // as a start does: the program's key is refused first
+        } catch (const store::DbError&) {
+        }
+        if (!session->openWithPassword(QStringLiteral("password")))
+            state.SkipWithError("the password did not open the file");
+        w->startUp();
+        w->show();
+        w->repaint();
+        state.PauseTiming();
+        w.reset();
+        session.reset();
+        state.ResumeTiming();
+    }
+    setCounters(state, millisecondsPerIteration(state, timer), 0);
+}
+BENCHMARK(open_small_password)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One checked copy of the generated file into its backups folder, beside the shell's export of it.
 void backup(benchmark::State& state)

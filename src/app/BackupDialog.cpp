@@ -1,5 +1,7 @@
 #include "app/BackupDialog.h"
 
+#include "access/AccessDialogs.h"
+
 #include "store/engine/Database.h"
 #include "ui/Controls.h"
 #include "ui/Guarded.h"
@@ -100,14 +102,31 @@ void BackupDialog::restoreChosen()
     if (chosen.isEmpty())
         return;
     const store::backups::Copy copy = copies_[chosen.front().topRow()];
-    if (!effects_.confirm(this,
-                          QStringLiteral("用 %1 的备份替换现在的数据文件吗？\n现在的数据文件会先另存为一份备份。")
-                              .arg(copy.taken.toString(kTimeFormat))))
+    // A copy keeps the key in force when it was made: one made under another password asks for it.
+    std::optional<store::FileKey> copyKey = session_.keyOpening(copy.path);
+    if (!copyKey) {
+        const std::optional<QString> password = effects_.askPassword(
+            this, QStringLiteral("该备份使用旧密码加密，请输入当时的密码"));
+        if (!password)
+            return;
+        copyKey = session_.keyOpening(copy.path, *password);
+        if (!copyKey) {
+            effects_.showInformation(this, access::texts::kWrongPassword);
+            return;
+        }
+    }
+    QString question = QStringLiteral("用 %1 的备份替换现在的数据文件吗？\n现在的数据文件会先另存为一份备份。")
+                           .arg(copy.taken.toString(kTimeFormat));
+    if (!copyKey->sameAs(session_.key()))
+        question += copyKey->sameAs(DataFileSession::programKey())
+            ? QStringLiteral("\n这份备份不是用密码加密的：恢复以后，数据文件不再由密码加密。")
+            : QStringLiteral("\n恢复以后，数据文件的密码是这份备份当时的密码。");
+    if (!effects_.confirm(this, question))
         return;
     try {
         store::requireWritable(*session_.data().database());
         saveFirst_(); // a refused save stops here, with nothing else changed
-        session_.restore(copy);
+        session_.restore(copy, *copyKey);
     } catch (...) {
         fill();
         throw;

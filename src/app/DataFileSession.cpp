@@ -8,6 +8,7 @@
 #include <jnh/BuildSettings.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QEventLoop>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -95,6 +96,31 @@ bool DataFileSession::openWithPassword(const QString& password)
     }
 }
 
+bool DataFileSession::damagedUnderPassword(const QString& password)
+{
+    if (password.isEmpty())
+        return false;
+    const auto saltOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.read(store::FileKey::kSaltSize) : QByteArray();
+    };
+    const QByteArray salt = saltOf(path_);
+    const store::FileKey key = passwordKey(password);
+    for (const store::backups::Copy& copy : store::backups::copiesOf(path_)) {
+        if (salt.size() != store::FileKey::kSaltSize || saltOf(copy.path) != salt)
+            continue;
+        try {
+            store::Database probe(copy.path, key);
+        } catch (const store::DbError&) {
+            continue;
+        }
+        key_ = key;
+        passwordKeyed_ = true;
+        return true;
+    }
+    return false;
+}
+
 void DataFileSession::changePassword(const QString& password)
 {
     const store::FileKey newKey = password.isEmpty() ? programKey() : passwordKey(password);
@@ -171,12 +197,31 @@ void DataFileSession::replaceDataFile(const std::function<void(const QList<store
         std::rethrow_exception(failure);
 }
 
-void DataFileSession::restore(const store::backups::Copy& copy)
+std::optional<store::FileKey> DataFileSession::keyOpening(const QString& copyPath, const QString& password) const
 {
-    replaceDataFile([this, copy](const QList<store::backups::BookCount>& counts) {
-        store::backups::putInPlace(copy.path, path_, key_, {}, [&] {
+    std::vector<store::FileKey> candidates{key_, programKey()};
+    if (!password.isEmpty())
+        candidates.push_back(passwordKey(password));
+    for (const store::FileKey& candidate : candidates) {
+        try {
+            store::Database probe(copyPath, candidate);
+            return candidate;
+        } catch (const store::DbError& refusal) {
+            if (refusal.cause() != store::DbError::Cause::NotADatabase)
+                throw;
+        }
+    }
+    return std::nullopt;
+}
+
+void DataFileSession::restore(const store::backups::Copy& copy, const store::FileKey& copyKey)
+{
+    replaceDataFile([this, copy, copyKey](const QList<store::backups::BookCount>& counts) {
+        store::backups::putInPlace(copy.path, path_, copyKey, {}, [&] {
             store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts);
         });
+        key_ = copyKey;
+        passwordKeyed_ = !copyKey.sameAs(programKey());
     });
 }
 

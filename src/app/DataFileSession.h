@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace jnh::app {
 
@@ -49,6 +50,10 @@ public:
     // Opens a file keyed by the user's password. False when the password does not open it (the
     // session then stays on the program's key); other failures throw.
     bool openWithPassword(const QString& password);
+    // Whether a file that refused the password is damaged rather than under another password: a
+    // copy with the file's own salt (made under the same key) opens with it. The session then
+    // holds that password's key, so that the copies can be offered.
+    bool damagedUnderPassword(const QString& password);
     // Encrypts the file under the password anew (the empty one: the program's key) by the same safe
     // rewrite as the compaction, and opens it again. Throws, leaving the file under its old key.
     void changePassword(const QString& password);
@@ -57,8 +62,12 @@ public:
     void backUpIfSaved();
     // A copy now.
     void backUpNow();
-    // Puts a copy in the data file's place (the current file kept as a copy first) and opens it.
-    void restore(const store::backups::Copy& copy);
+    // The key a copy opens with: the file's own, the program's, or else the password it was made
+    // under, if given. Nothing when none opens it.
+    std::optional<store::FileKey> keyOpening(const QString& copyPath, const QString& password = {}) const;
+    // Puts a copy in the data file's place (the current file kept as a copy first) and opens it;
+    // the file then has the copy's key.
+    void restore(const store::backups::Copy& copy, const store::FileKey& copyKey);
     // The same after damage was found: the damaged file is kept aside under `asidePath`.
     void restoreDamaged(const store::backups::Copy& copy, const QString& asidePath);
     // Rewrites the file compactly (a copy first when anything was saved since the newest one).

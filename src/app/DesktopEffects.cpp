@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFontDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QLabel>
 #include <QThread>
@@ -45,6 +47,14 @@ bool DesktopEffects::confirm(QWidget* parent, const QString& text)
                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
                ->exec()
         == QMessageBox::Ok;
+}
+
+std::optional<QString> DesktopEffects::askPassword(QWidget* parent, const QString& prompt)
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent, QStringLiteral("锦囊盒"), prompt, QLineEdit::Password,
+                                                QString(), &ok);
+    return ok ? std::optional<QString>(typed) : std::nullopt;
 }
 
 std::optional<QFont> DesktopEffects::chooseFont(QWidget* parent, const QFont& initial)

@@ -22,6 +22,7 @@ public:
     bool confirm(QWidget* parent, const QString& text) override;
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
+    std::optional<QString> askPassword(QWidget* parent, const QString& prompt) override;
     bool openUrl(const QUrl& url) override;
     QDate today() override;
     QString favoritesBase() override;

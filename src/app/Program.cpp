@@ -32,14 +32,27 @@ bool offerCopyForMissingFile(ui::Effects& effects, const DataFileSession& sessio
 }
 
 // A file keyed by the user's password cannot be read before the password is typed: the login
-// comes first, and tries each password as the file's key. False when the user gave up.
+// comes first, and tries each password as the file's key. False when the user gave up. A file
+// damaged under the password throws once the password has opened a copy of it, so that the copies
+// are offered.
 bool logInToFile(ui::Effects& effects, DataFileSession& session, MainWindow& window)
 {
+    bool damaged = false;
     access::LoginDialog login(
         effects, window,
-        access::FileLogin{Preferences::lastUserName(session.path()),
-                          [&session](const QString& password) { return session.openWithPassword(password); }});
-    return login.exec() == QDialog::Accepted;
+        access::FileLogin{Preferences::lastUserName(session.path()), [&session, &damaged](const QString& password) {
+                              if (session.openWithPassword(password))
+                                  return true;
+                              damaged = session.damagedUnderPassword(password);
+                              return damaged;
+                          }});
+    if (login.exec() != QDialog::Accepted)
+        return false;
+    if (damaged)
+        throw store::DbError(QStringLiteral("数据文件“%1”已损坏：密码打开了它的备份，却打不开它。")
+                                 .arg(QDir::toNativeSeparators(session.path())),
+                             store::DbError::Cause::Damaged);
+    return true;
 }
 
 } // namespace

@@ -24,6 +24,8 @@ public:
     virtual void showInformation(QWidget* parent, const QString& text) = 0;
     // A question with OK and Cancel; true for OK.
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // A password asked for in a box of its own, the typing hidden; nothing when cancelled.
+    virtual std::optional<QString> askPassword(QWidget* parent, const QString& prompt) = 0;
 
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;

@@ -7,7 +7,11 @@
 #include "support/ProgramFixture.h"
 #include "support/Text.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QTableWidget>
+#include <QThread>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -437,6 +441,73 @@ TEST_F(PasswordFileTest, CancelAtTheLoginEndsTheStartWithTheFileUntouched)
     EXPECT_EQ(loginNamesShown.size(), 1);
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(test::readAll(dataFile()), before);
+}
+
+// A copy keeps the key it was made under: one made under an older password asks for that
+// password, and the file has it again once the copy is back.
+TEST_F(PasswordFileTest, ACopyUnderAnOldPasswordIsRestoredWithThatPassword)
+{
+    seedMemos();
+    start(QString());
+    changePassword(QString(), QStringLiteral("old"));
+    session.backUpNow();
+    QThread::msleep(20);
+    changePassword(QStringLiteral("old"), QStringLiteral("new"));
+    ASSERT_EQ(memosUnder(keyOf(QStringLiteral("new"))), 3);
+
+    Q_EMIT window->findChild<QPushButton*>(QStringLiteral("Button_ys"))->customContextMenuRequested(QPoint(5, 5));
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("PopupMenu_ys"));
+    ASSERT_TRUE(menu);
+    menu->hide();
+    menu->findChild<QAction*>(QStringLiteral("N_bfhf"))->trigger();
+    auto* list = window->findChild<QTableWidget*>(QStringLiteral("ListView_bf"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->rowCount(), 1);
+    list->selectRow(0);
+    auto* restore = window->findChild<QPushButton*>(QStringLiteral("Button_hf"));
+
+    effects.informations.clear();
+    effects.passwordAnswers = {QStringLiteral("wrong")};
+    QTest::mouseClick(restore, Qt::LeftButton);
+    EXPECT_EQ(effects.passwordPrompts, QStringList{s(u"该备份使用旧密码加密，请输入当时的密码")});
+    EXPECT_EQ(effects.informations, QStringList{s(u"密码错误,请重新输入!")});
+    EXPECT_EQ(memosUnder(keyOf(QStringLiteral("new"))), 3); // nothing restored
+
+    effects.passwordAnswers = {QStringLiteral("old")};
+    QTest::mouseClick(restore, Qt::LeftButton);
+    ASSERT_FALSE(effects.confirmations.isEmpty());
+    EXPECT_TRUE(effects.confirmations.last().contains(s(u"恢复以后，数据文件的密码是这份备份当时的密码。")))
+        << effects.confirmations.last().toStdString();
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(memosUnder(keyOf(QStringLiteral("old"))), 3);
+    EXPECT_EQ(memosUnder(keyOf(QStringLiteral("new"))), -1);
+    EXPECT_TRUE(session.isPasswordKeyed());
+    EXPECT_EQ(data.user().text(access::kPasswordColumn), access::passwordDigest(QStringLiteral("old")));
+    // The file as it was, under the newer password, is a copy now: two of them.
+    EXPECT_EQ(list->rowCount(), 2);
+}
+
+// A damaged file under a password refuses the password like any other; when the password opens a
+// copy made under the same key, the damage is said and the copy offered.
+TEST_F(PasswordFileTest, ADamagedFileUnderAPasswordOffersTheCopyThePasswordOpens)
+{
+    seedMemos();
+    start(QString());
+    changePassword(QString(), QStringLiteral("pw"));
+    session.backUpNow();
+    window.reset();
+    QByteArray bytes = test::readAll(dataFile());
+    for (int i = store::FileKey::kSaltSize; i < 4096; ++i)
+        bytes[i] = char(i * 7);
+    test::writeAll(dataFile(), bytes);
+
+    loginAnswers = {QStringLiteral("pw")};
+    effects.confirmAnswers = {true};
+    ASSERT_TRUE(startUp()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(effects.confirmations.size(), 1);
+    EXPECT_TRUE(effects.confirmations.front().contains(s(u"已损坏"))) << effects.confirmations.front().toStdString();
+    EXPECT_EQ(data.book(0).records.recordCount(), 3);
+    EXPECT_EQ(memosUnder(keyOf(QStringLiteral("pw"))), 3);
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST_F(DataFileSessionTest, RestoreBringsBackTheCopyAndKeepsTheCurrentFileAsACop
     const store::backups::Copy taken = copies().front();
     QSignalSpy reopened(&session, &app::DataFileSession::reopened);
 
-    session.restore(taken);
+    session.restore(taken, session.key());
     EXPECT_EQ(reopened.size(), 1);
     EXPECT_EQ(memoTitles(), (QStringList{s(u"乙"), s(u"甲")}));
     ASSERT_EQ(copies().size(), 2);

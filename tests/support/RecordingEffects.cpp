@@ -64,6 +64,18 @@ bool RecordingEffects::confirm(QWidget* parent, const QString& text)
     return answer;
 }
 
+std::optional<QString> RecordingEffects::askPassword(QWidget* parent, const QString& prompt)
+{
+    passwordPrompts << prompt;
+    if (answerWhileHoldingTheFocus(parent))
+        ++boxesThatTookTheFocus;
+    if (passwordAnswers.empty())
+        return std::nullopt;
+    QString answer = passwordAnswers.front();
+    passwordAnswers.pop_front();
+    return answer;
+}
+
 std::optional<QFont> RecordingEffects::chooseFont(QWidget*, const QFont&)
 {
     if (fontAnswers.empty())

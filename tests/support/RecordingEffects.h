@@ -19,6 +19,7 @@ public:
     bool confirm(QWidget* parent, const QString& text) override;
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
+    std::optional<QString> askPassword(QWidget* parent, const QString& prompt) override;
     bool openUrl(const QUrl& url) override;
     QDate today() override;
     QString favoritesBase() override;
@@ -35,8 +36,10 @@ public:
     int minimizeCount = 0;
     std::optional<int> terminatedWith;
 
-    int boxesThatTookTheFocus = 0;                   // confirmations answered while their box held the focus
-    std::deque<bool> confirmAnswers;                 // empty: OK
+    int boxesThatTookTheFocus = 0;   // confirmations answered while their box held the focus
+    std::deque<bool> confirmAnswers; // empty: OK
+    QStringList passwordPrompts;
+    std::deque<QString> passwordAnswers;             // empty: cancelled
     std::deque<std::optional<QFont>> fontAnswers;    // empty: cancelled
     std::deque<std::optional<QColor>> colourAnswers; // empty: cancelled
     QDate fixedToday{2026, 12, 12};
