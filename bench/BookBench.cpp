@@ -31,6 +31,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -157,24 +158,38 @@ void open_all(benchmark::State& state)
 }
 BENCHMARK(open_all)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// From nothing to the main window shown and painted on its current book, the data file read.
-void first_paint(benchmark::State& state)
+// Each iteration starts a session and a window on the file beside `executable` (the session's
+// `open` opens it, the window's start-up by default), shows and paints the window; the whole-file
+// check behind it ends with it, outside the time. Returns milliseconds per start.
+double timeStarts(benchmark::State& state, const QString& executable,
+                  const std::function<void(app::DataFileSession&, app::MainWindow&)>& open = {})
 {
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
         auto session = std::make_unique<app::DataFileSession>();
-        session->setExecutablePath(executableFor(dataFile()));
+        session->setExecutablePath(executable);
         auto w = std::make_unique<app::MainWindow>(effects(), *session);
-        w->startUp();
+        if (open)
+            open(*session, *w);
+        else
+            w->startUp();
         w->show();
         w->repaint(); // paints at once, as the first expose does
-        // The whole-file check behind the window ends with it, outside the time.
         state.PauseTiming();
         w.reset();
         session.reset();
         state.ResumeTiming();
     }
+    return millisecondsPerIteration(state, timer);
+}
+
+// From nothing to the main window shown and painted on its current book, the data file read.
+void first_paint(benchmark::State& state)
+{
+    QElapsedTimer timer;
+    timer.start();
+    timeStarts(state, executableFor(dataFile()));
     report(state, timer,
            QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 通讯录分组; "
                           "SELECT * FROM 通讯录 LIMIT 40;"));
@@ -192,22 +207,8 @@ void open_small(benchmark::State& state)
         first.setExecutablePath(executableFor(data));
         first.open();
     }
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        auto session = std::make_unique<app::DataFileSession>();
-        session->setExecutablePath(executableFor(data));
-        session->setFileCheck([](const QString&) { return QString(); });
-        auto w = std::make_unique<app::MainWindow>(effects(), *session);
-        w->startUp();
-        w->show();
-        w->repaint();
-        state.PauseTiming();
-        w.reset();
-        session.reset();
-        state.ResumeTiming();
-    }
-    setCounters(state, millisecondsPerIteration(state, timer),
+    const double ours = timeStarts(state, executableFor(data));
+    setCounters(state, ours,
                 bench::sqlcipherShellMilliseconds(
                     data, QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 备忘录;")));
 }
@@ -465,28 +466,17 @@ void open_small_password(benchmark::State& state)
         first.open();
         first.changePassword(QStringLiteral("password"));
     }
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        auto session = std::make_unique<app::DataFileSession>();
-        session->setExecutablePath(executableFor(data));
-        session->setFileCheck([](const QString&) { return QString(); });
-        auto w = std::make_unique<app::MainWindow>(effects(), *session);
-        try {
-            w->startUp(); // as a start does: the program's key is refused first
-        } catch (const store::DbError&) {
-        }
-        if (!session->openWithPassword(QStringLiteral("password")))
-            state.SkipWithError("the password did not open the file");
-        w->startUp();
-        w->show();
-        w->repaint();
-        state.PauseTiming();
-        w.reset();
-        session.reset();
-        state.ResumeTiming();
-    }
-    setCounters(state, millisecondsPerIteration(state, timer), 0);
+    const double ours = timeStarts(state, executableFor(data),
+                                   [&state](app::DataFileSession& session, app::MainWindow& w) {
+                                       try {
+                                           w.startUp(); // as a start does: the program's key is refused first
+                                       } catch (const store::DbError&) {
+                                       }
+                                       if (!session.openWithPassword(QStringLiteral("password")))
+                                           state.SkipWithError("the password did not open the file");
+                                       w.startUp();
+                                   });
+    setCounters(state, ours, 0);
 }
 BENCHMARK(open_small_password)->Unit(benchmark::kMillisecond)->Iterations(20);
 
