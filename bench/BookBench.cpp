@@ -196,17 +196,24 @@ void first_paint(benchmark::State& state)
 }
 BENCHMARK(first_paint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A new data file as the first start makes it, under the password if one is given.
+QString smallDataFile(const QString& name, const QString& password)
+{
+    static QTemporaryDir folder;
+    const QString data = folder.filePath(name);
+    app::DataFileSession first;
+    first.setExecutablePath(executableFor(data));
+    first.open();
+    if (!password.isEmpty())
+        first.changePassword(password);
+    return data;
+}
+
 // A start on a small file, the first start's own: from nothing to the window shown and painted,
 // the data file opened (three connections) and read.
 void open_small(benchmark::State& state)
 {
-    static QTemporaryDir folder;
-    const QString data = folder.filePath(QStringLiteral("small.dat"));
-    {
-        app::DataFileSession first;
-        first.setExecutablePath(executableFor(data));
-        first.open();
-    }
+    const QString data = smallDataFile(QStringLiteral("small.dat"), QString());
     const double ours = timeStarts(state, executableFor(data));
     setCounters(state, ours,
                 bench::sqlcipherShellMilliseconds(
@@ -458,14 +465,7 @@ BENCHMARK(set_password)->Unit(benchmark::kMillisecond)->Iterations(2);
 // password stretched once, then as open_small.
 void open_small_password(benchmark::State& state)
 {
-    static QTemporaryDir folder;
-    const QString data = folder.filePath(QStringLiteral("small.dat"));
-    {
-        app::DataFileSession first;
-        first.setExecutablePath(executableFor(data));
-        first.open();
-        first.changePassword(QStringLiteral("password"));
-    }
+    const QString data = smallDataFile(QStringLiteral("small-password.dat"), QStringLiteral("password"));
     const double ours = timeStarts(state, executableFor(data),
                                    [&state](app::DataFileSession& session, app::MainWindow& w) {
                                        try {
