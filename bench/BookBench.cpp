@@ -472,7 +472,7 @@ void open_small_password(benchmark::State& state)
                                            w.startUp(); // as a start does: the program's key is refused first
                                        } catch (const store::DbError&) {
                                        }
-                                       if (!session.openWithPassword(QStringLiteral("password")))
+                                       if (!session.tryPassword(QStringLiteral("password")))
                                            state.SkipWithError("the password did not open the file");
                                        w.startUp();
                                    });

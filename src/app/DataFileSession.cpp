@@ -78,14 +78,15 @@ bool DataFileSession::mayOpenWithPassword(const store::DbError& refusal) const
         && store::mayBeDataFileUnderAnotherKey(path_);
 }
 
-bool DataFileSession::openWithPassword(const QString& password)
+bool DataFileSession::tryPassword(const QString& password)
 {
     if (password.isEmpty())
         return false; // a file under a password never has the empty one
     key_ = passwordKey(password);
     passwordKeyed_ = true;
     try {
-        open();
+        // One connection tells; the books are read once, by the start-up that follows.
+        store::Database probe(path_, key_);
         return true;
     } catch (const store::DbError& refusal) {
         key_ = programKey();
@@ -124,6 +125,8 @@ bool DataFileSession::damagedUnderPassword(const QString& password)
 void DataFileSession::changePassword(const QString& password)
 {
     const store::FileKey newKey = password.isEmpty() ? programKey() : passwordKey(password);
+    if (newKey.sameAs(key_))
+        return; // the file is under that key already (a password set before files were keyed by it)
     replaceDataFile([&](const QList<store::backups::BookCount>&) {
         store::rekeyDataFile(path_, compactCopyPath(path_), key_, newKey, compactionCheckpoint_);
         // Only the file in place counts: the key follows it before it is opened again.

@@ -47,9 +47,10 @@ public:
     // Whether the data file refused the program's key in a way that a password may open it: then
     // the user's password is asked for before anything is read.
     bool mayOpenWithPassword(const store::DbError& refusal) const;
-    // Opens a file keyed by the user's password. False when the password does not open it (the
-    // session then stays on the program's key); other failures throw.
-    bool openWithPassword(const QString& password);
+    // Whether the user's password opens the file; if so the session takes it as the file's key, for
+    // open() to use. False when it does not (the session stays on the program's key); other
+    // failures throw.
+    bool tryPassword(const QString& password);
     // Whether a file that refused the password is damaged rather than under another password: a
     // copy with the file's own salt (made under the same key) opens with it. The session then
     // holds that password's key, so that the copies can be offered.

@@ -41,7 +41,7 @@ bool logInToFile(ui::Effects& effects, DataFileSession& session, MainWindow& win
     access::LoginDialog login(
         effects, window,
         access::FileLogin{Preferences::lastUserName(session.path()), [&session, &damaged](const QString& password) {
-                              if (session.openWithPassword(password))
+                              if (session.tryPassword(password))
                                   return true;
                               damaged = session.damagedUnderPassword(password);
                               return damaged;
