@@ -106,9 +106,9 @@ std::unique_ptr<MainWindow> startProgram(ui::Effects& effects, DataFileSession& 
     }
 }
 
-void bringToFront(QWidget& mainWindow)
+void bringToFront(QWidget* mainWindow)
 {
-    QWidget* front = mainWindow.isVisible() ? &mainWindow : nullptr;
+    QWidget* front = mainWindow && mainWindow->isVisible() ? mainWindow : nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (!front && qobject_cast<access::LoginDialog*>(widget) && widget->isVisible())
             front = widget;

@@ -14,7 +14,7 @@ std::unique_ptr<MainWindow> startProgram(ui::Effects& effects, DataFileSession& 
                                          bool* endedByUser = nullptr);
 
 // Brings the program to the front when a second start on its data file asks: the main window, or
-// the login dialog while the window is locked behind it.
-void bringToFront(QWidget& mainWindow);
+// the login dialog while the window is locked behind it or not made yet.
+void bringToFront(QWidget* mainWindow);
 
 } // namespace jnh::app

@@ -31,12 +31,14 @@ int main(int argc, char* argv[])
     jnh::app::DesktopEffects effects;
     // The data file's session outlives every window that reads it.
     jnh::app::DataFileSession session;
+    // A second start brings this one to the front, its login at the start included.
+    std::unique_ptr<jnh::app::MainWindow> window;
+    QObject::connect(&lock, &jnh::app::DataFileLock::showRequested, &lock,
+                     [&window] { jnh::app::bringToFront(window.get()); });
     bool endedByUser = false;
-    auto window = jnh::app::startProgram(effects, session, QApplication::applicationFilePath(), &endedByUser);
+    window = jnh::app::startProgram(effects, session, QApplication::applicationFilePath(), &endedByUser);
     if (!window)
         return endedByUser ? 0 : 1;
-    QObject::connect(&lock, &jnh::app::DataFileLock::showRequested, window.get(),
-                     [&window] { jnh::app::bringToFront(*window); });
     // The login dialog shows itself, or the main window at once when no password is set; a file
     // under the user's password was opened by the password itself.
     if (session.isPasswordKeyed())
