@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libsqlcipher-dev sqlcipher libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-zenhei xvfb xauth
+  fonts-wqy-zenhei xvfb xauth dbus-daemon
   librsvg2-bin desktop-file-utils appstream
   unicode-data bzip2 qt6-translations-l10n
 )
