@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libsqlcipher-dev sqlcipher libssl-dev
+  qt6-base-dev libsqlcipher-dev sqlcipher libssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei xvfb xauth dbus-daemon
   librsvg2-bin desktop-file-utils appstream

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace jnh::contacts {
+
+// A day of the Chinese lunisolar calendar (农历), as ICU's Chinese calendar counts it.
+struct LunarDate {
+    int year = 0;  // ICU's extended year: the count of lunar years, unbroken across the 60-year cycles
+    int month = 0; // 1 to 12
+    bool leapMonth = false;
+    int day = 0; // 1 to 30
+
+    // 庚午: the year's stem and branch.
+    QString yearName() const;
+    // 正月, 二月 … 冬月, 腊月; 闰二月 for a leap month.
+    QString monthName() const;
+    // 初一 … 初十, 十一 … 二十, 廿一 … 廿九, 三十.
+    QString dayName() const;
+    // 庚午年四月廿三
+    QString text() const { return yearName() + QStringLiteral("年") + monthName() + dayName(); }
+};
+
+// The lunar date of a day; nothing for an invalid date or one ICU cannot place.
+std::optional<LunarDate> lunarDateOf(const QDate& solar);
+// The solar day of a lunar date; nothing when that year has no such day (no such leap month, or a
+// 30th in a month of 29 days).
+std::optional<QDate> solarDateOf(const LunarDate& lunar);
+// The first day on or after `from` that is the lunar birthday of someone born on `birth`: in a year
+// without the birth's leap month, the normal month of that number; a 30th falls on the 29th of a
+// month that has 29 days.
+std::optional<QDate> nextLunarBirthday(const LunarDate& birth, const QDate& from);
+
+} // namespace jnh::contacts
