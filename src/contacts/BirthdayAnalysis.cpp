@@ -1,5 +1,8 @@
 #include "contacts/BirthdayAnalysis.h"
 
+#include "contacts/LunarCalendar.h"
+
+#include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -79,12 +82,9 @@ QString phase(int remainder, const Cycle& cycle)
     return QString::fromUtf16(word) + QStringLiteral(" 半周期:") + QString::fromUtf16(cycle.half);
 }
 
-} // namespace
-
-std::optional<QString> birthdayAnalysis(const QString& birthdayText, const QString& name, const QDate& today)
+// The date at the text's fixed places; BirthdayError naming what cannot be read.
+QDate readBirthday(const QString& birthdayText)
 {
-    if (birthdayText.isEmpty())
-        return std::nullopt;
     const QByteArray bytes = QStringEncoder("GB18030").encode(birthdayText);
     const int year = wholeNumber(bytes.mid(0, 4), birthdayText);
     const int month = wholeNumber(bytes.mid(5, 2), birthdayText);
@@ -97,6 +97,47 @@ std::optional<QString> birthdayAnalysis(const QString& birthdayText, const QStri
                                 .arg(day, 2, 10, QLatin1Char('0'))
                                 .toStdString());
     }
+    return born;
+}
+
+} // namespace
+
+std::optional<QDate> birthdayDate(const QString& birthdayText)
+{
+    if (birthdayText.isEmpty())
+        return std::nullopt;
+    try {
+        return readBirthday(birthdayText);
+    } catch (const BirthdayError&) {
+        return std::nullopt;
+    }
+}
+
+QString lunarBirthdayTip(const QString& birthdayText, const QDate& today)
+{
+    const std::optional<QDate> born = birthdayDate(birthdayText);
+    if (!born)
+        return {};
+    const std::optional<LunarDate> lunar = lunarDateOf(*born);
+    if (!lunar)
+        return {};
+    QString tip = QStringLiteral("农历 ") + lunar->text();
+    if (const std::optional<QDate> next = nextLunarBirthday(*lunar, today)) {
+        tip += QStringLiteral("，下一个农历生日 %1（%2）")
+                   .arg(next->toString(Qt::ISODate),
+                        QLocale(QLocale::Chinese, QLocale::China).dayName(next->dayOfWeek()));
+    }
+    return tip;
+}
+
+std::optional<QString> birthdayAnalysis(const QString& birthdayText, const QString& name, const QDate& today)
+{
+    if (birthdayText.isEmpty())
+        return std::nullopt;
+    const QDate born = readBirthday(birthdayText);
+    const int year = born.year();
+    const int month = born.month();
+    const int day = born.day();
 
     // The year decides the animal; a year before the common era counts on backwards in the cycle.
     const QChar animal = kAnimals[((year % 12) + 12) % 12];

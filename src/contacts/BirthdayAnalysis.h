@@ -15,6 +15,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The birthday the text gives, read as the analysis reads it; nothing when it gives none.
+std::optional<QDate> birthdayDate(const QString& birthdayText);
+// The lunar date of birth and the next lunar birthday, as the 生日 box's tooltip shows them
+// ("农历 庚午年四月廿三，下一个农历生日 2027-05-28（星期五）"); empty when the text is no date.
+QString lunarBirthdayTip(const QString& birthdayText, const QDate& today);
+
 // The birthday analysis of a contact: animal, star sign, ages, days lived and the three biorhythm
 // cycles, six lines each ending in CR LF. The year, month and day are read at bytes 1-4, 6-7 and
 // 9-10 of the text's GB18030 form. Nothing for an empty text; BirthdayError for one that is no date.

@@ -59,6 +59,14 @@ ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, u
     onClick("Label_gs_dy", QStringLiteral("给公司邮箱发邮件"), true, blue,
             [this] { openMail(effects_, value(QStringLiteral("公司电邮"))); });
 
+    // The 生日 box tells the lunar date of birth and the next lunar birthday, as typed.
+    ui::DBMemo* birthday = page_.textField(QStringLiteral("DBMemo_gr_shr"));
+    const auto showLunarTip = [this, birthday] {
+        birthday->setToolTip(lunarBirthdayTip(birthday->toPlainText(), effects_.today()));
+    };
+    connect(birthday, &QPlainTextEdit::textChanged, this, showLunarTip);
+    showLunarTip();
+
     // Every click into the 空间 box opens its address.
     ui::DBMemo* space = page_.textField(QStringLiteral("DBMemo_gr_kj"));
     ui::connectGuarded(&space->link(), &ui::FieldLink::clicked, this, effects_, &page_,

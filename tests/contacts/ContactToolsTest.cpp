@@ -206,3 +206,30 @@ TEST_F(ContactToolsTest, HoverLabelsLightUpAndTheCardLabelsDoNot)
 }
 
 } // namespace
+
+namespace {
+
+// The 生日 box tells the lunar date of birth and when the next lunar birthday falls, following the
+// record and what is typed; a text that is no date has no tip.
+TEST_F(ContactToolsTest, TheBirthdayBoxTellsTheLunarBirthday)
+{
+    effects.fixedToday = QDate(2026, 12, 13);
+    start();
+    auto* birthday = find<QPlainTextEdit>("DBMemo_gr_shr");
+    // 1980-05-03 is 庚申年三月十九; 三月十九 next falls on 2027-04-25.
+    EXPECT_EQ(birthday->toolTip(), s(u"农历 庚申年三月十九，下一个农历生日 2027-04-25（星期日）"));
+    birthday->setFocus();
+    birthday->selectAll();
+    QTest::keyClicks(birthday, QStringLiteral("1990-05-17"));
+    EXPECT_EQ(birthday->toolTip(), s(u"农历 庚午年四月廿三，下一个农历生日 2027-05-28（星期五）"));
+    birthday->selectAll();
+    QTest::keyClicks(birthday, QStringLiteral("1981-02-29"));
+    EXPECT_TRUE(birthday->toolTip().isEmpty());
+    contacts().cancel();
+    contacts().next(); // 乙 has no birthday
+    EXPECT_TRUE(birthday->toolTip().isEmpty());
+    contacts().prior();
+    EXPECT_TRUE(birthday->toolTip().startsWith(s(u"农历 庚申年三月十九")));
+}
+
+} // namespace
