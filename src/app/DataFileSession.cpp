@@ -74,8 +74,31 @@ void DataFileSession::open()
 
 bool DataFileSession::mayOpenWithPassword(const store::DbError& refusal) const
 {
+    // A file that a copy of its own (same salt) shows to be under the program's key is damaged, not
+    // under a password.
     return refusal.cause() == store::DbError::Cause::NotADatabase && !passwordKeyed_
-        && store::mayBeDataFileUnderAnotherKey(path_);
+        && store::mayBeDataFileUnderAnotherKey(path_) && !aCopyWithTheFileSaltOpensWith(programKey());
+}
+
+bool DataFileSession::aCopyWithTheFileSaltOpensWith(const store::FileKey& key) const
+{
+    const auto saltOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.read(store::FileKey::kSaltSize) : QByteArray();
+    };
+    const QByteArray salt = saltOf(path_);
+    if (salt.size() != store::FileKey::kSaltSize)
+        return false;
+    for (const store::backups::Copy& copy : store::backups::copiesOf(path_)) {
+        if (saltOf(copy.path) != salt)
+            continue;
+        try {
+            store::Database probe(copy.path, key);
+            return true;
+        } catch (const store::DbError&) {
+        }
+    }
+    return false;
 }
 
 bool DataFileSession::tryPassword(const QString& password)
@@ -101,25 +124,12 @@ bool DataFileSession::damagedUnderPassword(const QString& password)
 {
     if (password.isEmpty())
         return false;
-    const auto saltOf = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.read(store::FileKey::kSaltSize) : QByteArray();
-    };
-    const QByteArray salt = saltOf(path_);
     const store::FileKey key = passwordKey(password);
-    for (const store::backups::Copy& copy : store::backups::copiesOf(path_)) {
-        if (salt.size() != store::FileKey::kSaltSize || saltOf(copy.path) != salt)
-            continue;
-        try {
-            store::Database probe(copy.path, key);
-        } catch (const store::DbError&) {
-            continue;
-        }
-        key_ = key;
-        passwordKeyed_ = true;
-        return true;
-    }
-    return false;
+    if (!aCopyWithTheFileSaltOpensWith(key))
+        return false;
+    key_ = key;
+    passwordKeyed_ = true;
+    return true;
 }
 
 void DataFileSession::changePassword(const QString& password)

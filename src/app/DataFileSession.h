@@ -98,6 +98,8 @@ private:
     void runInBackground(const std::function<void()>& work);
     void replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work);
     void reportFinding(const QString& damage, int openedAs);
+    // Whether a copy made under the file's key (it has the file's salt) opens with `key`.
+    bool aCopyWithTheFileSaltOpensWith(const store::FileKey& key) const;
 
     MainData data_;
     QString executablePath_;

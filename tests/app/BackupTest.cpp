@@ -136,6 +136,27 @@ TEST_F(BackupTest, ADamagedFileIsFoundAtStartAndTheNewestSoundCopyPutInItsPlace)
     EXPECT_TRUE(store::backups::problemOf(dataFile(), test::testKey()).isEmpty());
 }
 
+// A first page damaged so that the file reads as under another key: a copy with the file's salt
+// opens with the program's key, so no password is asked for; the copy is offered.
+TEST_F(BackupTest, AFirstPageDamagedUnderTheProgramKeyOffersTheCopyNotALogin)
+{
+    start();
+    closeProgram();
+    ASSERT_EQ(copies().size(), 1);
+    QByteArray bytes = test::readAll(dataFile());
+    for (int i = store::FileKey::kSaltSize; i < 4096; ++i)
+        bytes[i] = char(i * 7);
+    test::writeAll(dataFile(), bytes);
+
+    effects.confirmAnswers = {true};
+    ASSERT_TRUE(startUp()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(loginNamesShown.isEmpty());
+    ASSERT_EQ(effects.confirmations.size(), 1);
+    EXPECT_TRUE(effects.confirmations.front().contains(s(u"有 ")) && effects.confirmations.front().contains(s(u"恢复")))
+        << effects.confirmations.front().toStdString();
+    EXPECT_EQ(memoTitles(), (QStringList{s(u"乙"), s(u"甲")}));
+}
+
 // Damage that the books' reads do not meet is found by the whole-file check behind the window.
 TEST_F(BackupTest, DamageFoundBehindTheWindowOffersTheNewestSoundCopy)
 {
