@@ -8,7 +8,6 @@
 #include <jnh/BuildSettings.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <QEventLoop>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -82,15 +81,11 @@ bool DataFileSession::mayOpenWithPassword(const store::DbError& refusal) const
 
 bool DataFileSession::aCopyWithTheFileSaltOpensWith(const store::FileKey& key) const
 {
-    const auto saltOf = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.read(store::FileKey::kSaltSize) : QByteArray();
-    };
-    const QByteArray salt = saltOf(path_);
-    if (salt.size() != store::FileKey::kSaltSize)
+    const QByteArray salt = store::FileKey::saltOf(path_);
+    if (salt.isEmpty())
         return false;
     for (const store::backups::Copy& copy : store::backups::copiesOf(path_)) {
-        if (saltOf(copy.path) != salt)
+        if (store::FileKey::saltOf(copy.path) != salt)
             continue;
         try {
             store::Database probe(copy.path, key);

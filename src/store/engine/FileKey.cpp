@@ -92,13 +92,17 @@ QByteArray FileKey::derivedFor(const QByteArray& salt) const
     return state_->derived;
 }
 
+QByteArray FileKey::saltOf(const QString& path)
+{
+    QFile file(path);
+    const QByteArray salt = file.open(QIODevice::ReadOnly) ? file.read(kSaltSize) : QByteArray();
+    return salt.size() == kSaltSize ? salt : QByteArray();
+}
+
 QByteArray FileKey::engineKeyFor(const QString& path, bool* usesPassphrase) const
 {
-    QByteArray salt;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        salt = file.read(kSaltSize);
-    const bool passphrase = salt.size() < kSaltSize;
+    const QByteArray salt = saltOf(path);
+    const bool passphrase = salt.isEmpty();
     if (usesPassphrase)
         *usesPassphrase = passphrase;
     if (passphrase)

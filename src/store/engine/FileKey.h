@@ -32,6 +32,8 @@ public:
     QByteArray engineKeyWithSalt(const QByteArray& salt) const;
     // A fresh random salt.
     static QByteArray newSalt();
+    // The salt a file starts with; empty when it has none yet (missing, unreadable or too short).
+    static QByteArray saltOf(const QString& path);
 
     // Same passphrase and stretching.
     bool sameAs(const FileKey& other) const;

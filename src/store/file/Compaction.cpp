@@ -51,14 +51,6 @@ const RewriteTexts& rekeyTexts()
     return texts;
 }
 
-QByteArray saltOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("无法读取数据文件：%1").arg(file.errorString()));
-    return file.read(FileKey::kSaltSize);
-}
-
 void writeCopy(const QString& dataPath, const QString& copyPath, const FileKey& key, const FileKey& newKey,
                const RewriteTexts& texts)
 {
@@ -73,7 +65,8 @@ void writeCopy(const QString& dataPath, const QString& copyPath, const FileKey& 
     // The key is named: an attachment without one would take the main key, one with an empty key
     // would write the copy in the clear. It goes in the raw form with its salt, stretched here once:
     // the file's own salt when the key stays, a new one with a new key.
-    const QByteArray salt = newKey.sameAs(key) ? saltOf(dataPath) : FileKey::newSalt();
+    const QByteArray fileSalt = FileKey::saltOf(dataPath);
+    const QByteArray salt = newKey.sameAs(key) && !fileSalt.isEmpty() ? fileSalt : FileKey::newSalt();
     QByteArray engineKey = newKey.engineKeyWithSalt(salt);
     db.exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {copyPath, QString::fromLatin1(engineKey)});
     engineKey.fill('\0');
