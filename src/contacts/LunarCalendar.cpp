@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -115,24 +116,121 @@ std::optional<QDate> solarDateOf(const LunarDate& lunar)
     return solar;
 }
 
-std::optional<QDate> nextLunarBirthday(const LunarDate& birth, const QDate& from)
+// ICU's calendar, kept behind the header so that its users need no ICU headers.
+struct LunarMonths::Calendar {
+    std::unique_ptr<icu::Calendar> icu = chineseCalendar();
+};
+
+LunarMonths::LunarMonths() : calendar_(std::make_unique<Calendar>()) { }
+
+LunarMonths::~LunarMonths() = default;
+
+std::optional<LunarDate> LunarMonths::convert(qint64 julianDay)
+{
+    if (!calendar_->icu)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Calendar& calendar = *calendar_->icu;
+    calendar.setTime(noonOf(QDate::fromJulianDay(julianDay)), status);
+    LunarDate lunar;
+    lunar.year = calendar.get(UCAL_EXTENDED_YEAR, status);
+    lunar.month = calendar.get(UCAL_MONTH, status) + 1;
+    lunar.leapMonth = calendar.get(UCAL_IS_LEAP_MONTH, status) != 0;
+    lunar.day = calendar.get(UCAL_DATE, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return lunar;
+}
+
+const std::vector<LunarMonths::Month>* LunarMonths::monthsOverlapping(int solarYear)
+{
+    if (solarYear < 1 || solarYear > 9999)
+        return nullptr;
+    if (const auto found = years_.find(solarYear); found != years_.end())
+        return &found->second;
+    const qint64 firstOfYear = QDate(solarYear, 1, 1).toJulianDay();
+    const qint64 lastOfYear = QDate(solarYear, 12, 31).toJulianDay();
+    std::optional<LunarDate> lunar = convert(firstOfYear);
+    if (!lunar)
+        return nullptr;
+    std::vector<Month> months;
+    qint64 start = firstOfYear - (lunar->day - 1);
+    lunar->day = 1;
+    while (start <= lastOfYear) {
+        // A lunar month has 29 or 30 days: the day after the 29th is either a first or the 30th.
+        std::optional<LunarDate> next = convert(start + 29);
+        if (!next)
+            return nullptr;
+        int length = 29;
+        if (next->day != 1) {
+            length = 30;
+            next = convert(start + 30);
+            if (!next || next->day != 1)
+                return nullptr;
+        }
+        months.push_back({start, *lunar, length});
+        start += length;
+        lunar = next;
+    }
+    return &years_.emplace(solarYear, std::move(months)).first->second;
+}
+
+std::optional<LunarDate> LunarMonths::lunarDateOf(const QDate& solar)
+{
+    if (!solar.isValid())
+        return std::nullopt;
+    const std::vector<Month>* months = monthsOverlapping(solar.year());
+    if (!months)
+        return std::nullopt;
+    const qint64 day = solar.toJulianDay();
+    const auto after = std::upper_bound(months->begin(), months->end(), day,
+                                        [](qint64 d, const Month& m) { return d < m.firstDay; });
+    if (after == months->begin())
+        return std::nullopt;
+    const Month& month = *std::prev(after);
+    LunarDate lunar = month.first;
+    lunar.day = int(day - month.firstDay) + 1;
+    return lunar;
+}
+
+std::optional<LunarMonths::Month> LunarMonths::month(int lunarYear, int number, bool leap)
+{
+    // Extended year 1 began in 2637 BC (solar year -2636): a lunar year begins early in solar year
+    // y - 2637 and ends early in the next.
+    const int solarYear = lunarYear - 2637;
+    for (int year : {solarYear, solarYear + 1}) {
+        if (const std::vector<Month>* months = monthsOverlapping(year)) {
+            for (const Month& m : *months) {
+                if (m.first.year == lunarYear && m.first.month == number && m.first.leapMonth == leap)
+                    return m;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QDate> LunarMonths::nextBirthday(const LunarDate& birth, const QDate& from)
 {
     const std::optional<LunarDate> now = lunarDateOf(from);
-    if (!now)
+    if (!now || birth.day < 1 || birth.day > 30)
         return std::nullopt;
     for (int year = now->year - 1; year <= now->year + 1; ++year) {
-        std::optional<QDate> day;
-        for (int dayOfMonth = birth.day; !day && dayOfMonth >= std::min(birth.day, 29); --dayOfMonth) {
-            // The leap month where the year has it, else the normal month of that number.
-            if (birth.leapMonth)
-                day = solarDateOf({year, birth.month, true, dayOfMonth});
-            if (!day)
-                day = solarDateOf({year, birth.month, false, dayOfMonth});
-        }
-        if (day && *day >= from)
+        // The leap month where the year has it, else the normal month of that number.
+        std::optional<Month> m = birth.leapMonth ? month(year, birth.month, true) : std::nullopt;
+        if (!m)
+            m = month(year, birth.month, false);
+        if (!m)
+            continue;
+        const QDate day = QDate::fromJulianDay(m->firstDay + std::min(birth.day, m->length) - 1);
+        if (day >= from)
             return day;
     }
     return std::nullopt;
+}
+
+std::optional<QDate> nextLunarBirthday(const LunarDate& birth, const QDate& from)
+{
+    return LunarMonths().nextBirthday(birth, from);
 }
 
 } // namespace jnh::contacts

@@ -3,7 +3,10 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace jnh::contacts {
 
@@ -29,6 +32,35 @@ std::optional<LunarDate> lunarDateOf(const QDate& solar);
 // The solar day of a lunar date; nothing when that year has no such day (no such leap month, or a
 // 30th in a month of 29 days).
 std::optional<QDate> solarDateOf(const LunarDate& lunar);
+// The lunar months of ICU's Chinese calendar, each solar year's found once and kept, so that many days
+// cost a lookup each instead of the calendar's astronomy. Years 1 to 9999.
+class LunarMonths {
+public:
+    LunarMonths();
+    ~LunarMonths();
+    LunarMonths(const LunarMonths&) = delete;
+    LunarMonths& operator=(const LunarMonths&) = delete;
+
+    std::optional<LunarDate> lunarDateOf(const QDate& solar);
+    // As nextLunarBirthday below.
+    std::optional<QDate> nextBirthday(const LunarDate& birth, const QDate& from);
+
+private:
+    struct Month {
+        qint64 firstDay; // Julian day
+        LunarDate first;
+        int length;
+    };
+    // The months that overlap the solar year, in order; null outside the years served.
+    const std::vector<Month>* monthsOverlapping(int solarYear);
+    std::optional<Month> month(int lunarYear, int number, bool leap);
+    std::optional<LunarDate> convert(qint64 julianDay);
+
+    struct Calendar;
+    std::unique_ptr<Calendar> calendar_;
+    std::unordered_map<int, std::vector<Month>> years_;
+};
+
 // The first day on or after `from` that is the lunar birthday of someone born on `birth`: in a year
 // without the birth's leap month, the normal month of that number; a 30th falls on the 29th of a
 // month that has 29 days.

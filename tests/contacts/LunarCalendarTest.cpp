@@ -104,6 +104,33 @@ TEST(LunarCalendarTest, TheNextLunarBirthdayFollowsTheRules)
     EXPECT_LT(shortYears, 10);
 }
 
+// The kept months give every day the date ICU itself gives: each day of years with leap months and
+// of year ends, and every 11th day from 1900 to 2100.
+TEST(LunarCalendarTest, KeptMonthsAgreeWithTheCalendarDayByDay)
+{
+    contacts::LunarMonths months;
+    std::vector<QDate> days;
+    for (QDate d(2022, 12, 1); d <= QDate(2026, 2, 28); d = d.addDays(1))
+        days.push_back(d);
+    for (QDate d(1900, 1, 1); d <= QDate(2100, 12, 31); d = d.addDays(11))
+        days.push_back(d);
+    int differences = 0;
+    for (const QDate& d : days) {
+        const auto kept = months.lunarDateOf(d);
+        const auto direct = contacts::lunarDateOf(d);
+        ASSERT_TRUE(kept && direct) << d.toString(Qt::ISODate).toStdString();
+        if (kept->text() != direct->text() || kept->year != direct->year) {
+            ++differences;
+            ADD_FAILURE() << d.toString(Qt::ISODate).toStdString() << ": " << kept->text().toStdString()
+                          << " against " << direct->text().toStdString();
+        }
+        if (differences > 5)
+            return;
+    }
+    EXPECT_FALSE(months.lunarDateOf(QDate()));
+    EXPECT_FALSE(months.lunarDateOf(QDate(10000, 1, 1)));
+}
+
 TEST(LunarCalendarTest, DaysThatAreNotThereAreNothing)
 {
     EXPECT_FALSE(contacts::lunarDateOf(QDate()));
