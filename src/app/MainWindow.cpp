@@ -13,6 +13,7 @@
 #include "books/BookSpec.h"
 #include "contacts/ContactTools.h"
 #include "groups/GroupDialog.h"
+#include "tools/GridMenu.h"
 #include "tools/KnowledgeTools.h"
 #include "tools/SiteTools.h"
 #include "store/engine/DbError.h"
@@ -110,6 +111,24 @@ void MainWindow::buildPages()
     new contacts::ContactTools(*pages_[books::ContactBook], data_.book(books::ContactBook).records, effects_);
     new tools::KnowledgeTools(*books_[books::KnowledgeBook], effects_);
     new tools::SiteTools(*books_[books::SiteBook], effects_);
+
+    reminders_ = new Reminders(*this, data_, effects_, [this](int book, qint64 key) {
+        ui::guarded(effects_, this, [&] { showRecord(book, key); });
+    });
+    QMenu* contactMenu = tools::attachGridMenu(pages_[books::ContactBook]->grid, QStringLiteral("PopupMenu_txl"));
+    connect(tools::addMenuItem(contactMenu, QStringLiteral("menu_shrtx"), QStringLiteral("生日提醒…")),
+            &QAction::triggered, reminders_, &Reminders::open);
+}
+
+void MainWindow::showRecord(int book, qint64 key)
+{
+    Page->setCurrentIndex(book);
+    books::BookPage& page = *pages_[std::size_t(book)];
+    if (!books_[std::size_t(book)]->showRecord(key))
+        effects_.showInformation(this, QStringLiteral("这条记录已经不在了。"));
+    raise();
+    activateWindow();
+    page.grid->setFocus();
 }
 
 void MainWindow::buildHiddenCommands()

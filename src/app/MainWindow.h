@@ -2,6 +2,7 @@
 
 #include "app/DataFileSession.h"
 #include "app/IdleLock.h"
+#include "app/Reminders.h"
 #include "app/TextFont.h"
 #include "ui/Effects.h"
 
@@ -51,6 +52,10 @@ public:
     books::Book& book(int index) const { return *books_[std::size_t(index)]; }
     // Locks the window by itself when a password is set.
     IdleLock& idleLock() { return *idleLock_; }
+    Reminders& reminders() { return *reminders_; }
+    // Brings a book's record into view: its tab, the search cleared, 全部 where its group is not the
+    // chosen one, the record current and the grid focused.
+    void showRecord(int book, qint64 key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +102,7 @@ private:
     DataFileSession& session_;
     MainData& data_;
     IdleLock* idleLock_ = nullptr;
+    Reminders* reminders_ = nullptr;
 
     QTabWidget* Page = nullptr;
     QCheckBox* CheckBox_zdhh = nullptr;

@@ -124,6 +124,8 @@ void MainWindow::showEvent(QShowEvent* event)
         fileCheckStarted_ = true; // once, at the first showing
         session_.startFileCheck();
     }
+    // After the window has been painted: a reminder pops up beside it, not before it.
+    QTimer::singleShot(0, reminders_, &Reminders::mainWindowShown);
     setMinimumSize(kMinimumOuterSize - (frameGeometry().size() - size()));
     QTimer::singleShot(0, this, [this] { fitRestoredSizeToFrame(); });
 }

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace jnh::app {
@@ -48,6 +50,56 @@ int Preferences::idleLockMinutes()
 void Preferences::setIdleLockMinutes(int minutes)
 {
     settings()->setValue(QStringLiteral("lock/idleMinutes"), minutes);
+}
+
+int Preferences::reminderDays()
+{
+    bool ok = false;
+    const int days = settings()->value(QStringLiteral("reminders/days"), 7).toInt(&ok);
+    return ok && days >= 1 && days <= 366 ? days : 7;
+}
+
+void Preferences::setReminderDays(int days)
+{
+    settings()->setValue(QStringLiteral("reminders/days"), std::clamp(days, 1, 366));
+}
+
+namespace {
+
+const std::array<std::pair<reminders::CalendarMode, QLatin1String>, 3> kCalendarNames = {{
+    {reminders::CalendarMode::Both, QLatin1String("both")},
+    {reminders::CalendarMode::Solar, QLatin1String("solar")},
+    {reminders::CalendarMode::Lunar, QLatin1String("lunar")},
+}};
+
+} // namespace
+
+reminders::CalendarMode Preferences::reminderCalendar()
+{
+    const QString name = settings()->value(QStringLiteral("reminders/calendar")).toString();
+    for (const auto& [mode, modeName] : kCalendarNames) {
+        if (name == modeName)
+            return mode;
+    }
+    return reminders::CalendarMode::Both;
+}
+
+void Preferences::setReminderCalendar(reminders::CalendarMode mode)
+{
+    for (const auto& [known, name] : kCalendarNames) {
+        if (known == mode)
+            settings()->setValue(QStringLiteral("reminders/calendar"), QString(name));
+    }
+}
+
+QDate Preferences::remindersQuietOn()
+{
+    return QDate::fromString(settings()->value(QStringLiteral("reminders/quietOn")).toString(), Qt::ISODate);
+}
+
+void Preferences::setRemindersQuietOn(const QDate& day)
+{
+    settings()->setValue(QStringLiteral("reminders/quietOn"), day.toString(Qt::ISODate));
 }
 
 } // namespace jnh::app

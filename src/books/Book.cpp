@@ -136,6 +136,19 @@ void Book::titleClick(int gridColumn)
     refreshTitles();
 }
 
+bool Book::showRecord(qint64 key)
+{
+    page_.searchBox->clear();
+    groupChoice();
+    TableCursor& records = cursors_.records;
+    if (records.moveToKey(key))
+        return true;
+    const int all = page_.groupCombo->findText(store::kAllGroups);
+    if (all < 0 || !page_.groupCombo->choose(all))
+        return false;
+    return records.moveToKey(key);
+}
+
 void Book::reloadGroups()
 {
     cursors_.groups.reread();

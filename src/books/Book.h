@@ -31,6 +31,9 @@ public:
     void recordGroupChosen();         // the record's group combo
     void gridLeft();
     void titleClick(int gridColumn);
+    // Makes the record with this key current, the search cleared and the group 全部 chosen when the
+    // chosen group does not hold it; false when the book has no such record.
+    bool showRecord(qint64 key);
     // After the group dialog: the group lists read again, the chosen group (by key) still chosen.
     void reloadGroups();
 

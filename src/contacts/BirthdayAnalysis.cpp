@@ -3,9 +3,9 @@
 #include "contacts/LunarCalendar.h"
 
 #include <QLocale>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 
 namespace jnh::contacts {
@@ -49,24 +49,53 @@ constexpr std::array<Cycle, 3> kCycles = {{
 }};
 
 // A whole decimal number as the standard conversion reads it: blanks before the digits and one sign
-// allowed, nothing else, a trailing blank included. A refusal names the whole birthday text.
-int wholeNumber(const QByteArray& bytes, const QString& birthdayText)
+// allowed, nothing else, a trailing blank included. Any byte of a wider character is none of these,
+// so the bytes are read as they are.
+std::optional<int> wholeNumber(QByteArrayView bytes)
 {
-    const QString text = QStringDecoder("GB18030").decode(bytes);
     qsizetype i = 0;
-    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t'))
         ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        negative = text[i++] == QLatin1Char('-');
+    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-'))
+        negative = bytes[i++] == '-';
     int value = 0;
     const qsizetype firstDigit = i;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
-        value = value * 10 + (text[i].unicode() - u'0');
-    if (i == firstDigit || i != text.size())
-        throw BirthdayError(
-            QStringLiteral("生日“%1”不是“年-月-日”(如 1990-05-17)的形式").arg(birthdayText).toStdString());
+    for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+        value = value * 10 + (bytes[i] - '0');
+    if (i == firstDigit || i != bytes.size())
+        return std::nullopt;
     return negative ? -value : value;
+}
+
+// The text's first ten bytes in GB18030, the only ones read; ASCII text is its own bytes.
+QByteArray leadingBytes(QStringView text)
+{
+    text = text.left(10);
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? text.toLatin1() : QStringEncoder("GB18030").encode(text);
+}
+
+struct Fields {
+    int year;
+    int month;
+    int day;
+};
+
+// The numbers at the text's fixed places: bytes 1-4, 6-7 and 9-10.
+std::optional<Fields> fieldsOf(QStringView text)
+{
+    const QByteArray bytes = leadingBytes(text);
+    const auto at = [&bytes](qsizetype from, qsizetype length) {
+        return from < bytes.size() ? QByteArrayView(bytes).sliced(from, std::min(length, bytes.size() - from))
+                                   : QByteArrayView();
+    };
+    const auto year = wholeNumber(at(0, 4));
+    const auto month = wholeNumber(at(5, 2));
+    const auto day = wholeNumber(at(8, 2));
+    if (!year || !month || !day)
+        return std::nullopt;
+    return Fields{*year, *month, *day};
 }
 
 QString remainderText(int remainder)
@@ -85,16 +114,16 @@ QString phase(int remainder, const Cycle& cycle)
 // The date at the text's fixed places; BirthdayError naming what cannot be read.
 QDate readBirthday(const QString& birthdayText)
 {
-    const QByteArray bytes = QStringEncoder("GB18030").encode(birthdayText);
-    const int year = wholeNumber(bytes.mid(0, 4), birthdayText);
-    const int month = wholeNumber(bytes.mid(5, 2), birthdayText);
-    const int day = wholeNumber(bytes.mid(8, 2), birthdayText);
-    const QDate born(year, month, day);
+    const std::optional<Fields> fields = fieldsOf(birthdayText);
+    if (!fields)
+        throw BirthdayError(
+            QStringLiteral("生日“%1”不是“年-月-日”(如 1990-05-17)的形式").arg(birthdayText).toStdString());
+    const QDate born(fields->year, fields->month, fields->day);
     if (!born.isValid()) {
         throw BirthdayError(QStringLiteral("“%1-%2-%3”不是有效的日期")
-                                .arg(year, 4, 10, QLatin1Char('0'))
-                                .arg(month, 2, 10, QLatin1Char('0'))
-                                .arg(day, 2, 10, QLatin1Char('0'))
+                                .arg(fields->year, 4, 10, QLatin1Char('0'))
+                                .arg(fields->month, 2, 10, QLatin1Char('0'))
+                                .arg(fields->day, 2, 10, QLatin1Char('0'))
                                 .toStdString());
     }
     return born;
@@ -102,15 +131,15 @@ QDate readBirthday(const QString& birthdayText)
 
 } // namespace
 
-std::optional<QDate> birthdayDate(const QString& birthdayText)
+std::optional<QDate> birthdayDate(QStringView birthdayText)
 {
     if (birthdayText.isEmpty())
         return std::nullopt;
-    try {
-        return readBirthday(birthdayText);
-    } catch (const BirthdayError&) {
+    const std::optional<Fields> fields = fieldsOf(birthdayText);
+    if (!fields)
         return std::nullopt;
-    }
+    const QDate born(fields->year, fields->month, fields->day);
+    return born.isValid() ? std::optional(born) : std::nullopt;
 }
 
 QString lunarBirthdayTip(const QString& birthdayText, const QDate& today)

@@ -52,7 +52,7 @@ protected:
             return false;
         auto* editor = static_cast<QWidget*>(watched);
         const QPoint at = static_cast<QContextMenuEvent*>(event)->pos();
-        if (grid_->columnAt(editor->mapTo(viewport_, at).x()) != column_)
+        if (column_ != kEveryColumn && grid_->columnAt(editor->mapTo(viewport_, at).x()) != column_)
             return false;
         menu_->popup(editor->mapToGlobal(at));
         return true;
@@ -77,12 +77,12 @@ QMenu* attachColumnMenu(ui::DBGrid* grid, int column, const QString& menuName)
     grid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     // A scroll area reports the position in its viewport's coordinates.
     QObject::connect(grid, &QWidget::customContextMenuRequested, menu, [grid, column, menu](const QPoint& at) {
-        if (grid->columnAt(at.x()) == column)
+        if (column == kEveryColumn || grid->columnAt(at.x()) == column)
             menu->popup(grid->viewport()->mapToGlobal(at));
     });
     QObject::connect(grid->horizontalHeader(), &QWidget::customContextMenuRequested, menu,
                      [grid, column, menu](const QPoint& at) {
-                         if (grid->horizontalHeader()->logicalIndexAt(at) == column)
+                         if (column == kEveryColumn || grid->horizontalHeader()->logicalIndexAt(at) == column)
                              menu->popup(grid->horizontalHeader()->mapToGlobal(at));
                      });
     return menu;

@@ -100,16 +100,7 @@ DBLookupComboBox::DBLookupComboBox(TableCursor& dataCursor, const QString& colum
 {
     setEditable(false);
     setMaxVisibleItems(49);
-    connect(this, &QComboBox::activated, this, [this](int index) {
-        const bool done = guarded(effects_, this, [&] {
-            data_.edit();
-            data_.setValue(column_, list_.rowValue(index, keyColumn_));
-            list_.setCurrentRow(index);
-        });
-        refresh();
-        if (done)
-            Q_EMIT chosen();
-    });
+    connect(this, &QComboBox::activated, this, &DBLookupComboBox::choose);
     connect(&list_, &TableCursor::reset, this, &DBLookupComboBox::rebuild);
     connect(&list_, &TableCursor::rowChanged, this, &DBLookupComboBox::rebuild);
     connect(&list_, &TableCursor::rowRemoved, this, &DBLookupComboBox::rebuild);
@@ -120,6 +111,19 @@ DBLookupComboBox::DBLookupComboBox(TableCursor& dataCursor, const QString& colum
             refresh();
     });
     rebuild();
+}
+
+bool DBLookupComboBox::choose(int index)
+{
+    const bool done = guarded(effects_, this, [&] {
+        data_.edit();
+        data_.setValue(column_, list_.rowValue(index, keyColumn_));
+        list_.setCurrentRow(index);
+    });
+    refresh();
+    if (done)
+        Q_EMIT chosen();
+    return done;
 }
 
 void DBLookupComboBox::rebuild()

@@ -101,6 +101,9 @@ public:
                      const QString& keyColumn, const QString& shownColumn, Effects& effects, QWidget* parent = nullptr);
 
     void refresh();
+    // The entry at `index` chosen as a click on it chooses it (the stored key written, `chosen`
+    // sent); false when writing it failed, which the error box has said.
+    bool choose(int index);
     // Moves the list cursor onto the row of the stored key; false when no row has it.
     bool syncList();
     // The entry shown (and the row the list moves to) when no row has the stored key.

@@ -126,6 +126,10 @@ public:
 
     void setAfterPost(std::function<void()> hook) { afterPost_ = std::move(hook); }
 
+    // Every row read or saved, whatever the view (deleted ones marked), for readers that go through a
+    // whole book at once; valid until the cursor changes.
+    const RowStore& storedRows() const { return rows_; }
+
     // The keys of every record of the table (whatever the view) that passes all the filters.
     std::vector<qint64> keysMatching(const std::vector<Filter>& filters) const;
 

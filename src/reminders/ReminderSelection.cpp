@@ -1,0 +1,213 @@
+#include "reminders/ReminderSelection.h"
+
+#include "contacts/BirthdayAnalysis.h"
+#include "contacts/LunarCalendar.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+
+namespace jnh::reminders {
+
+namespace {
+
+// A number of one or two ASCII digits.
+std::optional<int> smallNumber(QStringView digits)
+{
+    if (digits.isEmpty() || digits.size() > 2)
+        return std::nullopt;
+    int value = 0;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// A date as the file stores it, yyyy-mm-dd; read by hand, since a book holds a hundred thousand.
+std::optional<QDate> storedDate(QStringView text)
+{
+    if (text.size() != 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return std::nullopt;
+    int parts[3] = {};
+    const std::array<std::pair<int, int>, 3> places = {{{0, 4}, {5, 2}, {8, 2}}};
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        for (int at = places[i].first; at < places[i].first + places[i].second; ++at) {
+            const QChar c = text[at];
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+            parts[i] = parts[i] * 10 + (c.unicode() - u'0');
+        }
+    }
+    const QDate date(parts[0], parts[1], parts[2]);
+    return date.isValid() ? std::optional(date) : std::nullopt;
+}
+
+// The birthday in `year`; 29 February on the 28th where the year has no 29th, so that the day is
+// never missed and stays in its month.
+QDate birthdayIn(int year, int month, int day)
+{
+    if (month == 2 && day == 29 && !QDate::isLeapYear(year))
+        return QDate(year, 2, 28);
+    return QDate(year, month, day);
+}
+
+QString whenWords(qint64 days)
+{
+    if (days == 0)
+        return QStringLiteral("今天");
+    if (days == 1)
+        return QStringLiteral("明天");
+    if (days == -1)
+        return QStringLiteral("昨天");
+    return days > 0 ? QStringLiteral("还有%1天").arg(days) : QStringLiteral("已过%1天").arg(-days);
+}
+
+// The first line of a text, trimmed; `none` when that is empty.
+QString shownText(QStringView text, const QString& none)
+{
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    const QString line = (end < 0 ? text : text.first(end)).trimmed().toString();
+    return line.isEmpty() ? none : line;
+}
+
+class Selection {
+public:
+    Selection(const QDate& today, int daysAhead) : today_(today), end_(today.addDays(daysAhead)) { }
+
+    void addContact(const ContactEntry& contact, CalendarMode mode)
+    {
+        const std::optional<BirthdayDay> born = birthdayDayOf(contact.birthday);
+        if (!born)
+            return;
+        if (mode != CalendarMode::Lunar)
+            addSolarBirthday(contact, *born);
+        if (mode != CalendarMode::Solar && born->year != 0)
+            addLunarBirthday(contact, QDate(born->year, born->month, born->day));
+    }
+
+    void addMemo(const MemoEntry& memo)
+    {
+        const std::optional<QDate> date = storedDate(memo.date);
+        if (!date || *date < today_.addDays(-kMemoDaysKept) || *date > end_)
+            return;
+        add(Reminder::Kind::Memo, memo.key, *date,
+            QStringLiteral("备忘 %1 %2（%3）")
+                .arg(date->toString(Qt::ISODate), shownText(memo.title, QStringLiteral("（无标题）")),
+                     whenWords(today_.daysTo(*date))));
+    }
+
+    std::vector<Reminder> sorted()
+    {
+        QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+        std::sort(found_.begin(), found_.end(), [&collator](const Reminder& a, const Reminder& b) {
+            if (a.date != b.date)
+                return a.date < b.date;
+            if (a.kind != b.kind)
+                return a.kind < b.kind;
+            return collator.compare(a.text, b.text) < 0;
+        });
+        return std::move(found_);
+    }
+
+private:
+    void addSolarBirthday(const ContactEntry& contact, const BirthdayDay& born)
+    {
+        QDate next = birthdayIn(today_.year(), born.month, born.day);
+        if (next < today_)
+            next = birthdayIn(today_.year() + 1, born.month, born.day);
+        if (next > end_)
+            return;
+        const int age = born.year != 0 ? next.year() - born.year : 0;
+        if (age < 0)
+            return; // not yet born
+        QString when = chinese_.dayName(next.dayOfWeek()) + QStringLiteral("，") + whenWords(today_.daysTo(next));
+        if (age > 0)
+            when += QStringLiteral("，满%1周岁").arg(age);
+        add(Reminder::Kind::Birthday, contact.key, next,
+            QStringLiteral("%1 生日 %2月%3日（%4）").arg(name(contact)).arg(born.month).arg(born.day).arg(when));
+    }
+
+    void addLunarBirthday(const ContactEntry& contact, const QDate& born)
+    {
+        const std::optional<contacts::LunarDate> lunar = months_.lunarDateOf(born);
+        if (!lunar || born > today_)
+            return;
+        const std::optional<QDate> next = nextLunarBirthday(*lunar);
+        if (!next || *next > end_)
+            return;
+        const std::optional<contacts::LunarDate> on = months_.lunarDateOf(*next);
+        if (!on)
+            return;
+        add(Reminder::Kind::LunarBirthday, contact.key, *next,
+            QStringLiteral("%1 农历生日 %2%3（公历 %4，%5）")
+                .arg(name(contact), on->monthName(), on->dayName(), next->toString(Qt::ISODate),
+                     whenWords(today_.daysTo(*next))));
+    }
+
+    // The next lunar birthday depends only on the lunar month, leap or not, and day of birth:
+    // found once for each of those.
+    std::optional<QDate> nextLunarBirthday(const contacts::LunarDate& born)
+    {
+        if (born.month < 1 || born.month > 12 || born.day < 1 || born.day > 30)
+            return std::nullopt;
+        const std::size_t slot = std::size_t(((born.month - 1) * 2 + (born.leapMonth ? 1 : 0)) * 31 + born.day);
+        std::optional<std::optional<QDate>>& known = nextLunar_[slot];
+        if (!known)
+            known = months_.nextBirthday(born, today_);
+        return *known;
+    }
+
+    static QString name(const ContactEntry& contact) { return shownText(contact.name, QStringLiteral("（无姓名）")); }
+
+    void add(Reminder::Kind kind, qint64 key, const QDate& date, QString text)
+    {
+        found_.push_back({kind, key, date, std::move(text)});
+    }
+
+    QDate today_;
+    QDate end_;
+    QLocale chinese_{QLocale::Chinese, QLocale::China};
+    contacts::LunarMonths months_;
+    std::array<std::optional<std::optional<QDate>>, 12 * 2 * 31> nextLunar_{};
+    std::vector<Reminder> found_;
+};
+
+} // namespace
+
+std::optional<BirthdayDay> birthdayDayOf(QStringView text)
+{
+    if (const std::optional<QDate> date = contacts::birthdayDate(text))
+        return BirthdayDay{date->year(), date->month(), date->day()};
+    // A day without a year: "--12-18" (vCard's form) or "12-18".
+    QStringView rest = text.trimmed();
+    if (rest.startsWith(QLatin1String("--")))
+        rest = rest.sliced(2);
+    const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return std::nullopt;
+    const std::optional<int> month = smallNumber(rest.first(dash));
+    const std::optional<int> day = smallNumber(rest.sliced(dash + 1));
+    // Any day a leap year has.
+    if (!month || !day || !QDate(2000, *month, *day).isValid())
+        return std::nullopt;
+    return BirthdayDay{0, *month, *day};
+}
+
+std::vector<Reminder> selectReminders(std::span<const ContactEntry> contacts, std::span<const MemoEntry> memos,
+                                      const QDate& today, int daysAhead, CalendarMode mode)
+{
+    if (!today.isValid())
+        return {};
+    Selection selection(today, std::max(daysAhead, 0));
+    for (const ContactEntry& contact : contacts)
+        selection.addContact(contact, mode);
+    for (const MemoEntry& memo : memos)
+        selection.addMemo(memo);
+    return selection.sorted();
+}
+
+} // namespace jnh::reminders
