@@ -121,7 +121,7 @@ struct LunarMonths::Calendar {
     std::unique_ptr<icu::Calendar> icu = chineseCalendar();
 };
 
-LunarMonths::LunarMonths() : calendar_(std::make_unique<Calendar>()) { }
+LunarMonths::LunarMonths() : calendar_(std::make_unique<Calendar>()) {}
 
 LunarMonths::~LunarMonths() = default;
 

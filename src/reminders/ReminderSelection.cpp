@@ -76,7 +76,7 @@ QString shownText(QStringView text, const QString& none)
 
 class Selection {
 public:
-    Selection(const QDate& today, int daysAhead) : today_(today), end_(today.addDays(daysAhead)) { }
+    Selection(const QDate& today, int daysAhead) : today_(today), end_(today.addDays(daysAhead)) {}
 
     void addContact(const ContactEntry& contact, CalendarMode mode)
     {

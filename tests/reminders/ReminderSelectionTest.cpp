@@ -84,20 +84,22 @@ TEST(ReminderSelectionTest, MemosOfTheLastWeekAndTheDaysAhead)
 {
     const QDate today(2026, 12, 13);
     const std::vector<Memo> memos = {
-        {s(u"2026-12-13"), s(u"交房租")}, {s(u"2026-12-14"), s(u"体检")},   {s(u"2026-12-20"), s(u"周会")},
-        {s(u"2026-12-21"), s(u"太远")},   {s(u"2026-12-12"), s(u"昨天的")}, {s(u"2026-12-06"), s(u"一周前")},
-        {s(u"2026-12-05"), s(u"太早")},   {s(u""), s(u"没有日期")},         {s(u"2026-12-15"), s(u"")},
-        {s(u"2026-12-16"), s(u"第一行\r\n第二行")},
+        {s(u"2026-12-13"), s(u"交房租")}, {s(u"2026-12-14"), s(u"体检")},
+        {s(u"2026-12-20"), s(u"周会")},   {s(u"2026-12-21"), s(u"太远")},
+        {s(u"2026-12-12"), s(u"昨天的")}, {s(u"2026-12-06"), s(u"一周前")},
+        {s(u"2026-12-05"), s(u"太早")},   {s(u""), s(u"没有日期")},
+        {s(u"2026-12-15"), s(u"")},       {s(u"2026-12-16"), s(u"第一行\r\n第二行")},
     };
-    EXPECT_EQ(linesFor({}, memos, today), (QStringList{
-                                              s(u"备忘 2026-12-06 一周前（已过7天）"),
-                                              s(u"备忘 2026-12-12 昨天的（昨天）"),
-                                              s(u"备忘 2026-12-13 交房租（今天）"),
-                                              s(u"备忘 2026-12-14 体检（明天）"),
-                                              s(u"备忘 2026-12-15 （无标题）（还有2天）"),
-                                              s(u"备忘 2026-12-16 第一行（还有3天）"),
-                                              s(u"备忘 2026-12-20 周会（还有7天）"),
-                                          }));
+    EXPECT_EQ(linesFor({}, memos, today),
+              (QStringList{
+                  s(u"备忘 2026-12-06 一周前（已过7天）"),
+                  s(u"备忘 2026-12-12 昨天的（昨天）"),
+                  s(u"备忘 2026-12-13 交房租（今天）"),
+                  s(u"备忘 2026-12-14 体检（明天）"),
+                  s(u"备忘 2026-12-15 （无标题）（还有2天）"),
+                  s(u"备忘 2026-12-16 第一行（还有3天）"),
+                  s(u"备忘 2026-12-20 周会（还有7天）"),
+              }));
     // The memos of the past week stay whatever the days ahead.
     EXPECT_EQ(linesFor({}, memos, today, 0),
               (QStringList{s(u"备忘 2026-12-06 一周前（已过7天）"), s(u"备忘 2026-12-12 昨天的（昨天）"),
@@ -114,7 +116,8 @@ TEST(ReminderSelectionTest, LunarBirthdaysByTheMode)
     ASSERT_TRUE(lunarBirthday);
     ASSERT_EQ(today.daysTo(*lunarBirthday), 10);
     const std::vector<Contact> people = {{s(u"李四"), born->toString(Qt::ISODate)}};
-    const QString lunarLine = s(u"李四 农历生日 冬月十五（公历 %1，还有10天）").arg(lunarBirthday->toString(Qt::ISODate));
+    const QString lunarLine =
+        s(u"李四 农历生日 冬月十五（公历 %1，还有10天）").arg(lunarBirthday->toString(Qt::ISODate));
 
     EXPECT_TRUE(linesFor(people, {}, today, 7, CalendarMode::Lunar).isEmpty()); // ten days: beyond seven
     EXPECT_EQ(linesFor(people, {}, today, 10, CalendarMode::Lunar), QStringList{lunarLine});

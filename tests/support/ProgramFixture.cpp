@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QTest>
 
@@ -17,6 +18,9 @@ namespace jnh::test {
 
 ProgramFixture::ProgramFixture()
 {
+    // Each test starts on a machine that remembers nothing.
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("jinnanghe"), QStringLiteral("jinnanghe"))
+        .clear();
     store::createDataFile(dataFile(), testKey(), app::firstStartContent());
     db = std::make_unique<store::Database>(dataFile(), testKey());
 }

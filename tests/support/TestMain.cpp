@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +13,11 @@ int main(int argc, char** argv)
     if (platform.isEmpty() || platform == "offscreen")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" JNH_OFFSCREEN_CONFIG);
     QApplication application(argc, argv);
-    // Preferences go to a test folder of their own, never into the user's configuration.
+    // Preferences go to a folder of this run's own, never into the user's configuration nor into
+    // that of a test run beside it.
     QStandardPaths::setTestModeEnabled(true);
+    const QTemporaryDir preferences;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, preferences.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
