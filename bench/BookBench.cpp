@@ -396,6 +396,37 @@ void sort_by_name(benchmark::State& state)
 }
 BENCHMARK(sort_by_name)->Unit(benchmark::kMillisecond);
 
+// The reminders' choice over the address book and the memo book, as at every start: birthdays by
+// both calendars and memos, seven days ahead.
+void reminders(benchmark::State& state)
+{
+    window();
+    std::size_t lines = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state)
+        lines = window().reminders().select(7, reminders::CalendarMode::Both).size();
+    state.counters["lines"] = double(lines);
+    report(state, timer, QStringLiteral("SELECT 姓名, 生日 FROM 通讯录; SELECT 日期, 标题 FROM 备忘录;"));
+}
+BENCHMARK(reminders)->Unit(benchmark::kMillisecond);
+
+// The birthday book over the whole year: every birthday by both calendars, listed in the window.
+void reminders_year(benchmark::State& state)
+{
+    window();
+    reminders::ReminderWindow& list = *window().reminders().window();
+    list.setChoices(365, reminders::CalendarMode::Both);
+    int lines = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state)
+        lines = list.refresh();
+    state.counters["lines"] = lines;
+    report(state, timer, QStringLiteral("SELECT 姓名, 生日 FROM 通讯录; SELECT 日期, 标题 FROM 备忘录;"));
+}
+BENCHMARK(reminders_year)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The median of three runs of the shell's own sqlcipher_export of a file into a new one.
 double shellExportMilliseconds(const QString& file)
 {

@@ -98,7 +98,7 @@ std::vector<Reminder> Reminders::select(int daysAhead, CalendarMode mode) const
                                                              QStringLiteral("姓名"), QStringLiteral("生日"));
     const auto memos = entriesOf<reminders::MemoEntry>(data_.book(books::MemoBook).records, QStringLiteral("日期"),
                                                        QStringLiteral("标题"));
-    return reminders::selectReminders(contacts, memos, effects_.today(), daysAhead, mode);
+    return reminders::selectReminders(contacts, memos, effects_.today(), daysAhead, mode, lunarMonths_);
 }
 
 } // namespace jnh::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/LunarCalendar.h"
 #include "reminders/ReminderWindow.h"
 #include "ui/Effects.h"
 
@@ -40,6 +41,7 @@ private:
     MainData& data_;
     ui::Effects& effects_;
     reminders::ReminderWindow* window_;
+    mutable contacts::LunarMonths lunarMonths_; // kept: finding a year's months takes ICU's astronomy
     QTimer dateTimer_;
     QDate remindedOn_;
     bool owed_ = true; // the first showing reminds

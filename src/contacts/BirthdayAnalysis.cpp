@@ -50,52 +50,47 @@ constexpr std::array<Cycle, 3> kCycles = {{
 
 // A whole decimal number as the standard conversion reads it: blanks before the digits and one sign
 // allowed, nothing else, a trailing blank included. Any byte of a wider character is none of these,
-// so the bytes are read as they are.
-std::optional<int> wholeNumber(QByteArrayView bytes)
+// so bytes and ASCII characters are read alike.
+template <class Unit> std::optional<int> wholeNumber(const Unit* units, qsizetype size)
 {
     qsizetype i = 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t'))
+    while (i < size && (units[i] == ' ' || units[i] == '\t'))
         ++i;
     bool negative = false;
-    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-'))
-        negative = bytes[i++] == '-';
+    if (i < size && (units[i] == '+' || units[i] == '-'))
+        negative = units[i++] == '-';
     int value = 0;
     const qsizetype firstDigit = i;
-    for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
-        value = value * 10 + (bytes[i] - '0');
-    if (i == firstDigit || i != bytes.size())
+    for (; i < size && units[i] >= '0' && units[i] <= '9'; ++i)
+        value = value * 10 + int(units[i] - '0');
+    if (i == firstDigit || i != size)
         return std::nullopt;
     return negative ? -value : value;
 }
 
-// The text's first ten bytes in GB18030, the only ones read; ASCII text is its own bytes.
-QByteArray leadingBytes(QStringView text)
+// The numbers at bytes 1-4, 6-7 and 9-10.
+template <class Unit> std::optional<BirthdayFields> fieldsIn(const Unit* units, qsizetype size)
 {
-    text = text.left(10);
-    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-    return ascii ? text.toLatin1() : QStringEncoder("GB18030").encode(text);
-}
-
-struct Fields {
-    int year;
-    int month;
-    int day;
-};
-
-// The numbers at the text's fixed places: bytes 1-4, 6-7 and 9-10.
-std::optional<Fields> fieldsOf(QStringView text)
-{
-    const QByteArray bytes = leadingBytes(text);
-    const auto at = [&bytes](qsizetype from, qsizetype length) {
-        return from < bytes.size() ? QByteArrayView(bytes).sliced(from, std::min(length, bytes.size() - from))
-                                   : QByteArrayView();
+    const auto at = [units, size](qsizetype from, qsizetype length) {
+        return from < size ? wholeNumber(units + from, std::min(length, size - from)) : std::nullopt;
     };
-    const auto year = wholeNumber(at(0, 4));
-    const auto month = wholeNumber(at(5, 2));
-    const auto day = wholeNumber(at(8, 2));
+    const auto year = at(0, 4);
+    const auto month = at(5, 2);
+    const auto day = at(8, 2);
     if (!year || !month || !day)
         return std::nullopt;
-    return Fields{*year, *month, *day};
+    return BirthdayFields{*year, *month, *day};
+}
+
+// The numbers at the text's fixed places in its GB18030 form. Only the first ten bytes are read, and
+// ASCII text is its own bytes: a whole book is read without a copy.
+std::optional<BirthdayFields> fieldsOf(QStringView text)
+{
+    text = text.left(10);
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return fieldsIn(text.utf16(), text.size());
+    const QByteArray bytes = QStringEncoder("GB18030").encode(text);
+    return fieldsIn(bytes.constData(), bytes.size());
 }
 
 QString remainderText(int remainder)
@@ -114,7 +109,7 @@ QString phase(int remainder, const Cycle& cycle)
 // The date at the text's fixed places; BirthdayError naming what cannot be read.
 QDate readBirthday(const QString& birthdayText)
 {
-    const std::optional<Fields> fields = fieldsOf(birthdayText);
+    const std::optional<BirthdayFields> fields = fieldsOf(birthdayText);
     if (!fields)
         throw BirthdayError(
             QStringLiteral("生日“%1”不是“年-月-日”(如 1990-05-17)的形式").arg(birthdayText).toStdString());
@@ -131,15 +126,22 @@ QDate readBirthday(const QString& birthdayText)
 
 } // namespace
 
-std::optional<QDate> birthdayDate(QStringView birthdayText)
+std::optional<BirthdayFields> birthdayFields(QStringView birthdayText)
 {
     if (birthdayText.isEmpty())
         return std::nullopt;
-    const std::optional<Fields> fields = fieldsOf(birthdayText);
+    const std::optional<BirthdayFields> fields = fieldsOf(birthdayText);
+    if (!fields || !QDate::isValid(fields->year, fields->month, fields->day))
+        return std::nullopt;
+    return fields;
+}
+
+std::optional<QDate> birthdayDate(QStringView birthdayText)
+{
+    const std::optional<BirthdayFields> fields = birthdayFields(birthdayText);
     if (!fields)
         return std::nullopt;
-    const QDate born(fields->year, fields->month, fields->day);
-    return born.isValid() ? std::optional(born) : std::nullopt;
+    return QDate(fields->year, fields->month, fields->day);
 }
 
 QString lunarBirthdayTip(const QString& birthdayText, const QDate& today)

@@ -17,6 +17,13 @@ public:
 
 // The birthday the text gives, read as the analysis reads it; nothing when it gives none.
 std::optional<QDate> birthdayDate(QStringView birthdayText);
+// The same as numbers, for readers of a whole book (no calendar arithmetic).
+struct BirthdayFields {
+    int year;
+    int month;
+    int day;
+};
+std::optional<BirthdayFields> birthdayFields(QStringView birthdayText);
 // The lunar date of birth and the next lunar birthday, as the 生日 box's tooltip shows them
 // ("农历 庚午年四月廿三，下一个农历生日 2027-05-28（星期五）"); empty when the text is no date.
 QString lunarBirthdayTip(const QString& birthdayText, const QDate& today);

@@ -179,10 +179,14 @@ std::optional<LunarDate> LunarMonths::lunarDateOf(const QDate& solar)
 {
     if (!solar.isValid())
         return std::nullopt;
-    const std::vector<Month>* months = monthsOverlapping(solar.year());
+    return lunarDateOf(solar.year(), solar.toJulianDay());
+}
+
+std::optional<LunarDate> LunarMonths::lunarDateOf(int solarYear, qint64 day)
+{
+    const std::vector<Month>* months = monthsOverlapping(solarYear);
     if (!months)
         return std::nullopt;
-    const qint64 day = solar.toJulianDay();
     const auto after = std::upper_bound(months->begin(), months->end(), day,
                                         [](qint64 d, const Month& m) { return d < m.firstDay; });
     if (after == months->begin())

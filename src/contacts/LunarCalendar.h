@@ -42,6 +42,8 @@ public:
     LunarMonths& operator=(const LunarMonths&) = delete;
 
     std::optional<LunarDate> lunarDateOf(const QDate& solar);
+    // The same for the day of that Julian number in that solar year, for callers that know both.
+    std::optional<LunarDate> lunarDateOf(int solarYear, qint64 julianDay);
     // As nextLunarBirthday below.
     std::optional<QDate> nextBirthday(const LunarDate& birth, const QDate& from);
 

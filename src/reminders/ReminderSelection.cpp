@@ -3,7 +3,6 @@
 #include "contacts/BirthdayAnalysis.h"
 #include "contacts/LunarCalendar.h"
 
-#include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
@@ -74,9 +73,20 @@ QString shownText(QStringView text, const QString& none)
     return line.isEmpty() ? none : line;
 }
 
+// Whether one text of ten characters sorts before another, inlined: it runs for every memo.
+bool before(QStringView a, QStringView b)
+{
+    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+}
+
 class Selection {
 public:
-    Selection(const QDate& today, int daysAhead) : today_(today), end_(today.addDays(daysAhead)) {}
+    Selection(const QDate& today, int daysAhead, contacts::LunarMonths& months)
+        : today_(today), todayYear_(today.year()), end_(today.addDays(daysAhead)),
+          firstMemoDay_(today.addDays(-kMemoDaysKept).toString(Qt::ISODate)), lastMemoDay_(end_.toString(Qt::ISODate)),
+          months_(months)
+    {
+    }
 
     void addContact(const ContactEntry& contact, CalendarMode mode)
     {
@@ -86,13 +96,17 @@ public:
         if (mode != CalendarMode::Lunar)
             addSolarBirthday(contact, *born);
         if (mode != CalendarMode::Solar && born->year != 0)
-            addLunarBirthday(contact, QDate(born->year, born->month, born->day));
+            addLunarBirthday(contact, *born);
     }
 
     void addMemo(const MemoEntry& memo)
     {
+        // Stored dates compare as texts in the order of their days: most memos are passed over
+        // without being read.
+        if (memo.date.size() != 10 || before(memo.date, firstMemoDay_) || before(lastMemoDay_, memo.date))
+            return;
         const std::optional<QDate> date = storedDate(memo.date);
-        if (!date || *date < today_.addDays(-kMemoDaysKept) || *date > end_)
+        if (!date)
             return;
         add(Reminder::Kind::Memo, memo.key, *date,
             QStringLiteral("备忘 %1 %2（%3）")
@@ -102,13 +116,14 @@ public:
 
     std::vector<Reminder> sorted()
     {
-        QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
-        std::sort(found_.begin(), found_.end(), [&collator](const Reminder& a, const Reminder& b) {
+        // Within a day, by the characters' codes: a whole year of a large book is sorted in
+        // milliseconds, where a collator would take seconds.
+        std::sort(found_.begin(), found_.end(), [](const Reminder& a, const Reminder& b) {
             if (a.date != b.date)
                 return a.date < b.date;
             if (a.kind != b.kind)
                 return a.kind < b.kind;
-            return collator.compare(a.text, b.text) < 0;
+            return a.text < b.text;
         });
         return std::move(found_);
     }
@@ -116,9 +131,7 @@ public:
 private:
     void addSolarBirthday(const ContactEntry& contact, const BirthdayDay& born)
     {
-        QDate next = birthdayIn(today_.year(), born.month, born.day);
-        if (next < today_)
-            next = birthdayIn(today_.year() + 1, born.month, born.day);
+        const QDate next = nextSolarBirthday(born.month, born.day);
         if (next > end_)
             return;
         const int age = born.year != 0 ? next.year() - born.year : 0;
@@ -131,10 +144,13 @@ private:
             QStringLiteral("%1 生日 %2月%3日（%4）").arg(name(contact)).arg(born.month).arg(born.day).arg(when));
     }
 
-    void addLunarBirthday(const ContactEntry& contact, const QDate& born)
+    void addLunarBirthday(const ContactEntry& contact, const BirthdayDay& bornOn)
     {
-        const std::optional<contacts::LunarDate> lunar = months_.lunarDateOf(born);
-        if (!lunar || born > today_)
+        const QDate born(bornOn.year, bornOn.month, bornOn.day);
+        if (born > today_)
+            return;
+        const std::optional<contacts::LunarDate> lunar = months_.lunarDateOf(bornOn.year, born.toJulianDay());
+        if (!lunar)
             return;
         const std::optional<QDate> next = nextLunarBirthday(*lunar);
         if (!next || *next > end_)
@@ -146,6 +162,18 @@ private:
             QStringLiteral("%1 农历生日 %2%3（公历 %4，%5）")
                 .arg(name(contact), on->monthName(), on->dayName(), next->toString(Qt::ISODate),
                      whenWords(today_.daysTo(*next))));
+    }
+
+    // The next birthday depends only on the month and day: found once for each.
+    QDate nextSolarBirthday(int month, int day)
+    {
+        QDate& known = nextSolar_[std::size_t(month * 32 + day)];
+        if (known.isNull()) {
+            known = birthdayIn(todayYear_, month, day);
+            if (known < today_)
+                known = birthdayIn(todayYear_ + 1, month, day);
+        }
+        return known;
     }
 
     // The next lunar birthday depends only on the lunar month, leap or not, and day of birth:
@@ -169,9 +197,13 @@ private:
     }
 
     QDate today_;
+    int todayYear_;
     QDate end_;
+    QString firstMemoDay_;
+    QString lastMemoDay_;
     QLocale chinese_{QLocale::Chinese, QLocale::China};
-    contacts::LunarMonths months_;
+    contacts::LunarMonths& months_;
+    std::array<QDate, 13 * 32> nextSolar_{};
     std::array<std::optional<std::optional<QDate>>, 12 * 2 * 31> nextLunar_{};
     std::vector<Reminder> found_;
 };
@@ -180,8 +212,8 @@ private:
 
 std::optional<BirthdayDay> birthdayDayOf(QStringView text)
 {
-    if (const std::optional<QDate> date = contacts::birthdayDate(text))
-        return BirthdayDay{date->year(), date->month(), date->day()};
+    if (const std::optional<contacts::BirthdayFields> date = contacts::birthdayFields(text))
+        return BirthdayDay{date->year, date->month, date->day};
     // A day without a year: "--12-18" (vCard's form) or "12-18".
     QStringView rest = text.trimmed();
     if (rest.startsWith(QLatin1String("--")))
@@ -200,13 +232,29 @@ std::optional<BirthdayDay> birthdayDayOf(QStringView text)
 std::vector<Reminder> selectReminders(std::span<const ContactEntry> contacts, std::span<const MemoEntry> memos,
                                       const QDate& today, int daysAhead, CalendarMode mode)
 {
+    contacts::LunarMonths months;
+    return selectReminders(contacts, memos, today, daysAhead, mode, months);
+}
+
+std::vector<Reminder> selectReminders(std::span<const ContactEntry> contacts, std::span<const MemoEntry> memos,
+                                      const QDate& today, int daysAhead, CalendarMode mode,
+                                      contacts::LunarMonths& months)
+{
     if (!today.isValid())
         return {};
-    Selection selection(today, std::max(daysAhead, 0));
-    for (const ContactEntry& contact : contacts)
-        selection.addContact(contact, mode);
-    for (const MemoEntry& memo : memos)
-        selection.addMemo(memo);
+    Selection selection(today, std::max(daysAhead, 0), months);
+    // A book's texts lie far apart in memory: each is asked for a few records before it is read.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        if (i + ahead < contacts.size())
+            __builtin_prefetch(contacts[i + ahead].birthday.data());
+        selection.addContact(contacts[i], mode);
+    }
+    for (std::size_t i = 0; i < memos.size(); ++i) {
+        if (i + ahead < memos.size())
+            __builtin_prefetch(memos[i + ahead].date.data());
+        selection.addMemo(memos[i]);
+    }
     return selection.sorted();
 }
 

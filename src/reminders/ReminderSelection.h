@@ -8,6 +8,10 @@
 #include <span>
 #include <vector>
 
+namespace jnh::contacts {
+class LunarMonths;
+}
+
 namespace jnh::reminders {
 
 // Which birthdays count: by the solar date, by the lunar date, or both.
@@ -52,5 +56,9 @@ inline constexpr int kMemoDaysKept = 7;
 // 28 February in years without one. Texts that are no date are left out.
 std::vector<Reminder> selectReminders(std::span<const ContactEntry> contacts, std::span<const MemoEntry> memos,
                                       const QDate& today, int daysAhead, CalendarMode mode);
+// The same with lunar months kept from one choice to the next.
+std::vector<Reminder> selectReminders(std::span<const ContactEntry> contacts, std::span<const MemoEntry> memos,
+                                      const QDate& today, int daysAhead, CalendarMode mode,
+                                      contacts::LunarMonths& months);
 
 } // namespace jnh::reminders

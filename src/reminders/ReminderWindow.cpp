@@ -3,7 +3,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,8 +12,43 @@ namespace jnh::reminders {
 
 namespace {
 
-constexpr int kKindRole = Qt::UserRole;
-constexpr int kKeyRole = Qt::UserRole + 1;
+// The lines as a list view shows them: a whole year of a large book is a model's rows, not items.
+class ReminderLines : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setReminders(std::vector<Reminder> reminders)
+    {
+        beginResetModel();
+        reminders_ = std::move(reminders);
+        endResetModel();
+    }
+    const Reminder* at(const QModelIndex& index) const
+    {
+        return index.isValid() && index.row() < int(reminders_.size()) ? &reminders_[std::size_t(index.row())]
+                                                                       : nullptr;
+    }
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        // An empty range says so on a line of its own, which leads nowhere.
+        return parent.isValid() ? 0 : std::max(1, int(reminders_.size()));
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const Reminder* reminder = at(index);
+        return reminder ? reminder->text : QStringLiteral("这段时间里没有要提醒的事");
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return at(index) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    std::vector<Reminder> reminders_;
+};
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
 {
@@ -36,8 +72,11 @@ ReminderWindow::ReminderWindow(QWidget& mainWindow, Select select) : QDialog(&ma
     setAttribute(Qt::WA_ShowWithoutActivating);
     setModal(false);
 
-    ListBox_tx = new QListWidget(this);
+    ListBox_tx = new QListView(this);
     ListBox_tx->setObjectName(QStringLiteral("ListBox_tx"));
+    ListBox_tx->setModel(lines_ = new ReminderLines(this));
+    ListBox_tx->setUniformItemSizes(true); // a whole year of a large book lays out at once
+    ListBox_tx->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox_tx->setToolTip(QStringLiteral("双击或按回车，到这条记录"));
     ComboBox_txfw = new QComboBox(this);
     ComboBox_txfw->setObjectName(QStringLiteral("ComboBox_txfw"));
@@ -70,9 +109,9 @@ ReminderWindow::ReminderWindow(QWidget& mainWindow, Select select) : QDialog(&ma
     layout->addLayout(buttons);
     resize(520, 300);
 
-    connect(ListBox_tx, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        if (item->data(kKindRole).isValid())
-            Q_EMIT reminderChosen(Reminder::Kind(item->data(kKindRole).toInt()), item->data(kKeyRole).toLongLong());
+    connect(ListBox_tx, &QListView::activated, this, [this](const QModelIndex& index) {
+        if (const Reminder* reminder = static_cast<ReminderLines*>(lines_)->at(index))
+            Q_EMIT reminderChosen(reminder->kind, reminder->key);
     });
     for (QComboBox* combo : {ComboBox_txfw, ComboBox_txfs})
         connect(combo, &QComboBox::activated, this, [this] { refresh(); });
@@ -107,20 +146,13 @@ CalendarMode ReminderWindow::mode() const
 
 int ReminderWindow::refresh()
 {
-    const std::vector<Reminder> reminders = select_(daysAhead(), mode());
-    ListBox_tx->clear();
-    for (const Reminder& reminder : reminders) {
-        auto* item = new QListWidgetItem(reminder.text, ListBox_tx);
-        item->setData(kKindRole, int(reminder.kind));
-        item->setData(kKeyRole, reminder.key);
-    }
-    if (reminders.empty()) {
-        auto* none = new QListWidgetItem(QStringLiteral("这段时间里没有要提醒的事"), ListBox_tx);
-        none->setFlags(Qt::NoItemFlags);
-    } else {
-        ListBox_tx->setCurrentRow(0);
-    }
-    return int(reminders.size());
+    std::vector<Reminder> reminders = select_(daysAhead(), mode());
+    const int count = int(reminders.size());
+    auto* lines = static_cast<ReminderLines*>(lines_);
+    lines->setReminders(std::move(reminders));
+    if (count > 0)
+        ListBox_tx->setCurrentIndex(lines->index(0));
+    return count;
 }
 
 void ReminderWindow::showBy(const QWidget& mainWindow, bool takeFocus)

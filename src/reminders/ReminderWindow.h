@@ -7,7 +7,8 @@
 #include <functional>
 
 class QComboBox;
-class QListWidget;
+class QAbstractListModel;
+class QListView;
 class QPushButton;
 
 namespace jnh::reminders {
@@ -41,7 +42,8 @@ Q_SIGNALS:
 
 private:
     Select select_;
-    QListWidget* ListBox_tx;
+    QListView* ListBox_tx;
+    QAbstractListModel* lines_;
     QComboBox* ComboBox_txfw;
     QComboBox* ComboBox_txfs;
     QPushButton* Button_txmr;

@@ -8,7 +8,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -52,12 +52,14 @@ protected:
         return control;
     }
     QDialog* reminderWindow() const { return find<QDialog>(QStringLiteral("Form_tx")); }
-    QListWidget* list() const { return find<QListWidget>(QStringLiteral("ListBox_tx")); }
+    QListView* list() const { return find<QListView>(QStringLiteral("ListBox_tx")); }
+    int lineCount() const { return list()->model()->rowCount(); }
+    QModelIndex line(int row) const { return list()->model()->index(row, 0); }
     QStringList lines() const
     {
         QStringList texts;
-        for (int i = 0; i < list()->count(); ++i)
-            texts << list()->item(i)->text();
+        for (int i = 0; i < lineCount(); ++i)
+            texts << line(i).data().toString();
         return texts;
     }
     void startAndSettle()
@@ -68,9 +70,8 @@ protected:
     }
     void chooseLine(int row)
     {
-        QListWidgetItem* item = list()->item(row);
-        ASSERT_TRUE(item);
-        const QPoint at = list()->visualItemRect(item).center();
+        ASSERT_LT(row, lineCount());
+        const QPoint at = list()->visualRect(line(row)).center();
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
     }
@@ -112,6 +113,15 @@ TEST_F(ReminderWindowTest, NothingToRemindOfShowsNothing)
     effects.fixedToday = effects.fixedToday.addDays(1);
     window->reminders().followDate();
     EXPECT_FALSE(reminderWindow()->isVisible());
+    // Asked for, it says there is nothing, on a line that leads nowhere.
+    window->reminders().open();
+    ASSERT_TRUE(reminderWindow()->isVisible());
+    EXPECT_EQ(lines(), QStringList{s(u"这段时间里没有要提醒的事")});
+    const int tab = find<QTabWidget>(QStringLiteral("Page"))->currentIndex();
+    chooseLine(0);
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_EQ(find<QTabWidget>(QStringLiteral("Page"))->currentIndex(), tab);
+    EXPECT_TRUE(effects.informations.isEmpty() && effects.errors.isEmpty());
 }
 
 // A line chosen brings its record up in its book: the tab, 全部 where the chosen group does not hold
@@ -138,7 +148,7 @@ TEST_F(ReminderWindowTest, AChosenLineShowsItsRecord)
     EXPECT_EQ(window->focusWidget(), find<QWidget>(QStringLiteral("DBGrid_txl_bg")));
 
     // Enter on the memo, whose group is the chosen one: the group stays.
-    list()->setCurrentRow(0);
+    list()->setCurrentIndex(line(0));
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_Return);
     EXPECT_EQ(pages->currentIndex(), 0);
@@ -194,14 +204,14 @@ TEST_F(ReminderWindowTest, TheBirthdayBookFromTheMenu)
     const int year = range->findText(s(u"一年内"));
     range->setCurrentIndex(year);
     Q_EMIT range->activated(year);
-    ASSERT_EQ(list()->count(), 6); // both memos, and both birthdays by both calendars
+    ASSERT_EQ(lineCount(), 6); // both memos, and both birthdays by both calendars
     EXPECT_TRUE(lines().contains(s(u"远亲 生日 6月1日（星期二，还有171天，满37周岁）")))
         << lines().join(u'\n').toStdString();
     auto* calendar = find<QComboBox>(QStringLiteral("ComboBox_txfs"));
     const int lunar = calendar->findText(s(u"只按农历生日"));
     calendar->setCurrentIndex(lunar);
     Q_EMIT calendar->activated(lunar);
-    ASSERT_EQ(list()->count(), 4);
+    ASSERT_EQ(lineCount(), 4);
     for (const QString& line : lines())
         EXPECT_FALSE(line.contains(s(u" 生日 "))) << line.toStdString();
 
