@@ -2,9 +2,10 @@
 # Installs the Debian packages that building, running and testing need; does nothing when all are there.
 set -euo pipefail
 
+# Debian's qt6-charts-dev needs Qt's OpenGL module without depending on it: libqt6opengl6-dev.
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libsqlcipher-dev sqlcipher libssl-dev libicu-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libsqlcipher-dev sqlcipher libssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei xvfb xauth dbus-daemon
   librsvg2-bin desktop-file-utils appstream

@@ -106,7 +106,8 @@ QString phase(int remainder, const Cycle& cycle)
     return QString::fromUtf16(word) + QStringLiteral(" 半周期:") + QString::fromUtf16(cycle.half);
 }
 
-// The date at the text's fixed places; BirthdayError naming what cannot be read.
+} // namespace
+
 QDate readBirthday(const QString& birthdayText)
 {
     const std::optional<BirthdayFields> fields = fieldsOf(birthdayText);
@@ -123,8 +124,6 @@ QDate readBirthday(const QString& birthdayText)
     }
     return born;
 }
-
-} // namespace
 
 std::optional<BirthdayFields> birthdayFields(QStringView birthdayText)
 {

@@ -15,6 +15,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The birthday the text gives, read as the analysis reads it; BirthdayError, with the analysis's
+// message, when it gives none.
+QDate readBirthday(const QString& birthdayText);
 // The birthday the text gives, read as the analysis reads it; nothing when it gives none.
 std::optional<QDate> birthdayDate(QStringView birthdayText);
 // The same as numbers, for readers of a whole book (no calendar arithmetic).

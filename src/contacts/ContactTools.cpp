@@ -1,5 +1,6 @@
 #include "contacts/ContactTools.h"
 
+#include "contacts/BiorhythmChart.h"
 #include "contacts/BirthdayAnalysis.h"
 #include "contacts/CardTexts.h"
 #include "contacts/Links.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPlainTextEdit>
 
 namespace jnh::contacts {
@@ -41,6 +43,21 @@ ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, u
     onClick("Label_gr_xm", QStringLiteral("生成常用信息"), true, green,
             [this] { showAnalysis(commonInformationText([this](const QString& c) { return value(c); })); });
     onClick("Label_gr_shr", QStringLiteral("查看三节律"), true, green, [this] { analyseBirthday(); });
+    // The cycles as curves: a right-click on the label, or the analysis memo's menu.
+    QLabel* birthdayLabel = page_.label(QStringLiteral("Label_gr_shr"));
+    birthdayLabel->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui::connectGuarded(birthdayLabel, &QWidget::customContextMenuRequested, this, effects_, &page_,
+                       [this] { showBiorhythmChart(); });
+    Memo_gr_shr->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo_gr_shr, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = Memo_gr_shr->createStandardContextMenu(at);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        QAction* chart = menu->addAction(QStringLiteral("三节律曲线…"));
+        chart->setObjectName(QStringLiteral("menu_sjlqx"));
+        ui::connectGuarded(chart, &QAction::triggered, this, effects_, &page_, [this] { showBiorhythmChart(); });
+        menu->popup(Memo_gr_shr->viewport()->mapToGlobal(at));
+    });
     onClick("Label_gs_mch", QStringLiteral("复制公司信息"), false, std::nullopt, [this] {
         copyCard(companyCard([this](const QString& c) { return value(c); }), QStringLiteral("Label_gs_mch"));
     });
@@ -112,6 +129,19 @@ void ContactTools::analyseBirthday()
     if (const std::optional<QString> text = birthdayAnalysis(birthday->toPlainText(), value(QStringLiteral("姓名")),
                                                              effects_.today()))
         showAnalysis(*text);
+}
+
+void ContactTools::showBiorhythmChart()
+{
+    // The box's text, as the analysis reads it, with the analysis's message for one that is no date.
+    const QString text = page_.textField(QStringLiteral("DBMemo_gr_shr"))->toPlainText();
+    if (text.isEmpty()) {
+        effects_.showInformation(&page_, QStringLiteral("请先填写生日（如 1990-05-17）。"));
+        return;
+    }
+    const QDate born = readBirthday(text);
+    auto* chart = new BiorhythmChart(*page_.window(), value(QStringLiteral("姓名")), born, effects_.today());
+    chart->show();
 }
 
 bool ContactTools::eventFilter(QObject* watched, QEvent* event)

@@ -32,6 +32,7 @@ private:
     // The card into the analysis memo and onto the clipboard, said beside the label clicked.
     void copyCard(const QString& card, const QString& clickedLabel);
     void analyseBirthday();
+    void showBiorhythmChart();
 
     books::BookPage& page_;
     store::TableCursor& records_;

@@ -4,6 +4,13 @@
 #include "ui/LinkLabel.h"
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QContextMenuEvent>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScatterSeries>
 #include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace jnh;
 using jnh::test::s;
@@ -230,6 +239,130 @@ TEST_F(ContactToolsTest, TheBirthdayBoxTellsTheLunarBirthday)
     EXPECT_TRUE(birthday->toolTip().isEmpty());
     contacts().prior();
     EXPECT_TRUE(birthday->toolTip().startsWith(s(u"农历 庚申年三月十九")));
+}
+
+// "三节律": the three cycles as curves around today, from a right-click on the 生日 label or the
+// analysis memo's menu.
+class BiorhythmChartTest : public ContactToolsTest {
+protected:
+    static QWidget* openChart()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("Form_sjl") && w->isVisible())
+                return w;
+        }
+        return nullptr;
+    }
+    void rightClick(QWidget* widget)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(widget, &event);
+    }
+    // The remainder the analysis text gives for a cycle ("体力余数:05").
+    int analysedRemainder(const QString& label)
+    {
+        const QString text = memo()->toPlainText();
+        const qsizetype at = text.indexOf(label + QStringLiteral("余数:"));
+        EXPECT_GE(at, 0) << label.toStdString();
+        return text.mid(at + label.size() + 3, 2).toInt();
+    }
+};
+
+TEST_F(BiorhythmChartTest, TheCurvesAgreeWithTheAnalysis)
+{
+    start();
+    click("Label_gr_shr"); // the analysis text of 1980-05-03 on 2026-12-12
+    rightClick(find<QLabel>("Label_gr_shr"));
+    QWidget* chartWindow = openChart();
+    ASSERT_TRUE(chartWindow);
+    EXPECT_EQ(chartWindow->windowTitle(), s(u"三节律"));
+    auto* view = chartWindow->findChild<QChartView*>(QStringLiteral("Chart_sjl"));
+    ASSERT_TRUE(view);
+    QChart* chart = view->chart();
+    QStringList names;
+    for (QAbstractSeries* series : chart->series())
+        names << series->name();
+    EXPECT_EQ(names,
+              (QStringList{s(u"体力（23天）"), s(u"情绪（28天）"), s(u"智力（33天）"), s(u"临界日"), s(u"今天")}));
+
+    const QDate today = effects.fixedToday;
+    const QDate born(1980, 5, 3);
+    const std::array<std::pair<const char16_t*, int>, 3> cycles = {{{u"体力", 23}, {u"情绪", 28}, {u"智力", 33}}};
+    for (std::size_t i = 0; i < cycles.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto* curve = qobject_cast<QLineSeries*>(chart->series()[qsizetype(i)]);
+        ASSERT_TRUE(curve);
+        ASSERT_EQ(curve->count(), 46); // 15 days before today, today and 30 after
+        const int remainder = analysedRemainder(QString::fromUtf16(cycles[i].first));
+        EXPECT_EQ(remainder, int(born.daysTo(today) % cycles[i].second));
+        EXPECT_NEAR(curve->at(15).y(), 100.0 * std::sin(2.0 * M_PI * remainder / cycles[i].second), 1e-9);
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(curve->at(15).x())).date(), today);
+    }
+
+    // Each critical mark lies on zero where a curve changes sides (or touches zero).
+    auto* critical = qobject_cast<QScatterSeries*>(chart->series()[3]);
+    ASSERT_TRUE(critical);
+    EXPECT_GE(critical->count(), 5); // 45 days hold at least one crossing of each cycle
+    for (const QPointF& mark : critical->points()) {
+        EXPECT_EQ(mark.y(), 0.0);
+        bool onACurve = false;
+        for (int c = 0; c < 3; ++c) {
+            const auto* curve = static_cast<QLineSeries*>(chart->series()[c]);
+            for (int p = 0; p + 1 < curve->count(); ++p) {
+                const QPointF a = curve->at(p);
+                const QPointF b = curve->at(p + 1);
+                if (mark.x() >= a.x() && mark.x() <= b.x()) {
+                    const qreal y = a.y() + (b.y() - a.y()) * (mark.x() - a.x()) / (b.x() - a.x());
+                    onACurve = onACurve || (std::abs(y) < 1e-6 || (a.y() * b.y() < 0 && std::abs(y) < 15));
+                }
+            }
+        }
+        EXPECT_TRUE(onACurve) << QDateTime::fromMSecsSinceEpoch(qint64(mark.x())).toString().toStdString();
+    }
+
+    // The pointer over a day reads that day's values out.
+    auto* readout = chartWindow->findChild<QLabel*>(QStringLiteral("Label_sjlsz"));
+    ASSERT_TRUE(readout);
+    const QPointF tomorrow(qreal(QDateTime(today.addDays(1), QTime(12, 0)).toMSecsSinceEpoch()), 0);
+    const QPoint at = view->mapFromScene(chart->mapToScene(chart->mapToPosition(tomorrow)));
+    QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    EXPECT_TRUE(readout->text().startsWith(today.addDays(1).toString(Qt::ISODate))) << readout->text().toStdString();
+    EXPECT_TRUE(readout->text().contains(
+        s(u"体力 余数%1").arg((analysedRemainder(s(u"体力")) + 1) % 23, 2, 10, QLatin1Char('0'))))
+        << readout->text().toStdString();
+    chartWindow->close();
+}
+
+TEST_F(BiorhythmChartTest, TheMemoMenuOpensItAndATextThatIsNoDateIsSaid)
+{
+    start();
+    click("Label_gr_shr");
+    // The analysis memo's own menu carries the item.
+    Q_EMIT memo()->customContextMenuRequested(QPoint(5, 5));
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_TRUE(menu);
+    QAction* item = menu->findChild<QAction*>(QStringLiteral("menu_sjlqx"));
+    ASSERT_TRUE(item);
+    menu->hide();
+    item->trigger();
+    ASSERT_TRUE(openChart());
+    openChart()->close();
+
+    auto* birthday = find<QPlainTextEdit>("DBMemo_gr_shr");
+    birthday->setPlainText(QStringLiteral("1981-02-29"));
+    rightClick(find<QLabel>("Label_gr_shr"));
+    EXPECT_EQ(effects.errors, QStringList{s(u"“1981-02-29”不是有效的日期")});
+    EXPECT_FALSE(openChart());
+    birthday->setPlainText(QString());
+    rightClick(find<QLabel>("Label_gr_shr"));
+    EXPECT_EQ(effects.informations, QStringList{s(u"请先填写生日（如 1990-05-17）。")});
+    EXPECT_FALSE(openChart());
 }
 
 } // namespace
