@@ -104,8 +104,8 @@ void BiorhythmChart::buildChart(const QString& name)
     auto* todayLine = new QLineSeries;
     todayLine->setName(QStringLiteral("今天"));
     todayLine->setPen(QPen(Qt::gray, 1.5, Qt::DashLine));
-    todayLine->append(atNoon(today_), -110);
-    todayLine->append(atNoon(today_), 110);
+    todayLine->append(atNoon(today_), -100);
+    todayLine->append(atNoon(today_), 100);
     chart->addSeries(todayLine);
 
     auto* days = new QDateTimeAxis;
@@ -114,7 +114,7 @@ void BiorhythmChart::buildChart(const QString& name)
     days->setRange(QDateTime::fromMSecsSinceEpoch(qint64(atNoon(first))),
                    QDateTime::fromMSecsSinceEpoch(qint64(atNoon(last))));
     auto* values = new QValueAxis;
-    values->setRange(-110, 110);
+    values->setRange(-100, 100);
     values->setTickCount(5);
     values->setLabelFormat(QStringLiteral("%d%%"));
     chart->addAxis(days, Qt::AlignBottom);
