@@ -103,6 +103,18 @@ TEST_F(ReminderWindowTest, RemindsOnceShownWithoutTakingTheKeyboard)
     EXPECT_EQ(window->focusWidget(), focusBefore);
 }
 
+// Not while the window is hidden (behind a login, or locked), but as soon as it is shown.
+TEST_F(ReminderWindowTest, NotBeforeTheWindowIsShown)
+{
+    ASSERT_TRUE(startUp());
+    QCoreApplication::processEvents();
+    window->reminders().followDate();
+    EXPECT_FALSE(reminderWindow()->isVisible());
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reminderWindow()->isVisible());
+}
+
 TEST_F(ReminderWindowTest, NothingToRemindOfShowsNothing)
 {
     db->exec(QStringLiteral("DELETE FROM 通讯录"));
