@@ -1,7 +1,7 @@
 #include "tools/Favorites.h"
 
 #include "store/engine/DbError.h"
-#include "tools/FileNames.h"
+#include "exchange/FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@ QByteArray shortcutWithAddress(const QByteArray& existing, const QString& addres
 {
     const QString urlLine = QStringLiteral("URL=") + address;
     if (existing.isEmpty())
-        return textFileBytes(QStringLiteral("[InternetShortcut]\r\n") + urlLine + QStringLiteral("\r\n"));
+        return exchange::textFileBytes(QStringLiteral("[InternetShortcut]\r\n") + urlLine + QStringLiteral("\r\n"));
     const QString text = QStringDecoder("GB18030").decode(existing);
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) {
@@ -48,7 +48,7 @@ QByteArray shortcutWithAddress(const QByteArray& existing, const QString& addres
         else
             lines.insert(section + 1, urlLine);
     }
-    return textFileBytes(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    return exchange::textFileBytes(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 void writeShortcut(const QString& path, const QString& address)

@@ -1,7 +1,7 @@
 #include "tools/KnowledgeTools.h"
 
 #include "store/engine/DbError.h"
-#include "tools/FileNames.h"
+#include "exchange/FileNames.h"
 #include "tools/GridMenu.h"
 #include "ui/Guarded.h"
 
@@ -71,10 +71,10 @@ void KnowledgeTools::writeTextFile()
         return store::DbError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
     };
-    if (!isPlainFileName(notes.text(QStringLiteral("标题")) + QStringLiteral(".txt")))
+    if (!exchange::isPlainFileName(notes.text(QStringLiteral("标题")) + QStringLiteral(".txt")))
         throw refuse(QStringLiteral("文件名不能含有 \\ / : * ? \" < > | 这些字符。"));
     QSaveFile file(path);
-    const QByteArray bytes = textFileBytes(content_->toPlainText());
+    const QByteArray bytes = exchange::textFileBytes(content_->toPlainText());
     if (!file.open(QIODevice::WriteOnly))
         throw refuse(file.errorString());
     if (file.write(bytes) != bytes.size() || !file.commit())

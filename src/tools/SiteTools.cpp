@@ -3,7 +3,7 @@
 #include "contacts/Links.h"
 #include "store/engine/DbError.h"
 #include "tools/Favorites.h"
-#include "tools/FileNames.h"
+#include "exchange/FileNames.h"
 #include "tools/GridMenu.h"
 #include "ui/Guarded.h"
 #include "ui/LinkLabel.h"
@@ -97,7 +97,7 @@ void SiteTools::exportFavorites()
         const QString path = folder + QLatin1Char('/') + fileName;
         try {
             // Nothing is written outside the Favorites folder: a name that is no plain file name stops here.
-            if (!isPlainFileName(fileName))
+            if (!exchange::isPlainFileName(fileName))
                 throw store::DbError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
             QDir().mkdir(folder); // a failure shows as the write's
             writeShortcut(path, view.rowValue(n, address).toString());

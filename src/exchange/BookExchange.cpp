@@ -1,0 +1,451 @@
+#include "exchange/BookExchange.h"
+
+#include "exchange/Bookmarks.h"
+#include "exchange/Csv.h"
+#include "exchange/ExchangeError.h"
+#include "exchange/ICalendar.h"
+#include "exchange/Markdown.h"
+#include "exchange/TextDecoding.h"
+#include "exchange/VCard.h"
+#include "groups/GroupKeys.h"
+#include "store/engine/Database.h"
+#include "store/engine/Schema.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+namespace jnh::exchange {
+
+using store::tables::kContact;
+using store::tables::kKnowledge;
+using store::tables::kMemo;
+using store::tables::kSite;
+
+namespace {
+
+// The columns a book exchanges: all but its group and filter flag.
+QStringList exchangedColumns(const QString& table)
+{
+    QStringList columns;
+    for (const store::ColumnDef& column : store::tableDef(table).columns) {
+        if (column.name != store::kGroupColumn && column.name != store::kFilterFlagColumn
+            && column.name != QLatin1String("是否生成收藏夹"))
+            columns << column.name;
+    }
+    return columns;
+}
+
+// Records that are the same record: the same 姓名 and 手机; the same 网址; the same 标题 and 内容;
+// the same 日期 and 标题.
+QStringList duplicateKey(const QString& table)
+{
+    if (table == kContact)
+        return {QStringLiteral("姓名"), QStringLiteral("手机")};
+    if (table == kSite)
+        return {QStringLiteral("网址")};
+    if (table == kKnowledge)
+        return {QStringLiteral("标题"), QStringLiteral("内容")};
+    return {QStringLiteral("日期"), QStringLiteral("标题")};
+}
+
+QString keyText(const Record& record, const QStringList& columns)
+{
+    QStringList parts;
+    for (const QString& column : columns)
+        parts << record.value(column).trimmed();
+    return parts.join(QChar(u'\x1f'));
+}
+
+const std::vector<std::pair<QString, QString>>& contactCsvAliases()
+{
+    // The headers of the usual phone and mail programs' exports ("+given"/"+family" are joined).
+    static const std::vector<std::pair<QString, QString>> aliases = {
+        {QStringLiteral("Name"), QStringLiteral("姓名")},
+        {QStringLiteral("Display Name"), QStringLiteral("姓名")},
+        {QStringLiteral("Full Name"), QStringLiteral("姓名")},
+        {QStringLiteral("Given Name"), QStringLiteral("+given")},
+        {QStringLiteral("First Name"), QStringLiteral("+given")},
+        {QStringLiteral("Family Name"), QStringLiteral("+family")},
+        {QStringLiteral("Last Name"), QStringLiteral("+family")},
+        {QStringLiteral("Phone 1 - Value"), QStringLiteral("手机")},
+        {QStringLiteral("Mobile Phone"), QStringLiteral("手机")},
+        {QStringLiteral("Mobile"), QStringLiteral("手机")},
+        {QStringLiteral("Phone 2 - Value"), QStringLiteral("电话")},
+        {QStringLiteral("Home Phone"), QStringLiteral("电话")},
+        {QStringLiteral("Business Phone"), QStringLiteral("公司电话")},
+        {QStringLiteral("Work Phone"), QStringLiteral("公司电话")},
+        {QStringLiteral("Business Fax"), QStringLiteral("传真")},
+        {QStringLiteral("E-mail 1 - Value"), QStringLiteral("电邮")},
+        {QStringLiteral("E-mail Address"), QStringLiteral("电邮")},
+        {QStringLiteral("Email"), QStringLiteral("电邮")},
+        {QStringLiteral("E-mail 2 - Value"), QStringLiteral("公司电邮")},
+        {QStringLiteral("Birthday"), QStringLiteral("生日")},
+        {QStringLiteral("Notes"), QStringLiteral("其它")},
+        {QStringLiteral("Organization 1 - Name"), QStringLiteral("公司")},
+        {QStringLiteral("Company"), QStringLiteral("公司")},
+        {QStringLiteral("Website 1 - Value"), QStringLiteral("主页")},
+        {QStringLiteral("Web Page"), QStringLiteral("主页")},
+        {QStringLiteral("Gender"), QStringLiteral("性别")},
+        {QStringLiteral("Address 1 - Formatted"), QStringLiteral("地址")},
+        {QStringLiteral("Home Address"), QStringLiteral("地址")},
+        {QStringLiteral("Address 1 - Postal Code"), QStringLiteral("邮编")},
+        {QStringLiteral("Home Postal Code"), QStringLiteral("邮编")},
+        {QStringLiteral("Business Address"), QStringLiteral("公司地址")},
+        {QStringLiteral("Business Postal Code"), QStringLiteral("公司邮编")},
+    };
+    return aliases;
+}
+
+const std::vector<std::pair<QString, QString>>& memoCsvAliases()
+{
+    static const std::vector<std::pair<QString, QString>> aliases = {
+        {QStringLiteral("Date"), QStringLiteral("日期")},        {QStringLiteral("Start Date"), QStringLiteral("日期")},
+        {QStringLiteral("Subject"), QStringLiteral("标题")},     {QStringLiteral("Title"), QStringLiteral("标题")},
+        {QStringLiteral("Description"), QStringLiteral("内容")}, {QStringLiteral("Notes"), QStringLiteral("内容")},
+    };
+    return aliases;
+}
+
+// A memo's date as the book stores it, from the usual written forms; nothing for no date.
+std::optional<QString> memoDate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    for (const QString& form : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"),
+                                QStringLiteral("yyyy.M.d"), QStringLiteral("yyyyMMdd")}) {
+        const QDate date = QDate::fromString(trimmed, form);
+        if (date.isValid())
+            return date.toString(Qt::ISODate);
+    }
+    return std::nullopt;
+}
+
+ReadResult readOne(const QString& table, const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const std::optional<Format> format = importFormatOf(table, path);
+    if (!format)
+        throw ExchangeError(QStringLiteral("“%1”不是这本书能导入的文件（%2）。")
+                                .arg(name, importPatterns(table).join(QLatin1Char(' '))));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ExchangeError(
+            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QString text = decodeText(file.readAll(), name);
+    switch (*format) {
+    case Format::VCard:
+        return readVCards(text, name);
+    case Format::Csv: {
+        ReadResult read = readCsv(text, name, exchangedColumns(table),
+                                  table == kContact ? contactCsvAliases() : memoCsvAliases());
+        if (table != kMemo)
+            return read;
+        // A memo needs a day.
+        ReadResult dated;
+        dated.unreadable = std::move(read.unreadable);
+        for (Entry& entry : read.entries) {
+            const std::optional<QString> date = memoDate(entry.values.value(QStringLiteral("日期")));
+            if (!date) {
+                dated.unreadable.push_back(
+                    {entry.line,
+                     QStringLiteral("日期“%1”不是有效的日期").arg(entry.values.value(QStringLiteral("日期")))});
+                continue;
+            }
+            entry.values[QStringLiteral("日期")] = *date;
+            dated.entries.push_back(std::move(entry));
+        }
+        return dated;
+    }
+    case Format::Bookmarks:
+        return readBookmarks(text, name);
+    case Format::Markdown: {
+        ReadResult read;
+        read.entries.push_back(readNote(text, name));
+        return read;
+    }
+    case Format::ICalendar:
+        return readICalendar(text, name);
+    }
+    return {};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ExchangeError(
+            QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+} // namespace
+
+std::optional<Format> importFormatOf(const QString& table, const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (table == kContact && (suffix == QLatin1String("vcf") || suffix == QLatin1String("vcard")))
+        return Format::VCard;
+    if ((table == kContact || table == kMemo) && suffix == QLatin1String("csv"))
+        return Format::Csv;
+    if (table == kSite && (suffix == QLatin1String("html") || suffix == QLatin1String("htm")))
+        return Format::Bookmarks;
+    if (table == kKnowledge
+        && (suffix == QLatin1String("md") || suffix == QLatin1String("markdown") || suffix == QLatin1String("txt")))
+        return Format::Markdown;
+    if (table == kMemo && suffix == QLatin1String("ics"))
+        return Format::ICalendar;
+    return std::nullopt;
+}
+
+std::optional<Format> exportFormatOf(const QString& table, const QString& path, bool toFolder)
+{
+    if (toFolder)
+        return table == kKnowledge ? std::optional(Format::Markdown) : std::nullopt;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (table == kKnowledge && suffix == QLatin1String("txt"))
+        return std::nullopt; // notes go out as Markdown
+    return importFormatOf(table, path);
+}
+
+QString bookTableNamed(const QString& name)
+{
+    const QString lower = name.trimmed().toLower();
+    const std::vector<std::pair<QString, QStringList>> names = {
+        {kMemo, {kMemo, QStringLiteral("bwl")}},
+        {kContact, {kContact, QStringLiteral("txl")}},
+        {kKnowledge, {kKnowledge, QStringLiteral("khbd")}},
+        {kSite, {kSite, QStringLiteral("wzsc"), QStringLiteral("sites")}},
+    };
+    for (const auto& [table, aliases] : names) {
+        if (aliases.contains(lower))
+            return table;
+    }
+    return {};
+}
+
+QStringList importPatterns(const QString& table)
+{
+    if (table == kContact)
+        return {QStringLiteral("*.vcf"), QStringLiteral("*.csv")};
+    if (table == kSite)
+        return {QStringLiteral("*.html"), QStringLiteral("*.htm")};
+    if (table == kKnowledge)
+        return {QStringLiteral("*.md"), QStringLiteral("*.txt")};
+    return {QStringLiteral("*.ics"), QStringLiteral("*.csv")};
+}
+
+ReadResult readFiles(const QString& table, const QStringList& paths)
+{
+    ReadResult all;
+    for (const QString& path : paths) {
+        ReadResult read = readOne(table, path);
+        const QString name = QFileInfo(path).fileName();
+        for (Unreadable& entry : read.unreadable) {
+            entry.file = name;
+            all.unreadable.push_back(std::move(entry));
+        }
+        for (Entry& entry : read.entries)
+            all.entries.push_back(std::move(entry));
+        all.skippedLinks += read.skippedLinks;
+    }
+    return all;
+}
+
+ImportPlan planImport(store::Database& db, const QString& table, ReadResult read)
+{
+    const QStringList keyColumns = duplicateKey(table);
+    QSet<QString> known;
+    {
+        QStringList quoted;
+        for (const QString& column : keyColumns)
+            quoted << store::quotedName(column);
+        store::Statement existing = db.prepare(
+            QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QLatin1Char(',')), store::quotedName(table)));
+        while (existing.step()) {
+            Record record;
+            for (int c = 0; c < keyColumns.size(); ++c)
+                record[keyColumns[c]] = existing.text(c);
+            known.insert(keyText(record, keyColumns));
+        }
+    }
+    ImportPlan plan;
+    plan.unreadable = std::move(read.unreadable);
+    plan.skippedLinks = read.skippedLinks;
+    for (Entry& entry : read.entries) {
+        // Already in the book, or met before in the same files.
+        const QString key = keyText(entry.values, keyColumns);
+        if (known.contains(key)) {
+            ++plan.duplicates;
+            continue;
+        }
+        known.insert(key);
+        if (!plan.folders.contains(entry.folder))
+            plan.folders << entry.folder;
+        plan.toAdd.push_back(std::move(entry));
+    }
+    return plan;
+}
+
+ImportResult applyImport(store::Database& db, const QString& table, const ImportPlan& plan, int groupKey,
+                         bool foldersAsGroups)
+{
+    store::requireWritable(db);
+    const QStringList columns = exchangedColumns(table);
+    const bool site = table == kSite;
+    QStringList names;
+    QStringList marks;
+    for (const QString& column : columns) {
+        names << store::quotedName(column);
+        marks << QStringLiteral("?");
+    }
+    names << store::quotedName(store::kGroupColumn) << store::quotedName(store::kFilterFlagColumn);
+    marks << QStringLiteral("?") << QStringLiteral("0");
+    if (site) {
+        names << store::quotedName(QStringLiteral("是否生成收藏夹"));
+        marks << QStringLiteral("1"); // as a site added by hand
+    }
+    ImportResult result;
+    db.transaction([&] {
+        QHash<QString, int> folderGroups;
+        if (foldersAsGroups) {
+            const QString groupTable = table + QStringLiteral("分组");
+            std::vector<int> keys;
+            QHash<QString, int> byName;
+            store::Statement groups = db.prepare(
+                QStringLiteral("SELECT fz, 分组 FROM %1").arg(store::quotedName(groupTable)));
+            while (groups.step()) {
+                keys.push_back(int(groups.integer(0)));
+                byName.insert(groups.text(1), int(groups.integer(0)));
+            }
+            for (const QString& folder : plan.folders) {
+                if (folder.isEmpty() || folder == store::kAllGroups) {
+                    folderGroups.insert(folder, groupKey);
+                    continue;
+                }
+                if (const auto found = byName.find(folder); found != byName.end()) {
+                    folderGroups.insert(folder, *found);
+                    continue;
+                }
+                const std::optional<int> free = groups::smallestFreeKey(keys);
+                if (!free)
+                    throw ExchangeError(
+                        QStringLiteral("分组已满（最多 256 个），无法为书签文件夹“%1”新建分组，没有导入。")
+                            .arg(folder));
+                db.exec(QStringLiteral("INSERT INTO %1 (fz, 分组) VALUES (?, ?)").arg(store::quotedName(groupTable)),
+                        {*free, folder});
+                keys.push_back(*free);
+                byName.insert(folder, *free);
+                folderGroups.insert(folder, *free);
+            }
+        }
+        store::Statement insert = db.prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(store::quotedName(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        for (const Entry& entry : plan.toAdd) {
+            int index = 1;
+            for (const QString& column : columns)
+                insert.bind(index++, entry.values.value(column));
+            insert.bind(index, foldersAsGroups ? folderGroups.value(entry.folder, groupKey) : groupKey);
+            insert.step();
+            insert.reset();
+            if (result.firstKey < 0)
+                result.firstKey = db.lastInsertRowId();
+            ++result.added;
+        }
+    });
+    return result;
+}
+
+std::vector<std::pair<qint64, Record>> bookRecords(store::Database& db, const QString& table,
+                                                   const std::optional<std::vector<qint64>>& keys)
+{
+    const QStringList columns = exchangedColumns(table) << store::kGroupColumn;
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << store::quotedName(column);
+    store::Statement select = db.prepare(
+        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+            .arg(store::quotedName(store::kHiddenKey), quoted.join(QLatin1Char(',')), store::quotedName(table)));
+    std::vector<std::pair<qint64, Record>> records;
+    QHash<qint64, std::size_t> at;
+    while (select.step()) {
+        Record record;
+        for (int c = 0; c < columns.size(); ++c)
+            record.insert(columns[c], select.text(c + 1));
+        at.insert(select.integer(0), records.size());
+        records.push_back({select.integer(0), std::move(record)});
+    }
+    if (!keys)
+        return records;
+    std::vector<std::pair<qint64, Record>> chosen;
+    chosen.reserve(keys->size());
+    for (qint64 key : *keys) {
+        if (const auto found = at.find(key); found != at.end())
+            chosen.push_back(records[*found]);
+    }
+    return chosen;
+}
+
+int exportRecords(store::Database& db, const QString& table, Format format, const QString& path,
+                  const std::vector<std::pair<qint64, Record>>& records)
+{
+    std::vector<Record> values;
+    values.reserve(records.size());
+    for (const auto& [key, record] : records)
+        values.push_back(record);
+    switch (format) {
+    case Format::VCard:
+        writeFile(path, writeVCards(values).toUtf8());
+        break;
+    case Format::Csv:
+        // With the mark of UTF-8, so that a spreadsheet reads the characters right.
+        writeFile(path, QByteArray("\xEF\xBB\xBF") + writeCsv(exchangedColumns(table), values).toUtf8());
+        break;
+    case Format::ICalendar:
+        writeFile(path, writeICalendar(records, QDateTime::currentDateTimeUtc()).toUtf8());
+        break;
+    case Format::Bookmarks: {
+        std::vector<BookmarkFolder> folders;
+        store::Statement groups = db.prepare(QStringLiteral("SELECT fz, 分组 FROM %1 ORDER BY id")
+                                                 .arg(store::quotedName(table + QStringLiteral("分组"))));
+        QHash<QString, std::size_t> byKey;
+        while (groups.step()) {
+            if (groups.text(1) == store::kAllGroups)
+                continue;
+            byKey.insert(QString::number(groups.integer(0)), folders.size());
+            folders.push_back({groups.text(1), {}});
+        }
+        std::vector<Record> ungrouped;
+        for (const Record& site : values) {
+            const auto found = byKey.find(site.value(store::kGroupColumn));
+            (found != byKey.end() ? folders[*found].sites : ungrouped).push_back(site);
+        }
+        if (!ungrouped.empty())
+            folders.push_back({QStringLiteral("未分组"), std::move(ungrouped)});
+        std::erase_if(folders, [](const BookmarkFolder& f) { return f.sites.empty(); });
+        writeFile(path, writeBookmarks(folders).toUtf8());
+        break;
+    }
+    case Format::Markdown: {
+        if (!QFileInfo(path).isDir()) {
+            writeFile(path, writeNotes(values).toUtf8());
+            break;
+        }
+        const QDir folder(path);
+        std::vector<QString> names = noteFileNames(values);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            // Never over a file that is already there.
+            QString name = names[i];
+            for (int n = 2; folder.exists(name); ++n)
+                name = QStringLiteral("%1 (%2).md").arg(QFileInfo(names[i]).completeBaseName()).arg(n);
+            writeFile(folder.filePath(name), writeNote(values[i]).toUtf8());
+        }
+        break;
+    }
+    }
+    return int(records.size());
+}
+
+} // namespace jnh::exchange

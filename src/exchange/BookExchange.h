@@ -1,0 +1,60 @@
+#pragma once
+
+#include "exchange/Records.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace jnh::store {
+class Database;
+}
+
+namespace jnh::exchange {
+
+enum class Format { VCard, Csv, Bookmarks, Markdown, ICalendar };
+
+// The format of a file for a book, by its extension; nothing when the book does not take it.
+std::optional<Format> importFormatOf(const QString& table, const QString& fileName);
+// The same for a file to write; a folder (`toFolder`) is the notes' one file per note.
+std::optional<Format> exportFormatOf(const QString& table, const QString& path, bool toFolder);
+// "通讯录", "txl", … to the book's table; empty for no book.
+QString bookTableNamed(const QString& name);
+// The extensions a book reads, for a file dialog's filter ("*.vcf *.csv").
+QStringList importPatterns(const QString& table);
+
+// The files read, every entry kept with the file and line it came from. ExchangeError for a file
+// that cannot be read at all (missing, no known encoding, not of its format).
+ReadResult readFiles(const QString& table, const QStringList& paths);
+
+// What an import will do: the entries to add, those already in the book (and skipped), those that
+// could not be read, and the folders the bookmarks came from.
+struct ImportPlan {
+    std::vector<Entry> toAdd;
+    int duplicates = 0;
+    std::vector<Unreadable> unreadable;
+    int skippedLinks = 0;
+    QStringList folders; // distinct, in the order met; empty for the top level
+};
+ImportPlan planImport(store::Database& db, const QString& table, ReadResult read);
+
+struct ImportResult {
+    int added = 0;
+    qint64 firstKey = -1; // the first record written
+};
+// Writes the plan's entries in one transaction, all or nothing: into group `groupKey`, or, with
+// `foldersAsGroups`, into the group named after each entry's folder (made when missing, the top
+// level into `groupKey`).
+ImportResult applyImport(store::Database& db, const QString& table, const ImportPlan& plan, int groupKey,
+                         bool foldersAsGroups);
+
+// The records with these keys (in this order), or the whole book when none are given.
+std::vector<std::pair<qint64, Record>> bookRecords(store::Database& db, const QString& table,
+                                                   const std::optional<std::vector<qint64>>& keys);
+// Writes records out in a format; to a folder for the notes' one file per note. The number written.
+int exportRecords(store::Database& db, const QString& table, Format format, const QString& path,
+                  const std::vector<std::pair<qint64, Record>>& records);
+
+} // namespace jnh::exchange

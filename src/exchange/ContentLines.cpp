@@ -1,0 +1,248 @@
+#include "exchange/ContentLines.h"
+
+#include "exchange/TextDecoding.h"
+
+namespace jnh::exchange {
+
+namespace {
+
+// Where the property's name and parameters end: the first ":" outside double quotes.
+qsizetype valueStart(QStringView line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (line[i] == QLatin1Char(':') && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+// Splits at a separator outside double quotes.
+QStringList splitOutsideQuotes(QStringView text, QChar separator)
+{
+    QStringList parts;
+    QString part;
+    bool quoted = false;
+    for (QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (c == separator && !quoted) {
+            parts << part;
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts << part;
+    return parts;
+}
+
+bool isQuotedPrintable(QStringView line)
+{
+    const qsizetype end = valueStart(line);
+    return end > 0 && line.first(end).contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
+}
+
+ContentLine parseLine(const QString& raw, int lineNumber)
+{
+    ContentLine line;
+    line.lineNumber = lineNumber;
+    const qsizetype colon = valueStart(raw);
+    if (colon <= 0) {
+        line.value = raw;
+        return line;
+    }
+    line.value = raw.sliced(colon + 1);
+    const QStringList head = splitOutsideQuotes(QStringView(raw).first(colon), QLatin1Char(';'));
+    QString name = head.front().trimmed().toUpper();
+    if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0)
+        name = name.sliced(dot + 1); // "item1.TEL": the group prefix
+    line.name = name;
+    for (qsizetype i = 1; i < head.size(); ++i) {
+        const QString& parameter = head[i];
+        const qsizetype equals = parameter.indexOf(QLatin1Char('='));
+        if (equals < 0) {
+            const QString bare = parameter.trimmed().toUpper();
+            const bool encoding = bare == QLatin1String("QUOTED-PRINTABLE") || bare == QLatin1String("BASE64")
+                || bare == QLatin1String("8BIT") || bare == QLatin1String("B");
+            line.parameters.append({encoding ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"), bare});
+            continue;
+        }
+        const QString key = parameter.first(equals).trimmed().toUpper();
+        for (QString value : splitOutsideQuotes(QStringView(parameter).sliced(equals + 1), QLatin1Char(','))) {
+            value = value.trimmed();
+            if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+                value = value.sliced(1, value.size() - 2);
+            line.parameters.append({key, key == QLatin1String("TYPE") ? value.toUpper() : value});
+        }
+    }
+    return line;
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+QByteArray quotedPrintableBytes(QStringView value)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('=') && i + 2 < value.size() && hexValue(value[i + 1]) >= 0
+            && hexValue(value[i + 2]) >= 0) {
+            bytes += char(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
+            i += 2;
+        } else {
+            bytes += QString(value[i]).toUtf8();
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+QStringList ContentLine::parameter(const QString& parameterName) const
+{
+    QStringList values;
+    for (const auto& [key, given] : parameters) {
+        if (key == parameterName)
+            values << given;
+    }
+    return values;
+}
+
+bool ContentLine::hasType(const QString& type) const
+{
+    return parameter(QStringLiteral("TYPE")).contains(type);
+}
+
+QString ContentLine::decodedValue() const
+{
+    const QStringList encoding = parameter(QStringLiteral("ENCODING"));
+    if (!encoding.contains(QStringLiteral("QUOTED-PRINTABLE"), Qt::CaseInsensitive))
+        return value;
+    const QByteArray bytes = quotedPrintableBytes(value);
+    const QStringList charset = parameter(QStringLiteral("CHARSET"));
+    if (!charset.isEmpty()) {
+        if (auto text = decodeCharset(bytes, charset.front()))
+            return *text;
+    }
+    if (auto text = decodeCharset(bytes, QStringLiteral("UTF-8")))
+        return *text;
+    return decodeCharset(bytes, QStringLiteral("GB18030")).value_or(QString::fromLatin1(bytes));
+}
+
+std::vector<ContentLine> parseContentLines(const QString& text)
+{
+    std::vector<std::pair<QString, int>> logical; // raw text and its first line's number
+    int number = 0;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        qsizetype end = from;
+        while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+            ++end;
+        const QString physical = text.sliced(from, end - from);
+        ++number;
+        if (end < text.size() && text[end] == QLatin1Char('\r') && end + 1 < text.size()
+            && text[end + 1] == QLatin1Char('\n'))
+            ++end;
+        from = end + 1;
+
+        if (!logical.empty() && !physical.isEmpty()
+            && (physical[0] == QLatin1Char(' ') || physical[0] == QLatin1Char('\t'))) {
+            logical.back().first += physical.sliced(1);
+            continue;
+        }
+        // A quoted-printable value ending in "=" goes on on the next line (a soft line break).
+        if (!logical.empty() && logical.back().first.endsWith(QLatin1Char('='))
+            && isQuotedPrintable(logical.back().first)) {
+            logical.back().first.chop(1);
+            logical.back().first += physical;
+            continue;
+        }
+        if (!physical.trimmed().isEmpty())
+            logical.push_back({physical, number});
+    }
+    std::vector<ContentLine> lines;
+    lines.reserve(logical.size());
+    for (const auto& [raw, line] : logical)
+        lines.push_back(parseLine(raw, line));
+    return lines;
+}
+
+QString unescapeValue(QStringView value)
+{
+    QString text;
+    text.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            text += (next == QLatin1Char('n') || next == QLatin1Char('N')) ? QChar(u'\n') : next;
+        } else {
+            text += value[i];
+        }
+    }
+    return text;
+}
+
+QStringList structuredParts(QStringView value)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\')) {
+            ++i;
+        } else if (value[i] == QLatin1Char(';')) {
+            parts << unescapeValue(value.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts << unescapeValue(value.sliced(start));
+    return parts;
+}
+
+QString escapeValue(const QString& value)
+{
+    QString text;
+    text.reserve(value.size());
+    for (QChar c : withNewlines(value)) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';'))
+            text += QLatin1Char('\\');
+        if (c == QLatin1Char('\n'))
+            text += QStringLiteral("\\n");
+        else
+            text += c;
+    }
+    return text;
+}
+
+QString foldedLine(const QString& line)
+{
+    QString folded;
+    int octets = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const bool pair = line[i].isHighSurrogate() && i + 1 < line.size();
+        const char16_t u = line[i].unicode();
+        const int size = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (octets + size > 75) {
+            folded += QStringLiteral("\r\n ");
+            octets = 1;
+        }
+        folded += line[i];
+        if (pair)
+            folded += line[++i];
+        octets += size;
+    }
+    return folded + QStringLiteral("\r\n");
+}
+
+} // namespace jnh::exchange
