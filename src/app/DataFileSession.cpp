@@ -33,14 +33,14 @@ QString damageOrNothing(const std::function<QString(const QString&)>& check, con
     return {};
 }
 
-store::FileKey passwordKey(const QString& password)
-{
-    return store::FileKey(password.toUtf8(), store::FileKey::kPasswordKeyIterations);
-}
-
 } // namespace
 
 DataFileSession::DataFileSession(QObject* parent) : QObject(parent), key_(programKey()) {}
+
+store::FileKey DataFileSession::passwordKey(const QString& password)
+{
+    return store::FileKey(password.toUtf8(), store::FileKey::kPasswordKeyIterations);
+}
 
 store::FileKey DataFileSession::programKey()
 {

@@ -38,6 +38,8 @@ public:
     bool isPasswordKeyed() const { return passwordKeyed_; }
     // The key of a file that has no password.
     static store::FileKey programKey();
+    // The key of a file under the user's password.
+    static store::FileKey passwordKey(const QString& password);
     // Compacting, backing up or restoring: the file is not to be touched otherwise meanwhile.
     bool isBusy() const { return busy_; }
 

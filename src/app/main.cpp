@@ -1,5 +1,6 @@
 #include "app/Allocator.h"
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/DataFileLock.h"
 #include "app/DataFilePath.h"
 #include "app/DesktopEffects.h"
@@ -7,10 +8,23 @@
 #include "access/LoginDialog.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 int main(int argc, char* argv[])
 {
     jnh::app::tuneAllocator();
+
+    // Bringing records in or taking them out needs no window: it runs over ssh and from cron.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (jnh::app::isCommandLineWork(arguments)) {
+        QCoreApplication application(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return jnh::app::runCommandLine(QCoreApplication::arguments(), QCoreApplication::applicationFilePath(), out,
+                                        err, jnh::app::askPasswordOnTerminal);
+    }
 
     QApplication application(argc, argv);
     jnh::app::setUpApplication();

@@ -33,7 +33,7 @@ QStringList exchangedColumns(const QString& table)
     QStringList columns;
     for (const store::ColumnDef& column : store::tableDef(table).columns) {
         if (column.name != store::kGroupColumn && column.name != store::kFilterFlagColumn
-            && column.name != QLatin1String("是否生成收藏夹"))
+            && column.name != QStringLiteral("是否生成收藏夹"))
             columns << column.name;
     }
     return columns;

@@ -236,7 +236,7 @@ QString writeVCards(const std::vector<Record>& contacts)
         property(QStringLiteral("NOTE"), escapeValue(v(u"其它")));
         property(QStringLiteral("X-QQ"), escapeValue(v(u"腾讯")));
         for (const auto& [column, name] : vCardExtensionNames()) {
-            if (column == QLatin1String("生日") && isVCardBirthday(birthday))
+            if (column == QStringLiteral("生日") && isVCardBirthday(birthday))
                 continue;
             property(name, escapeValue(c.value(column)));
         }

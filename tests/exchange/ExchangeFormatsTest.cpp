@@ -113,6 +113,11 @@ TEST(VCardTest, WritesFoldedUtf8AndReadsItsOwnCardsBack)
     EXPECT_TRUE(text.contains(QStringLiteral("X-JNH-BLOOD-TYPE:AB")));
     EXPECT_FALSE(text.contains(QStringLiteral("BDAY")));
     EXPECT_EQ(only(readVCards(text, QStringLiteral("x.vcf"))), c);
+    // A date goes out once, as BDAY.
+    c[s(u"生日")] = QStringLiteral("1990-05-17");
+    const QString dated = writeVCards({c});
+    EXPECT_TRUE(dated.contains(QStringLiteral("\r\nBDAY:1990-05-17\r\n")));
+    EXPECT_EQ(dated.count(QStringLiteral("1990-05-17")), 1);
 }
 
 TEST(CsvTest, QuotedFieldsLineBreaksAndExportHeaders)

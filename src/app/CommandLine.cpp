@@ -1,0 +1,243 @@
+#include "app/CommandLine.h"
+
+#include "app/DataFileLock.h"
+#include "app/DataFilePath.h"
+#include "app/DataFileSession.h"
+#include "exchange/BookExchange.h"
+#include "exchange/ExchangeError.h"
+#include "store/engine/Database.h"
+#include "store/engine/Schema.h"
+#include "store/file/DataFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+
+namespace jnh::app {
+
+namespace {
+
+// Exit statuses: 0 done, 1 an error, 2 entries that could not be read (nothing written), 3 the file
+// is open in a running copy, 64 a wrong command line.
+constexpr int kFailed = 1;
+constexpr int kUnreadable = 2;
+constexpr int kInUse = 3;
+constexpr int kUsage = 64;
+
+const QString kUsageText = QStringLiteral(
+    "用法：\n"
+    "  jinnanghe --import 书 文件… [--group 分组] [--skip-unreadable] [--data 数据文件]\n"
+    "  jinnanghe --export 书 文件或文件夹/ [--data 数据文件]\n"
+    "书：备忘录（bwl）、通讯录（txl）、葵花宝典（khbd）、网站收藏（wzsc）。格式由扩展名决定：\n"
+    "  通讯录 .vcf .csv；备忘录 .ics .csv；葵花宝典 .md .txt（导出到文件夹：每条一个 .md）；网站收藏 .html");
+
+struct Refusal {
+    int status;
+    QString message;
+};
+
+struct Request {
+    bool import = false;
+    QString table;
+    QStringList paths;
+    QString group;
+    QString dataFile;
+    bool skipUnreadable = false;
+};
+
+Request parse(const QStringList& arguments)
+{
+    Request request;
+    bool sawWork = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const auto next = [&]() -> QString {
+            if (i + 1 >= arguments.size())
+                throw Refusal{kUsage, QStringLiteral("“%1”后面缺少内容。\n").arg(a) + kUsageText};
+            return arguments[++i];
+        };
+        if (a == QLatin1String("--import") || a == QLatin1String("--export")) {
+            if (sawWork)
+                throw Refusal{kUsage, QStringLiteral("一次只能导入或导出一本书。\n") + kUsageText};
+            sawWork = true;
+            request.import = a == QLatin1String("--import");
+            const QString book = next();
+            request.table = exchange::bookTableNamed(book);
+            if (request.table.isEmpty())
+                throw Refusal{kUsage, QStringLiteral("没有叫“%1”的书。\n").arg(book) + kUsageText};
+        } else if (a == QLatin1String("--data")) {
+            request.dataFile = next();
+        } else if (a == QLatin1String("--group")) {
+            request.group = next();
+        } else if (a == QLatin1String("--skip-unreadable")) {
+            request.skipUnreadable = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            throw Refusal{kUsage, QStringLiteral("不认识的选项“%1”。\n").arg(a) + kUsageText};
+        } else {
+            request.paths << a;
+        }
+    }
+    if (!sawWork || request.paths.isEmpty() || (!request.import && request.paths.size() != 1))
+        throw Refusal{kUsage, kUsageText};
+    return request;
+}
+
+// The file opened with the program's key, or with the password typed when it is under one.
+std::unique_ptr<store::Database> openDataFile(const QString& path,
+                                              const std::function<std::optional<QString>(const QString&)>& askPassword)
+{
+    try {
+        return std::make_unique<store::Database>(path, DataFileSession::programKey());
+    } catch (const store::DbError& refusal) {
+        if (refusal.cause() != store::DbError::Cause::NotADatabase || !store::mayBeDataFileUnderAnotherKey(path))
+            throw;
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<QString> password = askPassword(QStringLiteral("数据文件的密码："));
+        if (!password)
+            break;
+        try {
+            return std::make_unique<store::Database>(path, DataFileSession::passwordKey(*password));
+        } catch (const store::DbError& refusal) {
+            if (refusal.cause() != store::DbError::Cause::NotADatabase)
+                throw;
+        }
+    }
+    throw Refusal{kFailed,
+                  QStringLiteral("密码错误，或这不是本程序的数据文件：%1").arg(QDir::toNativeSeparators(path))};
+}
+
+// The group named, or the book's chosen one, or, when that is 全部, the book's first other group.
+int targetGroup(store::Database& db, const QString& table, const QString& named)
+{
+    const QString groupTable = store::quotedName(table + QStringLiteral("分组"));
+    if (!named.isEmpty()) {
+        store::Statement q = db.prepare(QStringLiteral("SELECT fz FROM %1 WHERE 分组=?").arg(groupTable));
+        q.bind(1, named);
+        if (!q.step())
+            throw Refusal{kFailed, QStringLiteral("“%1”里没有叫“%2”的分组。").arg(table, named)};
+        return int(q.integer(0));
+    }
+    store::Statement chosen = db.prepare(
+        QStringLiteral("SELECT %1 FROM 初始化").arg(store::quotedName(table + QStringLiteral("分组"))));
+    std::optional<qint64> chosenKey;
+    if (chosen.step() && !chosen.isNull(0))
+        chosenKey = chosen.integer(0);
+    store::Statement groups = db.prepare(QStringLiteral("SELECT fz, 分组 FROM %1 ORDER BY id").arg(groupTable));
+    std::optional<int> firstOther;
+    while (groups.step()) {
+        if (groups.text(1) == store::kAllGroups)
+            continue;
+        if (chosenKey && groups.integer(0) == *chosenKey)
+            return int(*chosenKey);
+        if (!firstOther)
+            firstOther = int(groups.integer(0));
+    }
+    if (!firstOther)
+        throw Refusal{kFailed, QStringLiteral("“%1”除了“全部”没有别的分组，请先在程序里建一个分组。").arg(table)};
+    return *firstOther;
+}
+
+int runImport(store::Database& db, const Request& request, QTextStream& out, QTextStream& err)
+{
+    const int group = targetGroup(db, request.table, request.group);
+    const exchange::ImportPlan plan = exchange::planImport(db, request.table,
+                                                           exchange::readFiles(request.table, request.paths));
+    for (const exchange::Unreadable& entry : plan.unreadable)
+        err << QStringLiteral("%1 第 %2 行：%3").arg(entry.file).arg(entry.line).arg(entry.why) << Qt::endl;
+    if (!plan.unreadable.empty() && !request.skipUnreadable) {
+        err << QStringLiteral("有 %1 条无法读取，没有导入任何一条（加 --skip-unreadable 只导入能读取的）。")
+                   .arg(plan.unreadable.size())
+            << Qt::endl;
+        return kUnreadable;
+    }
+    const bool folders = request.table == store::tables::kSite && request.group.isEmpty();
+    const exchange::ImportResult result = exchange::applyImport(db, request.table, plan, group, folders);
+    QString summary = QStringLiteral("导入 %1 条，跳过 %2 条（已存在）").arg(result.added).arg(plan.duplicates);
+    if (!plan.unreadable.empty())
+        summary += QStringLiteral("，%1 条无法读取").arg(plan.unreadable.size());
+    if (plan.skippedLinks > 0)
+        summary += QStringLiteral("，略过 %1 个 javascript:/place: 书签").arg(plan.skippedLinks);
+    out << summary << Qt::endl;
+    return 0;
+}
+
+int runExport(store::Database& db, const Request& request, QTextStream& out)
+{
+    const QString& path = request.paths.front();
+    const bool toFolder = path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir();
+    const std::optional<exchange::Format> format = exchange::exportFormatOf(request.table, path, toFolder);
+    if (!format)
+        throw Refusal{kUsage, QStringLiteral("“%1”不能导出为“%2”。\n").arg(request.table, path) + kUsageText};
+    if (toFolder && !QDir().mkpath(path))
+        throw Refusal{kFailed, QStringLiteral("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(path))};
+    const int written = exchange::exportRecords(db, request.table, *format, path,
+                                                exchange::bookRecords(db, request.table, std::nullopt));
+    out << QStringLiteral("导出 %1 条到 %2").arg(written).arg(QDir::toNativeSeparators(path)) << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+bool isCommandLineWork(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--import")) || arguments.contains(QStringLiteral("--export"));
+}
+
+int runCommandLine(const QStringList& arguments, const QString& executablePath, QTextStream& out, QTextStream& err,
+                   const std::function<std::optional<QString>(const QString& prompt)>& askPassword)
+{
+    try {
+        const Request request = parse(arguments);
+        const QString dataPath = request.dataFile.isEmpty() ? dataFilePath(executablePath) : request.dataFile;
+        if (!QFileInfo(dataPath).isFile())
+            throw Refusal{kFailed,
+                          QStringLiteral("数据文件“%1”不存在（命令行不会新建数据文件）。")
+                              .arg(QDir::toNativeSeparators(dataPath))};
+        DataFileLock lock(dataPath);
+        if (lock.acquire() == DataFileLock::Outcome::HeldByRunningCopy)
+            throw Refusal{kInUse,
+                          QStringLiteral("数据文件“%1”正由运行中的锦囊盒使用，请先退出程序。")
+                              .arg(QDir::toNativeSeparators(dataPath))};
+        std::unique_ptr<store::Database> db = openDataFile(dataPath, askPassword);
+        store::checkSchema(*db);
+        return request.import ? runImport(*db, request, out, err) : runExport(*db, request, out);
+    } catch (const Refusal& refusal) {
+        err << refusal.message << Qt::endl;
+        return refusal.status;
+    } catch (const exchange::ExchangeError& error) {
+        err << error.message() << Qt::endl;
+    } catch (const store::DbError& error) {
+        err << error.message() << Qt::endl;
+    }
+    return kFailed;
+}
+
+std::optional<QString> askPasswordOnTerminal(const QString& prompt)
+{
+    std::cerr << prompt.toStdString() << std::flush;
+    termios before{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &before) == 0;
+    if (terminal) {
+        termios quiet = before;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool read = static_cast<bool>(std::getline(std::cin, line));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+        std::cerr << std::endl;
+    }
+    if (!read)
+        return std::nullopt;
+    return QString::fromStdString(line);
+}
+
+} // namespace jnh::app

@@ -1,0 +1,170 @@
+#include "app/DataFileLock.h"
+#include "app/DataFileSession.h"
+#include "app/FirstStart.h"
+#include "store/engine/Database.h"
+#include "store/file/DataFile.h"
+#include "support/TempFolder.h"
+#include "support/Text.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jnh;
+using jnh::test::s;
+
+namespace {
+
+// The real program run from the command line, as a script or cron runs it: no display at all.
+class CommandLineTest : public ::testing::Test {
+protected:
+    CommandLineTest()
+    {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(JNH_PROGRAM), program()));
+        store::createDataFile(dataFile(), test::testKey(), app::firstStartContent());
+        store::Database db(dataFile(), test::testKey());
+        db.exec(s(u"INSERT INTO 通讯录 (姓名, 手机, 生日, 分组, 筛选) VALUES ('张三', '139', '1990-05-17', 2, 0)"));
+    }
+
+    QString program() const { return folder.path(QStringLiteral("jnh")); }
+    QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
+
+    struct Run {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+    Run run(const QStringList& arguments, const QByteArray& input = {}) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path(QString()));
+        process.start(program(), arguments);
+        EXPECT_TRUE(process.waitForStarted(10000));
+        process.write(input);
+        process.closeWriteChannel();
+        // The event loop runs, so that a lock held here can answer.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        Run result;
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        QStringList errors;
+        for (const QString& line : QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'))) {
+            if (!line.startsWith(QLatin1String("QStandardPaths:")) && !line.trimmed().isEmpty())
+                errors << line; // Qt's note about a missing runtime folder is not ours
+        }
+        result.err = errors.join(QLatin1Char('\n'));
+        return result;
+    }
+    static int contacts(const QString& file, const store::FileKey& key)
+    {
+        store::Database db(file, key);
+        store::Statement count = db.prepare(s(u"SELECT count(*) FROM 通讯录"));
+        count.step();
+        return int(count.integer(0));
+    }
+
+    test::TempFolder folder;
+};
+
+TEST_F(CommandLineTest, ExportsAndImportsWithoutADisplay)
+{
+    const Run exported = run({QStringLiteral("--export"), QStringLiteral("txl"), QStringLiteral("out.vcf")});
+    EXPECT_EQ(exported.status, 0) << exported.err.toStdString();
+    EXPECT_EQ(exported.out, s(u"导出 1 条到 out.vcf"));
+    EXPECT_TRUE(test::readAll(folder.path(QStringLiteral("out.vcf"))).contains(s(u"FN:张三").toUtf8()));
+
+    const QString other = folder.path(QStringLiteral("other.dat"));
+    store::createDataFile(other, test::testKey(), app::firstStartContent());
+    const QStringList import = {QStringLiteral("--data"), other, QStringLiteral("--import"), s(u"通讯录"),
+                                QStringLiteral("out.vcf")};
+    const Run first = run(import);
+    EXPECT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, s(u"导入 1 条，跳过 0 条（已存在）"));
+    const Run again = run(import);
+    EXPECT_EQ(again.out, s(u"导入 0 条，跳过 1 条（已存在）"));
+    EXPECT_EQ(contacts(other, test::testKey()), 1);
+}
+
+TEST_F(CommandLineTest, RefusalsSayWhyAndWriteNothing)
+{
+    test::writeAll(
+        folder.path(QStringLiteral("some.vcf")),
+        s(u"BEGIN:VCARD\r\nFN:李四\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:坏\r\nno colon\r\nEND:VCARD\r\n").toUtf8());
+    const struct {
+        const char* what;
+        QStringList arguments;
+        int status;
+        const char16_t* says;
+    } cases[] = {
+        {"no such book",
+         {QStringLiteral("--import"), QStringLiteral("xyz"), QStringLiteral("some.vcf")},
+         64,
+         u"没有叫“xyz”的书"},
+        {"no data file",
+         {QStringLiteral("--export"), QStringLiteral("txl"), QStringLiteral("o.vcf"), QStringLiteral("--data"),
+          QStringLiteral("none.dat")},
+         1,
+         u"数据文件“none.dat”不存在"},
+        {"wrong format",
+         {QStringLiteral("--import"), QStringLiteral("bwl"), QStringLiteral("some.vcf")},
+         1,
+         u"不是这本书能导入的文件"},
+        {"unreadable entries",
+         {QStringLiteral("--import"), QStringLiteral("txl"), QStringLiteral("some.vcf")},
+         2,
+         u"some.vcf 第 4 行"},
+        {"no such group",
+         {QStringLiteral("--import"), QStringLiteral("txl"), QStringLiteral("some.vcf"), QStringLiteral("--group"),
+          QStringLiteral("无")},
+         1,
+         u"没有叫“无”的分组"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Run result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(result.err.contains(QString::fromUtf16(c.says))) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_EQ(contacts(dataFile(), test::testKey()), 1);
+    }
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("none.dat"))));
+    const Run skipping = run({QStringLiteral("--import"), QStringLiteral("txl"), QStringLiteral("some.vcf"),
+                              QStringLiteral("--skip-unreadable")});
+    EXPECT_EQ(skipping.status, 0);
+    EXPECT_EQ(skipping.out, s(u"导入 1 条，跳过 0 条（已存在），1 条无法读取"));
+    EXPECT_EQ(contacts(dataFile(), test::testKey()), 2);
+}
+
+TEST_F(CommandLineTest, RefusedWhileTheProgramHasTheFile)
+{
+    app::DataFileLock running(dataFile());
+    ASSERT_EQ(running.acquire(), app::DataFileLock::Outcome::Owned);
+    const Run result = run({QStringLiteral("--export"), QStringLiteral("txl"), QStringLiteral("out.vcf")});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_TRUE(result.err.contains(s(u"正由运行中的锦囊盒使用"))) << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("out.vcf"))));
+}
+
+// A file under a password asks for it (from standard input here, hidden on a terminal).
+TEST_F(CommandLineTest, AFileUnderAPasswordAsksForIt)
+{
+    const QString locked = folder.path(QStringLiteral("locked.dat"));
+    store::createDataFile(locked, app::DataFileSession::passwordKey(QStringLiteral("pw")), app::firstStartContent());
+    const QStringList exportAll = {QStringLiteral("--export"), QStringLiteral("txl"), QStringLiteral("x.csv"),
+                                   QStringLiteral("--data"), locked};
+    const Run right = run(exportAll, "pw\n");
+    EXPECT_EQ(right.status, 0) << right.err.toStdString();
+    EXPECT_EQ(right.out, s(u"导出 0 条到 x.csv"));
+    const Run wrong = run(exportAll, "a\nb\nc\n");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_TRUE(wrong.err.contains(s(u"密码错误"))) << wrong.err.toStdString();
+}
+
+} // namespace
