@@ -48,6 +48,9 @@ public:
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return std::nullopt; }
     std::optional<QString> askPassword(QWidget*, const QString&) override { return std::nullopt; }
+    QStringList chooseOpenFiles(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(QWidget*, const QString&) override { return {}; }
     bool openUrl(const QUrl&) override { return false; }
     QDate today() override { return QDate(2026, 12, 12); }
     QString favoritesBase() override { return {}; }

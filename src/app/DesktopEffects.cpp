@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFontDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -55,6 +57,22 @@ std::optional<QString> DesktopEffects::askPassword(QWidget* parent, const QStrin
     const QString typed = QInputDialog::getText(parent, QStringLiteral("锦囊盒"), prompt, QLineEdit::Password,
                                                 QString(), &ok);
     return ok ? std::optional<QString>(typed) : std::nullopt;
+}
+
+QStringList DesktopEffects::chooseOpenFiles(QWidget* parent, const QString& caption, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, QDir::homePath(), filter);
+}
+
+QString DesktopEffects::chooseSaveFile(QWidget* parent, const QString& caption, const QString& suggestedName,
+                                       const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, QDir::home().filePath(suggestedName), filter);
+}
+
+QString DesktopEffects::chooseFolder(QWidget* parent, const QString& caption)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, QDir::homePath());
 }
 
 std::optional<QFont> DesktopEffects::chooseFont(QWidget* parent, const QFont& initial)

@@ -23,6 +23,10 @@ public:
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
     std::optional<QString> askPassword(QWidget* parent, const QString& prompt) override;
+    QStringList chooseOpenFiles(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& suggestedName,
+                           const QString& filter) override;
+    QString chooseFolder(QWidget* parent, const QString& caption) override;
     bool openUrl(const QUrl& url) override;
     QDate today() override;
     QString favoritesBase() override;

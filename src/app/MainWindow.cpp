@@ -13,10 +13,12 @@
 #include "books/BookSpec.h"
 #include "contacts/ContactTools.h"
 #include "groups/GroupDialog.h"
+#include "tools/ExchangeTools.h"
 #include "tools/GridMenu.h"
 #include "tools/KnowledgeTools.h"
 #include "tools/SiteTools.h"
 #include "store/engine/DbError.h"
+#include "ui/DBGrid.h"
 #include "ui/Guarded.h"
 
 #include <QAction>
@@ -115,9 +117,22 @@ void MainWindow::buildPages()
     reminders_ = new Reminders(*this, data_, effects_, [this](int book, qint64 key) {
         ui::guarded(effects_, this, [&] { showRecord(book, key); });
     });
-    QMenu* contactMenu = tools::attachGridMenu(pages_[books::ContactBook]->grid, QStringLiteral("PopupMenu_txl"));
-    connect(tools::addMenuItem(contactMenu, QStringLiteral("menu_shrtx"), QStringLiteral("生日提醒…")),
-            &QAction::triggered, reminders_, &Reminders::open);
+    // Every grid's menu brings records in and takes them out; the knowledge and site grids' column
+    // menus are their whole grids' (one column each).
+    const std::array<const char*, books::kBookCount> menuNames = {"PopupMenu_bwl", "PopupMenu_txl",
+                                                                  "PopupMenu_khbdshchbt", "PopupMenu_wzhshc"};
+    for (int i = 0; i < books::kBookCount; ++i) {
+        ui::DBGrid* grid = pages_[std::size_t(i)]->grid;
+        const QString name = QString::fromLatin1(menuNames[std::size_t(i)]);
+        QMenu* menu = grid->findChild<QMenu*>(name);
+        if (!menu)
+            menu = tools::attachGridMenu(grid, name);
+        new tools::ExchangeTools(*books_[std::size_t(i)], *menu, effects_);
+        if (i == books::ContactBook) {
+            connect(tools::addMenuItem(menu, QStringLiteral("menu_shrtx"), QStringLiteral("生日提醒…")),
+                    &QAction::triggered, reminders_, &Reminders::open);
+        }
+    }
 }
 
 void MainWindow::showRecord(int book, qint64 key)

@@ -20,6 +20,7 @@ public:
 
     const BookSpec& spec() const { return page_.spec; }
     BookPage& page() const { return page_; }
+    BookCursors& cursors() const { return cursors_; }
     bool groupView() const { return groupView_; }
 
     // The handlers, each run by its control; every one reports a failure in the error box.

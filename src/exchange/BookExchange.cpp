@@ -289,7 +289,7 @@ ImportPlan planImport(store::Database& db, const QString& table, ReadResult read
 }
 
 ImportResult applyImport(store::Database& db, const QString& table, const ImportPlan& plan, int groupKey,
-                         bool foldersAsGroups)
+                         bool foldersAsGroups, const std::function<bool(int done, int total)>& progress)
 {
     store::requireWritable(db);
     const QStringList columns = exchangedColumns(table);
@@ -353,6 +353,8 @@ ImportResult applyImport(store::Database& db, const QString& table, const Import
             if (result.firstKey < 0)
                 result.firstKey = db.lastInsertRowId();
             ++result.added;
+            if (progress && result.added % 500 == 0 && !progress(result.added, int(plan.toAdd.size())))
+                throw ImportCancelled();
         }
     });
     return result;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,8 +49,16 @@ struct ImportResult {
 // Writes the plan's entries in one transaction, all or nothing: into group `groupKey`, or, with
 // `foldersAsGroups`, into the group named after each entry's folder (made when missing, the top
 // level into `groupKey`).
+// `progress` hears of every few hundred records written and may stop the import: then nothing is
+// written and ImportCancelled is thrown.
 ImportResult applyImport(store::Database& db, const QString& table, const ImportPlan& plan, int groupKey,
-                         bool foldersAsGroups);
+                         bool foldersAsGroups, const std::function<bool(int done, int total)>& progress = {});
+
+// The user stopped an import; nothing was written.
+class ImportCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "import cancelled"; }
+};
 
 // The records with these keys (in this order), or the whole book when none are given.
 std::vector<std::pair<qint64, Record>> bookRecords(store::Database& db, const QString& table,

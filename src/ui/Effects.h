@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -29,6 +30,13 @@ public:
 
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
+
+    // The platform's file dialogs: files to read (none when cancelled), a file to write (empty when
+    // cancelled), a folder (empty when cancelled). `filter` as Qt's dialogs take it.
+    virtual QStringList chooseOpenFiles(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    virtual QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& suggestedName,
+                                   const QString& filter) = 0;
+    virtual QString chooseFolder(QWidget* parent, const QString& caption) = 0;
 
     virtual bool openUrl(const QUrl& url) = 0;
     virtual QDate today() = 0;

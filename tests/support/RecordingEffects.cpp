@@ -76,6 +76,45 @@ std::optional<QString> RecordingEffects::askPassword(QWidget* parent, const QStr
     return answer;
 }
 
+namespace {
+
+template <class Answer> Answer nextAnswer(std::deque<Answer>& answers)
+{
+    if (answers.empty())
+        return {};
+    Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+} // namespace
+
+QStringList RecordingEffects::chooseOpenFiles(QWidget* parent, const QString& caption, const QString& filter)
+{
+    fileDialogCaptions << caption;
+    fileDialogFilters << filter;
+    if (answerWhileHoldingTheFocus(parent))
+        ++boxesThatTookTheFocus;
+    return nextAnswer(openFileAnswers);
+}
+
+QString RecordingEffects::chooseSaveFile(QWidget* parent, const QString& caption, const QString&, const QString& filter)
+{
+    fileDialogCaptions << caption;
+    fileDialogFilters << filter;
+    if (answerWhileHoldingTheFocus(parent))
+        ++boxesThatTookTheFocus;
+    return nextAnswer(saveFileAnswers);
+}
+
+QString RecordingEffects::chooseFolder(QWidget* parent, const QString& caption)
+{
+    fileDialogCaptions << caption;
+    if (answerWhileHoldingTheFocus(parent))
+        ++boxesThatTookTheFocus;
+    return nextAnswer(folderAnswers);
+}
+
 std::optional<QFont> RecordingEffects::chooseFont(QWidget*, const QFont&)
 {
     if (fontAnswers.empty())

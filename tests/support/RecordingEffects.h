@@ -20,6 +20,10 @@ public:
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
     std::optional<QString> askPassword(QWidget* parent, const QString& prompt) override;
+    QStringList chooseOpenFiles(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& suggestedName,
+                           const QString& filter) override;
+    QString chooseFolder(QWidget* parent, const QString& caption) override;
     bool openUrl(const QUrl& url) override;
     QDate today() override;
     QString favoritesBase() override;
@@ -42,6 +46,12 @@ public:
     std::deque<QString> passwordAnswers;             // empty: cancelled
     std::deque<std::optional<QFont>> fontAnswers;    // empty: cancelled
     std::deque<std::optional<QColor>> colourAnswers; // empty: cancelled
+    // The file dialogs' answers in turn, asked in a modal box that takes the focus; empty: cancelled.
+    std::deque<QStringList> openFileAnswers;
+    std::deque<QString> saveFileAnswers;
+    std::deque<QString> folderAnswers;
+    QStringList fileDialogCaptions;
+    QStringList fileDialogFilters;
     QDate fixedToday{2026, 12, 12};
     QString favoritesFolder;
 };

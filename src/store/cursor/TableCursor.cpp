@@ -174,6 +174,18 @@ void TableCursor::reread()
     open();
 }
 
+std::vector<qint64> TableCursor::viewKeys() const
+{
+    requireActive();
+    std::vector<qint64> keys;
+    keys.reserve(view_.size());
+    for (int row : view_) {
+        if (row >= 0 && row < rows_.size() && !rows_.isDeleted(row))
+            keys.push_back(rows_.key(row));
+    }
+    return keys;
+}
+
 std::vector<qint64> TableCursor::keysMatching(const std::vector<Filter>& filters) const
 {
     requireActive();

@@ -84,6 +84,8 @@ public:
 
     // The hidden key of the current record; none on an empty view or a row being inserted.
     std::optional<qint64> currentKey() const;
+    // The hidden keys of the saved records the view shows, in its order.
+    std::vector<qint64> viewKeys() const;
     // Makes the record with this key current where the view shows it; false (and no move) where it
     // does not. Ends a pending edit first.
     bool moveToKey(qint64 key);

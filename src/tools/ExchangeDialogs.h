@@ -1,0 +1,68 @@
+#pragma once
+
+#include "exchange/BookExchange.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace jnh::tools {
+
+// A group a dialog offers: its name and number.
+struct GroupChoice {
+    QString name;
+    int key;
+};
+
+// "导入": what an import will do before it does it: how many records are added, how many are already
+// in the book, which entries could not be read and why, and the group they go into ("导入" writes).
+class ImportDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // `folders`: the bookmarks' folders may become groups, offered first.
+    ImportDialog(QWidget& mainWindow, const QString& bookCaption, const exchange::ImportPlan& plan,
+                 const std::vector<GroupChoice>& groups, int chosenGroup, bool folders);
+
+    // The group chosen; nothing for the folders as groups.
+    std::optional<int> group() const;
+    QString summary() const;
+
+private:
+    QLabel* Label_drsm;
+    QPlainTextEdit* Memo_drcw;
+    QComboBox* ComboBox_drfz;
+    QPushButton* Button_dr;
+    QPushButton* Button_qx;
+    bool folders_;
+};
+
+// "导出": the records shown or the whole book, and the format.
+class ExportDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    struct Choice {
+        exchange::Format format;
+        bool toFolder; // the notes' one file per note
+        QString label;
+        QString extension; // without the dot; empty for a folder
+    };
+    ExportDialog(QWidget& mainWindow, const QString& bookCaption, int shown, int whole,
+                 const std::vector<Choice>& choices);
+
+    bool wholeBook() const;
+    const Choice& choice() const;
+
+private:
+    QRadioButton* RadioButton_dcxs;
+    QRadioButton* RadioButton_dczb;
+    QComboBox* ComboBox_dcgs;
+    std::vector<Choice> choices_;
+};
+
+} // namespace jnh::tools
