@@ -107,7 +107,8 @@ ExportDialog::ExportDialog(QWidget& mainWindow, const QString& bookCaption, int 
     for (const Choice& choice : choices_)
         ComboBox_dcgs->addItem(choice.label);
     auto* buttons = new QDialogButtonBox(this);
-    namedButton(buttons, QStringLiteral("Button_dc"), QStringLiteral("导出"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    namedButton(buttons, QStringLiteral("Button_dc"), QStringLiteral("导出"), QDialogButtonBox::AcceptRole)
+        ->setDefault(true);
     namedButton(buttons, QStringLiteral("Button_qx"), QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

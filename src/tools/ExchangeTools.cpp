@@ -26,15 +26,17 @@ std::vector<ExportDialog::Choice> exportChoices(const QString& table)
 {
     using exchange::Format;
     if (table == kContact)
-        return {{Format::VCard, false, QStringLiteral("vCard 名片（.vcf，手机和邮件程序都能读）"), QStringLiteral("vcf")},
-                {Format::Csv, false, QStringLiteral("CSV 表格（.csv）"), QStringLiteral("csv")}};
+        return {
+            {Format::VCard, false, QStringLiteral("vCard 名片（.vcf，手机和邮件程序都能读）"), QStringLiteral("vcf")},
+            {Format::Csv, false, QStringLiteral("CSV 表格（.csv）"), QStringLiteral("csv")}};
     if (table == kMemo)
         return {{Format::ICalendar, false, QStringLiteral("iCalendar 日历（.ics）"), QStringLiteral("ics")},
                 {Format::Csv, false, QStringLiteral("CSV 表格（.csv）"), QStringLiteral("csv")}};
     if (table == kKnowledge)
         return {{Format::Markdown, true, QStringLiteral("每条一个 Markdown 文件（选择文件夹）"), QString()},
                 {Format::Markdown, false, QStringLiteral("全部在一个 Markdown 文件（.md）"), QStringLiteral("md")}};
-    return {{Format::Bookmarks, false, QStringLiteral("书签 HTML（.html，所有浏览器都能导入）"), QStringLiteral("html")}};
+    return {
+        {Format::Bookmarks, false, QStringLiteral("书签 HTML（.html，所有浏览器都能导入）"), QStringLiteral("html")}};
 }
 
 } // namespace
@@ -72,7 +74,8 @@ void ExchangeTools::importFiles()
     const int nameColumn = recordGroups.columnIndex(store::kGroupColumn);
     const int keyColumn = recordGroups.columnIndex(store::kGroupKeyColumn);
     for (int row = 0; row < recordGroups.rowCount(); ++row)
-        groups.push_back({recordGroups.rowValue(row, nameColumn).toString(), recordGroups.rowValue(row, keyColumn).toInt()});
+        groups.push_back(
+            {recordGroups.rowValue(row, nameColumn).toString(), recordGroups.rowValue(row, keyColumn).toInt()});
     if (groups.empty())
         throw exchange::ExchangeError(QStringLiteral("“%1”除了“全部”没有别的分组，请先用“分组”建一个。").arg(caption));
     const bool allChosen = book_.page().groupCombo->currentText() == store::kAllGroups;
@@ -122,15 +125,16 @@ void ExchangeTools::exportRecords()
     const ExportDialog::Choice choice = dialog.choice();
     QString path = choice.toFolder
         ? effects_.chooseFolder(grid, QStringLiteral("把“%1”导出到文件夹").arg(caption))
-        : effects_.chooseSaveFile(grid, QStringLiteral("导出“%1”").arg(caption), caption + QLatin1Char('.') + choice.extension,
+        : effects_.chooseSaveFile(grid, QStringLiteral("导出“%1”").arg(caption),
+                                  caption + QLatin1Char('.') + choice.extension,
                                   QStringLiteral("%1 (*.%2)").arg(choice.label, choice.extension));
     if (path.isEmpty())
         return;
     if (!choice.toFolder && QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + choice.extension;
     store::Database& db = *records.database();
-    const std::optional<std::vector<qint64>> keys =
-        dialog.wholeBook() ? std::nullopt : std::optional(records.viewKeys());
+    const std::optional<std::vector<qint64>> keys = dialog.wholeBook() ? std::nullopt
+                                                                       : std::optional(records.viewKeys());
     const int written = exchange::exportRecords(db, table, choice.format, path, exchange::bookRecords(db, table, keys));
     effects_.showTip(grid, QStringLiteral("已导出 %1 条到 %2").arg(written).arg(QDir::toNativeSeparators(path)));
 }
