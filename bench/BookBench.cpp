@@ -8,9 +8,13 @@
 #include "app/Allocator.h"
 #include "app/FirstStart.h"
 #include "app/MainWindow.h"
+#include "exchange/BookExchange.h"
 #include "books/Book.h"
 #include "books/BookSearch.h"
+#include "store/engine/Database.h"
+#include "store/engine/Schema.h"
 #include "store/file/Backups.h"
+#include "store/file/DataFile.h"
 #include "ui/DBControls.h"
 #include "ui/DBGrid.h"
 
@@ -429,6 +433,108 @@ void reminders_year(benchmark::State& state)
     report(state, timer, QStringLiteral("SELECT 姓名, 生日 FROM 通讯录; SELECT 日期, 标题 FROM 备忘录;"));
 }
 BENCHMARK(reminders_year)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The vCard file of the whole address book, made once from the generated file.
+QString contactCards()
+{
+    const QString cards = QFileInfo(dataFile()).absolutePath() + QStringLiteral("/contacts-100000.vcf");
+    if (!QFileInfo::exists(cards)) {
+        store::Database db(dataFile(), app::DataFileSession::programKey());
+        exchange::exportRecords(db, store::tables::kContact, exchange::Format::VCard, cards,
+                                exchange::bookRecords(db, store::tables::kContact, std::nullopt));
+    }
+    return cards;
+}
+
+// A new data file as the first start makes it, for an import to go into.
+QString freshDataFile(const QString& name)
+{
+    const QString file = QFileInfo(dataFile()).absolutePath() + QLatin1Char('/') + name;
+    QFile::remove(file);
+    store::createDataFile(file, app::DataFileSession::programKey(), app::firstStartContent());
+    return file;
+}
+
+// The shell's own INSERT of the address book's rows, in one transaction into a new file: the
+// baseline of the import and the export (median of three).
+double shellInsertOfContactsMilliseconds()
+{
+    static const double milliseconds = [] {
+        // The same rows as the shell's own INSERT statements.
+        QString sql = QStringLiteral("BEGIN;\n");
+        {
+            store::Database source(dataFile(), app::DataFileSession::programKey());
+            const auto quoted = [](const QString& value) {
+                return QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QStringLiteral("''"))
+                    + QLatin1Char('\'');
+            };
+            for (const auto& [key, record] : exchange::bookRecords(source, store::tables::kContact, std::nullopt)) {
+                QStringList names;
+                QStringList values;
+                for (auto it = record.begin(); it != record.end(); ++it) {
+                    names << store::quotedName(it.key());
+                    values << quoted(it.value());
+                }
+                sql += QStringLiteral("INSERT INTO 通讯录 (%1, 筛选) VALUES (%2, 0);\n")
+                           .arg(names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+            }
+        }
+        sql += QStringLiteral("COMMIT;");
+        std::vector<double> shell;
+        for (int run = 0; run < 3; ++run)
+            shell.push_back(
+                bench::sqlcipherShellMilliseconds(freshDataFile(QStringLiteral("import-shell.dat")), sql, 1));
+        std::sort(shell.begin(), shell.end());
+        QFile::remove(QFileInfo(dataFile()).absolutePath() + QStringLiteral("/import-shell.dat"));
+        return shell[1];
+    }();
+    return milliseconds;
+}
+
+// The whole address book (100,000 contacts) written out as vCard, beside the shell's INSERT of the
+// same rows (and, as shell_select_ms, its SELECT of them).
+void export_vcard(benchmark::State& state)
+{
+    store::Database db(dataFile(), app::DataFileSession::programKey());
+    const QString out = QFileInfo(dataFile()).absolutePath() + QStringLiteral("/export-case.vcf");
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state)
+        exchange::exportRecords(db, store::tables::kContact, exchange::Format::VCard, out,
+                                exchange::bookRecords(db, store::tables::kContact, std::nullopt));
+    const double ours = millisecondsPerIteration(state, timer);
+    QFile::remove(out);
+    state.counters["shell_select_ms"] = bench::sqlcipherShellMilliseconds(dataFile(),
+                                                                          QStringLiteral("SELECT * FROM 通讯录;"));
+    setCounters(state, ours, shellInsertOfContactsMilliseconds());
+}
+BENCHMARK(export_vcard)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Those cards into a new data file: read, checked for what is already there and written in one
+// transaction; beside the shell's INSERT of the same rows in one transaction into a new file.
+void import_vcard(benchmark::State& state)
+{
+    const QString cards = contactCards();
+    double ours = 0;
+    int added = 0;
+    for (auto _ : state) {
+        const QString file = freshDataFile(QStringLiteral("import-case.dat"));
+        QElapsedTimer timer;
+        timer.start();
+        store::Database db(file, app::DataFileSession::programKey());
+        const exchange::ImportPlan plan = exchange::planImport(db, store::tables::kContact,
+                                                               exchange::readFiles(store::tables::kContact, {cards}));
+        added = exchange::applyImport(db, store::tables::kContact, plan, 1, false).added;
+        ours += double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    ours /= double(state.iterations());
+    state.counters["added"] = added;
+
+    QFile::remove(QFileInfo(dataFile()).absolutePath() + QStringLiteral("/import-case.dat"));
+    setCounters(state, ours, shellInsertOfContactsMilliseconds());
+}
+BENCHMARK(import_vcard)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // The median of three runs of the shell's own sqlcipher_export of a file into a new one.
 double shellExportMilliseconds(const QString& file)

@@ -373,9 +373,13 @@ std::vector<std::pair<qint64, Record>> bookRecords(store::Database& db, const QS
     std::vector<std::pair<qint64, Record>> records;
     QHash<qint64, std::size_t> at;
     while (select.step()) {
+        // Empty values are left out: a Record answers an empty text for them all the same.
         Record record;
-        for (int c = 0; c < columns.size(); ++c)
-            record.insert(columns[c], select.text(c + 1));
+        record.reserve(columns.size());
+        for (int c = 0; c < columns.size(); ++c) {
+            if (!select.isNull(c + 1) && !select.textView(c + 1).isEmpty())
+                record.insert(columns[c], select.text(c + 1));
+        }
         at.insert(select.integer(0), records.size());
         records.push_back({select.integer(0), std::move(record)});
     }

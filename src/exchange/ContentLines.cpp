@@ -2,6 +2,8 @@
 
 #include "exchange/TextDecoding.h"
 
+#include <algorithm>
+
 namespace jnh::exchange {
 
 namespace {
@@ -212,6 +214,12 @@ QStringList structuredParts(QStringView value)
 
 QString escapeValue(const QString& value)
 {
+    // Most values need nothing: they are shared, not copied.
+    if (std::none_of(value.begin(), value.end(), [](QChar c) {
+            return c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('\n')
+                || c == QLatin1Char('\r');
+        }))
+        return value;
     QString text;
     text.reserve(value.size());
     for (QChar c : withNewlines(value)) {
@@ -225,23 +233,46 @@ QString escapeValue(const QString& value)
     return text;
 }
 
+namespace {
+
+// Appends `text` to a line that already holds `octets` octets, folding where 75 would be passed.
+void appendFolding(QString& out, QStringView text, int& octets)
+{
+    // A run of characters that fits whole goes in at once.
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+        const char16_t u = text[i].unicode();
+        const int size = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (octets + size > 75) {
+            out += text.sliced(runStart, i - runStart);
+            out += QStringLiteral("\r\n ");
+            runStart = i;
+            octets = 1;
+        }
+        octets += size;
+        if (pair)
+            ++i;
+    }
+    out += text.sliced(runStart);
+}
+
+} // namespace
+
+void appendFoldedLine(QString& out, QStringView name, QStringView value)
+{
+    int octets = 0;
+    appendFolding(out, name, octets);
+    appendFolding(out, u":", octets);
+    appendFolding(out, value, octets);
+    out += QStringLiteral("\r\n");
+}
+
 QString foldedLine(const QString& line)
 {
     QString folded;
     int octets = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const bool pair = line[i].isHighSurrogate() && i + 1 < line.size();
-        const char16_t u = line[i].unicode();
-        const int size = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-        if (octets + size > 75) {
-            folded += QStringLiteral("\r\n ");
-            octets = 1;
-        }
-        folded += line[i];
-        if (pair)
-            folded += line[++i];
-        octets += size;
-    }
+    appendFolding(folded, line, octets);
     return folded + QStringLiteral("\r\n");
 }
 

@@ -36,5 +36,7 @@ QStringList structuredParts(QStringView value);
 QString escapeValue(const QString& value);
 // A line folded at 75 octets of UTF-8 (never inside a character), CR LF at its end.
 QString foldedLine(const QString& line);
+// The same line, `name:value`, appended to `out` without building it first.
+void appendFoldedLine(QString& out, QStringView name, QStringView value);
 
 } // namespace jnh::exchange

@@ -5,6 +5,8 @@
 #include "exchange/TextDecoding.h"
 
 #include <QDate>
+
+#include <array>
 #include <QRegularExpression>
 
 namespace jnh::exchange {
@@ -205,38 +207,82 @@ ReadResult readVCards(const QString& text, const QString& fileName)
 
 QString writeVCards(const std::vector<Record>& contacts)
 {
+    // The column names made once: a large book has a hundred thousand records.
+    static const std::array<QString, 21> names = {
+        QStringLiteral("姓名"),
+        QStringLiteral("手机"),
+        QStringLiteral("电话"),
+        QStringLiteral("公司电话"),
+        QStringLiteral("传真"),
+        QStringLiteral("电邮"),
+        QStringLiteral("公司电邮"),
+        QStringLiteral("主页"),
+        QStringLiteral("公司主页"),
+        QStringLiteral("地址"),
+        QStringLiteral("邮编"),
+        QStringLiteral("公司地址"),
+        QStringLiteral("公司邮编"),
+        QStringLiteral("公司"),
+        QStringLiteral("生日"),
+        QStringLiteral("其它"),
+        QStringLiteral("腾讯"),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+    };
+    enum {
+        Name,
+        Mobile,
+        Phone,
+        WorkPhone,
+        Fax,
+        Mail,
+        WorkMail,
+        Home,
+        WorkHome,
+        Address,
+        Code,
+        WorkAddress,
+        WorkCode,
+        Company,
+        Birthday,
+        Other,
+        QQ
+    };
     QString out;
-    const auto property = [&out](const QString& head, const QString& value) {
+    out.reserve(qsizetype(contacts.size()) * 1024);
+    const auto property = [&out](QStringView head, const QString& value) {
         if (!value.isEmpty())
-            out += foldedLine(head + QLatin1Char(':') + value);
+            appendFoldedLine(out, head, value);
     };
     for (const Record& c : contacts) {
-        const auto v = [&c](const char16_t* column) { return c.value(QString::fromUtf16(column)); };
+        const auto v = [&c](int column) { return c.value(names[std::size_t(column)]); };
         out += QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\n");
-        out += foldedLine(QStringLiteral("FN:") + escapeValue(v(u"姓名")));
-        out += foldedLine(QStringLiteral("N:") + escapeValue(v(u"姓名")) + QStringLiteral(";;;;"));
-        property(QStringLiteral("TEL;TYPE=CELL"), escapeValue(v(u"手机")));
-        property(QStringLiteral("TEL;TYPE=HOME"), escapeValue(v(u"电话")));
-        property(QStringLiteral("TEL;TYPE=WORK"), escapeValue(v(u"公司电话")));
-        property(QStringLiteral("TEL;TYPE=WORK,FAX"), escapeValue(v(u"传真")));
-        property(QStringLiteral("EMAIL;TYPE=INTERNET,HOME"), escapeValue(v(u"电邮")));
-        property(QStringLiteral("EMAIL;TYPE=INTERNET,WORK"), escapeValue(v(u"公司电邮")));
-        property(QStringLiteral("URL;TYPE=HOME"), escapeValue(v(u"主页")));
-        property(QStringLiteral("URL;TYPE=WORK"), escapeValue(v(u"公司主页")));
+        appendFoldedLine(out, u"FN", escapeValue(v(Name)));
+        appendFoldedLine(out, u"N", escapeValue(v(Name)) + QStringLiteral(";;;;"));
+        property(u"TEL;TYPE=CELL", escapeValue(v(Mobile)));
+        property(u"TEL;TYPE=HOME", escapeValue(v(Phone)));
+        property(u"TEL;TYPE=WORK", escapeValue(v(WorkPhone)));
+        property(u"TEL;TYPE=WORK,FAX", escapeValue(v(Fax)));
+        property(u"EMAIL;TYPE=INTERNET,HOME", escapeValue(v(Mail)));
+        property(u"EMAIL;TYPE=INTERNET,WORK", escapeValue(v(WorkMail)));
+        property(u"URL;TYPE=HOME", escapeValue(v(Home)));
+        property(u"URL;TYPE=WORK", escapeValue(v(WorkHome)));
         // The address whole in the street part: it is one text in the book.
-        if (!v(u"地址").isEmpty() || !v(u"邮编").isEmpty())
-            property(QStringLiteral("ADR;TYPE=HOME"),
-                     QStringLiteral(";;%1;;;%2;").arg(escapeValue(v(u"地址")), escapeValue(v(u"邮编"))));
-        if (!v(u"公司地址").isEmpty() || !v(u"公司邮编").isEmpty())
-            property(QStringLiteral("ADR;TYPE=WORK"),
-                     QStringLiteral(";;%1;;;%2;").arg(escapeValue(v(u"公司地址")), escapeValue(v(u"公司邮编"))));
-        property(QStringLiteral("ORG"), escapeValue(v(u"公司")));
-        const QString birthday = v(u"生日");
-        property(QStringLiteral("BDAY"), isVCardBirthday(birthday) ? birthday : QString());
-        property(QStringLiteral("NOTE"), escapeValue(v(u"其它")));
-        property(QStringLiteral("X-QQ"), escapeValue(v(u"腾讯")));
+        if (!v(Address).isEmpty() || !v(Code).isEmpty())
+            property(u"ADR;TYPE=HOME", QStringLiteral(";;%1;;;%2;").arg(escapeValue(v(Address)), escapeValue(v(Code))));
+        if (!v(WorkAddress).isEmpty() || !v(WorkCode).isEmpty())
+            property(u"ADR;TYPE=WORK",
+                     QStringLiteral(";;%1;;;%2;").arg(escapeValue(v(WorkAddress)), escapeValue(v(WorkCode))));
+        property(u"ORG", escapeValue(v(Company)));
+        const QString birthday = v(Birthday);
+        const bool bday = isVCardBirthday(birthday);
+        property(u"BDAY", bday ? birthday : QString());
+        property(u"NOTE", escapeValue(v(Other)));
+        property(u"X-QQ", escapeValue(v(QQ)));
         for (const auto& [column, name] : vCardExtensionNames()) {
-            if (column == QStringLiteral("生日") && isVCardBirthday(birthday))
+            if (column == names[Birthday] && bday)
                 continue;
             property(name, escapeValue(c.value(column)));
         }
