@@ -8,6 +8,7 @@
 #include "ui/DBControls.h"
 #include "ui/DBGrid.h"
 #include "ui/Guarded.h"
+#include "ui/WaitCursor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,7 +67,9 @@ void ExchangeTools::importFiles()
     if (files.isEmpty())
         return;
     store::Database& db = *records.database();
+    std::optional<ui::WaitCursor> waiting(std::in_place);
     const exchange::ImportPlan plan = exchange::planImport(db, table, exchange::readFiles(table, files));
+    waiting.reset();
 
     // Into the chosen group, or the first other one when 全部 is chosen.
     std::vector<GroupChoice> groups;
@@ -135,7 +138,12 @@ void ExchangeTools::exportRecords()
     store::Database& db = *records.database();
     const std::optional<std::vector<qint64>> keys = dialog.wholeBook() ? std::nullopt
                                                                        : std::optional(records.viewKeys());
-    const int written = exchange::exportRecords(db, table, choice.format, path, exchange::bookRecords(db, table, keys));
+    // A large book takes seconds; the file is only put in place once whole.
+    int written = 0;
+    {
+        const ui::WaitCursor waiting;
+        written = exchange::exportRecords(db, table, choice.format, path, exchange::bookRecords(db, table, keys));
+    }
     effects_.showTip(grid, QStringLiteral("已导出 %1 条到 %2").arg(written).arg(QDir::toNativeSeparators(path)));
 }
 
