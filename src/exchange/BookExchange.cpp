@@ -395,23 +395,51 @@ std::vector<std::pair<qint64, Record>> bookRecords(store::Database& db, const QS
 }
 
 int exportRecords(store::Database& db, const QString& table, Format format, const QString& path,
-                  const std::vector<std::pair<qint64, Record>>& records)
+                  const std::vector<std::pair<qint64, Record>>& records, const Progress& progress)
 {
-    std::vector<Record> values;
-    values.reserve(records.size());
-    for (const auto& [key, record] : records)
-        values.push_back(record);
+    // The text is made a thousand records at a time, so that a long export can be followed and
+    // stopped; nothing reaches the disk before it is whole.
+    constexpr std::size_t kPiece = 1000;
+    const int total = int(records.size());
+    const auto inPieces = [&](const std::function<QString(const std::vector<std::pair<qint64, Record>>&)>& write) {
+        QString text;
+        for (std::size_t from = 0; from < records.size(); from += kPiece) {
+            const std::vector<std::pair<qint64, Record>> piece(
+                records.begin() + qsizetype(from),
+                records.begin() + qsizetype(std::min(records.size(), from + kPiece)));
+            text += write(piece);
+            if (progress && !progress(int(std::min(records.size(), from + kPiece)), total))
+                throw ExportCancelled();
+        }
+        return text;
+    };
+    const auto valuesOf = [](const std::vector<std::pair<qint64, Record>>& piece) {
+        std::vector<Record> values;
+        values.reserve(piece.size());
+        for (const auto& [key, record] : piece)
+            values.push_back(record);
+        return values;
+    };
     switch (format) {
     case Format::VCard:
-        writeFile(path, writeVCards(values).toUtf8());
+        writeFile(path, inPieces([&](const auto& piece) { return writeVCards(valuesOf(piece)); }).toUtf8());
         break;
-    case Format::Csv:
+    case Format::Csv: {
         // With the mark of UTF-8, so that a spreadsheet reads the characters right.
-        writeFile(path, QByteArray("\xEF\xBB\xBF") + writeCsv(exchangedColumns(table), values).toUtf8());
+        const QStringList columns = exchangedColumns(table);
+        const QString text = writeCsv(columns, {})
+            + inPieces([&](const auto& piece) { return writeCsv(columns, valuesOf(piece), false); });
+        writeFile(path, QByteArray("\xEF\xBB\xBF") + text.toUtf8());
         break;
-    case Format::ICalendar:
-        writeFile(path, writeICalendar(records, QDateTime::currentDateTimeUtc()).toUtf8());
+    }
+    case Format::ICalendar: {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        writeFile(path,
+                  (iCalendarStart() + inPieces([&](const auto& piece) { return iCalendarEvents(piece, now); })
+                   + iCalendarEnd())
+                      .toUtf8());
         break;
+    }
     case Format::Bookmarks: {
         std::vector<BookmarkFolder> folders;
         store::Statement groups = db.prepare(QStringLiteral("SELECT fz, 分组 FROM %1 ORDER BY id")
@@ -424,34 +452,53 @@ int exportRecords(store::Database& db, const QString& table, Format format, cons
             folders.push_back({groups.text(1), {}});
         }
         std::vector<Record> ungrouped;
-        for (const Record& site : values) {
+        for (const auto& [key, site] : records) {
             const auto found = byKey.find(site.value(store::kGroupColumn));
             (found != byKey.end() ? folders[*found].sites : ungrouped).push_back(site);
         }
         if (!ungrouped.empty())
             folders.push_back({QStringLiteral("未分组"), std::move(ungrouped)});
         std::erase_if(folders, [](const BookmarkFolder& f) { return f.sites.empty(); });
-        writeFile(path, writeBookmarks(folders).toUtf8());
+        const QString text = writeBookmarks(folders);
+        if (progress && !progress(total, total))
+            throw ExportCancelled();
+        writeFile(path, text.toUtf8());
         break;
     }
     case Format::Markdown: {
         if (!QFileInfo(path).isDir()) {
-            writeFile(path, writeNotes(values).toUtf8());
+            bool first = true;
+            const QString text = inPieces([&](const auto& piece) {
+                // Notes are one blank line apart, across the pieces too.
+                const QString part = (first ? QString() : QStringLiteral("\n")) + writeNotes(valuesOf(piece));
+                first = false;
+                return part;
+            });
+            writeFile(path, text.toUtf8());
             break;
         }
+        // Every note made first; the files are written only when none was stopped.
+        const std::vector<Record> values = valuesOf(records);
+        std::vector<QString> texts;
+        texts.reserve(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            texts.push_back(writeNote(values[i]));
+            if (progress && (i + 1) % kPiece == 0 && !progress(int(i + 1), total))
+                throw ExportCancelled();
+        }
         const QDir folder(path);
-        std::vector<QString> names = noteFileNames(values);
+        const std::vector<QString> names = noteFileNames(values);
         for (std::size_t i = 0; i < values.size(); ++i) {
             // Never over a file that is already there.
             QString name = names[i];
             for (int n = 2; folder.exists(name); ++n)
                 name = QStringLiteral("%1 (%2).md").arg(QFileInfo(names[i]).completeBaseName()).arg(n);
-            writeFile(folder.filePath(name), writeNote(values[i]).toUtf8());
+            writeFile(folder.filePath(name), texts[i].toUtf8());
         }
         break;
     }
     }
-    return int(records.size());
+    return total;
 }
 
 } // namespace jnh::exchange

@@ -60,11 +60,21 @@ public:
     const char* what() const noexcept override { return "import cancelled"; }
 };
 
+// Hears how far a long piece of work is (`done` of `total`) and may stop it by answering false.
+using Progress = std::function<bool(int done, int total)>;
+
+// The user stopped an export; nothing was written.
+class ExportCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "export cancelled"; }
+};
+
 // The records with these keys (in this order), or the whole book when none are given.
 std::vector<std::pair<qint64, Record>> bookRecords(store::Database& db, const QString& table,
                                                    const std::optional<std::vector<qint64>>& keys);
 // Writes records out in a format; to a folder for the notes' one file per note. The number written.
+// Stopped by `progress`, it writes nothing and throws ExportCancelled.
 int exportRecords(store::Database& db, const QString& table, Format format, const QString& path,
-                  const std::vector<std::pair<qint64, Record>>& records);
+                  const std::vector<std::pair<qint64, Record>>& records, const Progress& progress = {});
 
 } // namespace jnh::exchange

@@ -119,7 +119,7 @@ ReadResult readCsv(const QString& text, const QString& fileName, const QStringLi
     return result;
 }
 
-QString writeCsv(const QStringList& columns, const std::vector<Record>& records)
+QString writeCsv(const QStringList& columns, const std::vector<Record>& records, bool withHeader)
 {
     const auto field = [](const QString& value) {
         QString text = value;
@@ -133,7 +133,8 @@ QString writeCsv(const QStringList& columns, const std::vector<Record>& records)
     QStringList header;
     for (const QString& column : columns)
         header << field(column);
-    out += header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    if (withHeader)
+        out += header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (const Record& record : records) {
         QStringList fields;
         for (const QString& column : columns)

@@ -23,6 +23,6 @@ ReadResult readCsv(const QString& text, const QString& fileName, const QStringLi
                    const std::vector<std::pair<QString, QString>>& aliases);
 
 // A header row of the columns, then one row per record; CR LF; fields quoted where they must be.
-QString writeCsv(const QStringList& columns, const std::vector<Record>& records);
+QString writeCsv(const QStringList& columns, const std::vector<Record>& records, bool withHeader = true);
 
 } // namespace jnh::exchange

@@ -116,10 +116,25 @@ ReadResult readICalendar(const QString& text, const QString& fileName)
     return result;
 }
 
+QString iCalendarStart()
+{
+    return QStringLiteral(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//jinnanghe//jinnanghe//ZH\r\nCALSCALE:GREGORIAN\r\n");
+}
+
+QString iCalendarEnd()
+{
+    return QStringLiteral("END:VCALENDAR\r\n");
+}
+
 QString writeICalendar(const std::vector<std::pair<qint64, Record>>& memos, const QDateTime& now)
 {
-    QString out = QStringLiteral(
-        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//jinnanghe//jinnanghe//ZH\r\nCALSCALE:GREGORIAN\r\n");
+    return iCalendarStart() + iCalendarEvents(memos, now) + iCalendarEnd();
+}
+
+QString iCalendarEvents(const std::vector<std::pair<qint64, Record>>& memos, const QDateTime& now)
+{
+    QString out;
     for (const auto& [key, memo] : memos) {
         const QDate date = QDate::fromString(memo.value(QStringLiteral("日期")), Qt::ISODate);
         if (!date.isValid())
@@ -134,7 +149,6 @@ QString writeICalendar(const std::vector<std::pair<qint64, Record>>& memos, cons
             out += foldedLine(QStringLiteral("DESCRIPTION:") + escapeValue(memo.value(QStringLiteral("内容"))));
         out += QStringLiteral("END:VEVENT\r\n");
     }
-    out += QStringLiteral("END:VCALENDAR\r\n");
     return out;
 }
 

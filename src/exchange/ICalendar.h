@@ -16,5 +16,9 @@ ReadResult readICalendar(const QString& text, const QString& fileName);
 
 // An all-day VEVENT for each memo (keys for their UIDs), stamped `now`.
 QString writeICalendar(const std::vector<std::pair<qint64, Record>>& memos, const QDateTime& now);
+// The calendar's parts, for writing it piece by piece: its start, the events, its end.
+QString iCalendarStart();
+QString iCalendarEvents(const std::vector<std::pair<qint64, Record>>& memos, const QDateTime& now);
+QString iCalendarEnd();
 
 } // namespace jnh::exchange

@@ -138,12 +138,27 @@ void ExchangeTools::exportRecords()
     store::Database& db = *records.database();
     const std::optional<std::vector<qint64>> keys = dialog.wholeBook() ? std::nullopt
                                                                        : std::optional(records.viewKeys());
-    // A large book takes seconds; the file is only put in place once whole.
-    int written = 0;
+    // A large book takes seconds: followed, and stoppable before anything is written.
+    std::vector<std::pair<qint64, exchange::Record>> chosen;
     {
         const ui::WaitCursor waiting;
-        written = exchange::exportRecords(db, table, choice.format, path, exchange::bookRecords(db, table, keys));
+        chosen = exchange::bookRecords(db, table, keys);
     }
+    QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("取消"), 0, int(chosen.size()),
+                             book_.page().window());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    int written = 0;
+    try {
+        written = exchange::exportRecords(db, table, choice.format, path, chosen, [&progress](int done, int) {
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+    } catch (const exchange::ExportCancelled&) {
+        effects_.showInformation(grid, QStringLiteral("导出已取消，没有写出任何文件。"));
+        return;
+    }
+    progress.reset();
     effects_.showTip(grid, QStringLiteral("已导出 %1 条到 %2").arg(written).arg(QDir::toNativeSeparators(path)));
 }
 

@@ -9,6 +9,7 @@
 #include "support/Text.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,42 @@ TEST_F(BookExchangeTest, FoldersBecomeGroups)
     EXPECT_EQ(sites[1].value(store::kGroupColumn), s(u"甲组"));
     EXPECT_EQ(sites[2].value(store::kGroupColumn), s(u"甲组/子"));
     EXPECT_EQ(groupKey(*db, store::tables::kSite, s(u"甲组/子")), 3); // 0 to 2 are taken
+}
+
+// An export stopped part way writes nothing; one let through writes every record.
+TEST_F(BookExchangeTest, AStoppedExportWritesNothing)
+{
+    auto db = newFile(QStringLiteral("a.dat"));
+    db->transaction([&] {
+        for (int i = 0; i < 2500; ++i)
+            insert(*db, store::tables::kKnowledge,
+                   {{s(u"标题"), QStringLiteral("n%1").arg(i)}, {s(u"内容"), QStringLiteral("x")}}, 1);
+    });
+    const auto notes = bookRecords(*db, store::tables::kKnowledge, std::nullopt);
+    const QString folderPath = folder.path(QStringLiteral("notes"));
+    QDir().mkpath(folderPath);
+    for (const QString& path : {folder.path(QStringLiteral("all.md")), folderPath}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto format = exportFormatOf(store::tables::kKnowledge, path, QFileInfo(path).isDir());
+        ASSERT_TRUE(format);
+        QList<int> heard;
+        EXPECT_THROW(exportRecords(*db, store::tables::kKnowledge, *format, path, notes,
+                                   [&heard](int done, int total) {
+                                       heard << done;
+                                       EXPECT_EQ(total, 2500);
+                                       return done < 2000;
+                                   }),
+                     ExportCancelled);
+        EXPECT_EQ(heard, (QList<int>{1000, 2000}));
+        EXPECT_FALSE(QFileInfo(path).isFile());
+        EXPECT_TRUE(QDir(folderPath).isEmpty());
+    }
+    EXPECT_EQ(exportRecords(*db, store::tables::kKnowledge, Format::Markdown, folder.path(QStringLiteral("all.md")),
+                            notes, [](int, int) { return true; }),
+              2500);
+    const QString all = QString::fromUtf8(test::readAll(folder.path(QStringLiteral("all.md"))));
+    EXPECT_EQ(all.count(QStringLiteral("\n# n")) + 1, 2500);
+    EXPECT_TRUE(all.contains(QStringLiteral("# n999\n\nx\n\n# n1000\n"))); // a blank line between pieces too
 }
 
 TEST_F(BookExchangeTest, BadFilesAreRefusedWhole)
