@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -164,6 +165,11 @@ void MainWindow::lock()
     // The lock: what is pending in the books is saved first, since the login dialog's "取消" ends the
     // program at once; a refused save leaves the window open. Only the right password brings it back.
     saveBooks();
+    // The windows beside this one that show records (the reminders, the 三节律 chart) go with it.
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (dialog->isVisible() && !dialog->isModal())
+            dialog->hide();
+    }
     hide();
     auto* login = new access::LoginDialog(effects_, *this, data_.user());
     if (!login->closedAtCreation())

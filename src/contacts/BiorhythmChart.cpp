@@ -51,7 +51,7 @@ double biorhythmValue(const QDate& born, const QDate& day, int length)
 }
 
 BiorhythmChart::BiorhythmChart(QWidget& mainWindow, const QString& name, const QDate& born, const QDate& today)
-    : born_(born), today_(today)
+    : QDialog(&mainWindow), born_(born), today_(today)
 {
     ui::setUpMainWindowDialog(this, QStringLiteral("Form_sjl"), QStringLiteral("三节律"), QSize(680, 460), mainWindow);
     chartView_ = new QChartView(this);

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -332,7 +333,9 @@ TEST_F(BiorhythmChartTest, TheCurvesAgreeWithTheAnalysis)
     EXPECT_TRUE(readout->text().contains(
         s(u"体力 余数%1").arg((analysedRemainder(s(u"体力")) + 1) % 23, 2, 10, QLatin1Char('0'))))
         << readout->text().toStdString();
-    chartWindow->close();
+    // "离开" takes it away with the window.
+    window->findChild<QPushButton*>(QStringLiteral("Button_lk"))->click();
+    EXPECT_FALSE(chartWindow->isVisible());
 }
 
 TEST_F(BiorhythmChartTest, TheMemoMenuOpensItAndATextThatIsNoDateIsSaid)

@@ -1,3 +1,4 @@
+#include "access/PasswordDigest.h"
 #include "app/Preferences.h"
 #include "books/BookPage.h"
 #include "support/ProgramFixture.h"
@@ -168,6 +169,17 @@ TEST_F(ReminderWindowTest, AChosenLineShowsItsRecord)
     EXPECT_EQ(data.book(0).records.text(s(u"标题")), s(u"交房租"));
     EXPECT_TRUE(reminderWindow()->isVisible()); // the list stays at hand
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(u'\n').toStdString();
+}
+
+// "离开" hides what the reminders show with the window.
+TEST_F(ReminderWindowTest, TheLockHidesThemToo)
+{
+    db->exec(s(u"UPDATE 用户表 SET 密码=?"), {access::passwordDigest(QStringLiteral("pw"))});
+    startAndSettle();
+    ASSERT_TRUE(reminderWindow()->isVisible());
+    click("Button_lk");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(reminderWindow()->isVisible());
 }
 
 TEST_F(ReminderWindowTest, QuietForTheRestOfTheDay)
