@@ -65,10 +65,15 @@ void DataFileSession::setExecutablePath(const QString& executablePath)
 
 void DataFileSession::open()
 {
+    openKeeping({});
+}
+
+void DataFileSession::openKeeping(MainData::KeptBooks kept)
+{
     ++opened_;
     path_ = dataFilePath(executablePath_);
     makeDataFolder(path_);
-    data_.open(path_, key_);
+    data_.open(path_, key_, std::move(kept));
 }
 
 bool DataFileSession::mayOpenWithPassword(const store::DbError& refusal) const
@@ -132,12 +137,14 @@ void DataFileSession::changePassword(const QString& password)
     const store::FileKey newKey = password.isEmpty() ? programKey() : passwordKey(password);
     if (newKey.sameAs(key_))
         return; // the file is under that key already (a password set before files were keyed by it)
-    replaceDataFile([&](const QList<store::backups::BookCount>&) {
-        store::rekeyDataFile(path_, compactCopyPath(path_), key_, newKey, compactionCheckpoint_);
-        // Only the file in place counts: the key follows it before it is opened again.
-        key_ = newKey;
-        passwordKeyed_ = !password.isEmpty();
-    });
+    replaceDataFile(
+        [&](const QList<store::backups::BookCount>&) {
+            store::rekeyDataFile(path_, compactCopyPath(path_), key_, newKey, compactionCheckpoint_);
+            // Only the file in place counts: the key follows it before it is opened again.
+            key_ = newKey;
+            passwordKeyed_ = !password.isEmpty();
+        },
+        true);
 }
 
 void DataFileSession::runInBackground(const std::function<void()>& work)
@@ -179,7 +186,8 @@ void DataFileSession::backUpNow()
     runInBackground([this, counts] { store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts); });
 }
 
-void DataFileSession::replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work)
+void DataFileSession::replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work,
+                                      bool sameRecords)
 {
     const QList<store::backups::BookCount> counts = data_.recordCounts();
     // The current records by their keys: the view's stored pointers count rows, and the file read
@@ -187,7 +195,11 @@ void DataFileSession::replaceDataFile(const std::function<void(const QList<store
     std::array<std::optional<qint64>, books::kBookCount> current;
     for (int i = 0; i < books::kBookCount; ++i)
         current[std::size_t(i)] = data_.book(i).records.currentKey();
-    data_.close();
+    MainData::KeptBooks kept;
+    if (sameRecords)
+        kept = data_.closeKeepingBooks();
+    else
+        data_.close();
     std::exception_ptr failure;
     try {
         runInBackground([&] { work(counts); });
@@ -195,7 +207,7 @@ void DataFileSession::replaceDataFile(const std::function<void(const QList<store
         failure = std::current_exception();
     }
     // The new file, or after a failure the untouched one, opened again.
-    open();
+    openKeeping(std::move(kept));
     Q_EMIT reopened();
     for (int i = 0; i < books::kBookCount; ++i) {
         if (current[std::size_t(i)])
@@ -224,32 +236,38 @@ std::optional<store::FileKey> DataFileSession::keyOpening(const QString& copyPat
 
 void DataFileSession::restore(const store::backups::Copy& copy, const store::FileKey& copyKey)
 {
-    replaceDataFile([this, copy, copyKey](const QList<store::backups::BookCount>& counts) {
-        store::backups::putInPlace(copy.path, path_, copyKey, {}, [&] {
-            store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts);
-        });
-        key_ = copyKey;
-        passwordKeyed_ = !copyKey.sameAs(programKey());
-    });
+    replaceDataFile(
+        [this, copy, copyKey](const QList<store::backups::BookCount>& counts) {
+            store::backups::putInPlace(copy.path, path_, copyKey, {}, [&] {
+                store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts);
+            });
+            key_ = copyKey;
+            passwordKeyed_ = !copyKey.sameAs(programKey());
+        },
+        false);
 }
 
 void DataFileSession::restoreDamaged(const store::backups::Copy& copy, const QString& asidePath)
 {
-    replaceDataFile([this, copy, asidePath](const QList<store::backups::BookCount>&) {
-        store::backups::putInPlace(copy.path, path_, key_, asidePath);
-    });
+    replaceDataFile(
+        [this, copy, asidePath](const QList<store::backups::BookCount>&) {
+            store::backups::putInPlace(copy.path, path_, key_, asidePath);
+        },
+        false);
 }
 
 void DataFileSession::compact()
 {
-    replaceDataFile([this](const QList<store::backups::BookCount>& counts) {
-        // The file as it was is kept first when anything was saved since the last copy.
-        if (store::backups::savedSinceNewestCopy(path_))
-            store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts);
-        store::compactDataFile(path_, compactCopyPath(path_), key_, compactionCheckpoint_);
-        // The newest copy holds what the compacted file holds.
-        store::backups::keepNewestCopyCurrent(path_);
-    });
+    replaceDataFile(
+        [this](const QList<store::backups::BookCount>& counts) {
+            // The file as it was is kept first when anything was saved since the last copy.
+            if (store::backups::savedSinceNewestCopy(path_))
+                store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts);
+            store::compactDataFile(path_, compactCopyPath(path_), key_, compactionCheckpoint_);
+            // The newest copy holds what the compacted file holds.
+            store::backups::keepNewestCopyCurrent(path_);
+        },
+        true);
 }
 
 void DataFileSession::startFileCheck()

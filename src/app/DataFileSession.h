@@ -98,7 +98,10 @@ private:
     // Runs `work` on the pool; the caller's event loop runs on, without user input, until it ends.
     // Rethrows what the work threw.
     void runInBackground(const std::function<void()>& work);
-    void replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work);
+    void openKeeping(MainData::KeptBooks kept);
+    // Closes the file, runs `work` on it, opens it again. `sameRecords`: the work rewrites the file
+    // with every record as it was (or fails leaving it so), and the books' rows are kept, not read again.
+    void replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work, bool sameRecords);
     void reportFinding(const QString& damage, int openedAs);
     // Whether a copy made under the file's key (it has the file's salt) opens with `key`.
     bool aCopyWithTheFileSaltOpensWith(const store::FileKey& key) const;

@@ -80,7 +80,23 @@ void MainData::close()
     db_.reset();
 }
 
+MainData::KeptBooks MainData::closeKeepingBooks()
+{
+    KeptBooks kept;
+    for (std::size_t book = 0; book < books_.size(); ++book) {
+        if (books_[book]->records.isActive())
+            kept[book] = books_[book]->records.closeKeepingRows();
+    }
+    close();
+    return kept;
+}
+
 void MainData::open(const QString& dataFilePath, const store::FileKey& key)
+{
+    open(dataFilePath, key, KeptBooks{});
+}
+
+void MainData::open(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept)
 {
     close();
     if (!QFileInfo::exists(dataFilePath))
@@ -95,16 +111,28 @@ void MainData::open(const QString& dataFilePath, const store::FileKey& key)
         {books::ContactBook},
         {books::MemoBook, books::KnowledgeBook, books::SiteBook},
     }};
+    // Books whose rows were kept are not read again.
+    std::array<std::vector<std::size_t>, 2> toRead;
+    for (std::size_t r = 0; r < readOrder.size(); ++r) {
+        for (std::size_t book : readOrder[r]) {
+            if (!kept[book])
+                toRead[r].push_back(book);
+        }
+    }
     std::array<QFuture<SharedSnapshot>, 2> readers;
     for (std::size_t r = 0; r < readers.size(); ++r) {
+        if (toRead[r].empty())
+            continue;
         std::vector<const store::TableCursor*> cursors;
-        for (std::size_t book : readOrder[r])
+        for (std::size_t book : toRead[r])
             cursors.push_back(&books_[book]->records);
         readers[r] = readInOrder(&readerPool_, dataFilePath, key, std::move(cursors));
     }
     const auto readOf = [&](std::size_t book) {
+        if (kept[book])
+            return std::make_shared<store::TableCursor::Snapshot>(std::move(*kept[book]));
         for (std::size_t r = 0; r < readers.size(); ++r) {
-            const auto& order = readOrder[r];
+            const auto& order = toRead[r];
             const auto at = std::find(order.begin(), order.end(), book);
             if (at != order.end())
                 return readers[r].resultAt(int(at - order.begin()));
@@ -125,7 +153,8 @@ void MainData::open(const QString& dataFilePath, const store::FileKey& key)
     } catch (...) {
         for (auto& reader : readers) {
             try {
-                reader.waitForFinished();
+                if (reader.isValid())
+                    reader.waitForFinished();
             } catch (...) {
                 // the first failure is the one reported
             }

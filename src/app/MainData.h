@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace jnh::app {
@@ -24,6 +25,12 @@ public:
     void open(const QString& dataFilePath, const store::FileKey& key);
     // Deactivates every cursor (a pending edit is dropped) and closes the connection.
     void close();
+
+    // The books' rows kept across a rewrite of the whole file that leaves every record as it is
+    // (compaction, a change of key): the file opens again without reading them.
+    using KeptBooks = std::array<std::optional<store::TableCursor::Snapshot>, books::kBookCount>;
+    KeptBooks closeKeepingBooks();
+    void open(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept);
     bool isOpen() const { return db_ != nullptr; }
 
     store::Database* database() const { return db_.get(); }

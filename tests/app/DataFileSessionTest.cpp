@@ -116,6 +116,44 @@ TEST_F(DataFileSessionTest, AFailedCompactionStepLeavesTheFileAsItWas)
     }
 }
 
+// After a compaction or a change of key the books are not read again: what they hold must be what
+// the new file holds, down to each record's key, so that a deleted record stays gone and an edit
+// after it reaches its own row.
+TEST_F(DataFileSessionTest, TheRowsKeptAcrossARewriteAreTheFilesRows)
+{
+    addMemo(s(u"丙"));
+    memos().first(); // 甲, the first added
+    memos().del();
+    const auto rewrites = std::vector<std::pair<const char*, std::function<void()>>>{
+        {"compaction", [&] { session.compact(); }},
+        {"a password set", [&] { session.changePassword(s(u"密码")); }},
+        {"the password taken off", [&] { session.changePassword(QString()); }},
+    };
+    for (const auto& [what, rewrite] : rewrites) {
+        SCOPED_TRACE(what);
+        rewrite();
+        EXPECT_EQ(memoTitles().size(), 2);
+        EXPECT_FALSE(memoTitles().contains(s(u"甲"))); // deleted before the first rewrite
+        ASSERT_TRUE(memos().moveToKey(*memos().currentKey()));
+        memos().edit();
+        memos().setValue(s(u"标题"), s(u"改过的") + QString::fromLatin1(what));
+        memos().post();
+        store::Database file(dataFile(), session.key());
+        store::Statement rows = file.prepare(s(u"SELECT id, 标题 FROM 备忘录 ORDER BY id"));
+        std::vector<std::pair<qint64, QString>> inFile;
+        while (rows.step())
+            inFile.push_back({rows.integer(0), rows.text(1)});
+        std::vector<std::pair<qint64, QString>> inMemory;
+        const store::RowStore& kept = memos().storedRows();
+        for (int row = 0; row < kept.size(); ++row) {
+            if (!kept.isDeleted(row))
+                inMemory.push_back({kept.key(row), kept.value(row, memos().columnIndex(s(u"标题"))).toString()});
+        }
+        std::sort(inMemory.begin(), inMemory.end());
+        EXPECT_EQ(inMemory, inFile);
+    }
+}
+
 TEST_F(DataFileSessionTest, RestoreBringsBackTheCopyAndKeepsTheCurrentFileAsACopy)
 {
     session.backUpNow();

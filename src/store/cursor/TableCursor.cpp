@@ -166,6 +166,18 @@ void TableCursor::close()
     Q_EMIT closed();
 }
 
+TableCursor::Snapshot TableCursor::closeKeepingRows()
+{
+    requireActive();
+    // A pending edit is dropped as by close(); the rows hold what was saved.
+    clearEdit();
+    Snapshot kept{std::move(rows_), std::move(sortRanks_)};
+    rows_ = RowStore(*table_);
+    sortRanks_ = SortRanks();
+    close();
+    return kept;
+}
+
 void TableCursor::reread()
 {
     requireActive();

@@ -55,7 +55,10 @@ public:
 
     void open();
     void open(Snapshot snapshot);
-    void close();  // drops a pending edit
+    void close(); // drops a pending edit
+    // Closes, handing over every row read or saved and the sort's keys: for a file whose records
+    // stay as they are (rewritten whole), so that opening it again need not read them.
+    Snapshot closeKeepingRows();
     void reread(); // ends a pending edit, then reads the table again; filter and sort stay
     bool isActive() const { return state_ != State::Inactive; }
 
