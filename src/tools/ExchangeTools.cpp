@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QProgressDialog>
 
+#include <memory>
+
 namespace jnh::tools {
 
 using store::tables::kContact;
@@ -38,6 +40,24 @@ std::vector<ExportDialog::Choice> exportChoices(const QString& table)
                 {Format::Markdown, false, QStringLiteral("全部在一个 Markdown 文件（.md）"), QStringLiteral("md")}};
     return {
         {Format::Bookmarks, false, QStringLiteral("书签 HTML（.html，所有浏览器都能导入）"), QStringLiteral("html")}};
+}
+
+// A window-modal progress dialog over `window`, shown once the work has taken a moment.
+std::unique_ptr<QProgressDialog> progressDialog(QWidget* window, const QString& label, int total)
+{
+    auto dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("取消"), 0, total, window);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(300);
+    return dialog;
+}
+
+// Progress reported to the dialog; false once its "取消" was pressed.
+exchange::Progress followIn(QProgressDialog& dialog)
+{
+    return [&dialog](int done, int) {
+        dialog.setValue(done);
+        return !dialog.wasCanceled();
+    };
 }
 
 } // namespace
@@ -90,22 +110,16 @@ void ExchangeTools::importFiles()
     const std::optional<int> group = dialog.group();
     store::requireWritable(db);
 
-    QProgressDialog progress(QStringLiteral("正在导入…"), QStringLiteral("取消"), 0, int(plan.toAdd.size()),
-                             book_.page().window());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
+    const auto progress = progressDialog(book_.page().window(), QStringLiteral("正在导入…"), int(plan.toAdd.size()));
     exchange::ImportResult result;
     try {
         result = exchange::applyImport(db, table, plan, group.value_or(chosen), !group.has_value(),
-                                       [&progress](int done, int) {
-                                           progress.setValue(done);
-                                           return !progress.wasCanceled();
-                                       });
+                                       followIn(*progress));
     } catch (const exchange::ImportCancelled&) {
         effects_.showInformation(grid, QStringLiteral("导入已取消，没有写入任何记录。"));
         return;
     }
-    progress.reset();
+    progress->reset();
     records.reread();
     if (!group)
         book_.reloadGroups();
@@ -144,21 +158,15 @@ void ExchangeTools::exportRecords()
         const ui::WaitCursor waiting;
         chosen = exchange::bookRecords(db, table, keys);
     }
-    QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("取消"), 0, int(chosen.size()),
-                             book_.page().window());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
+    const auto progress = progressDialog(book_.page().window(), QStringLiteral("正在导出…"), int(chosen.size()));
     int written = 0;
     try {
-        written = exchange::exportRecords(db, table, choice.format, path, chosen, [&progress](int done, int) {
-            progress.setValue(done);
-            return !progress.wasCanceled();
-        });
+        written = exchange::exportRecords(db, table, choice.format, path, chosen, followIn(*progress));
     } catch (const exchange::ExportCancelled&) {
         effects_.showInformation(grid, QStringLiteral("导出已取消，没有写出任何文件。"));
         return;
     }
-    progress.reset();
+    progress->reset();
     effects_.showTip(grid, QStringLiteral("已导出 %1 条到 %2").arg(written).arg(QDir::toNativeSeparators(path)));
 }
 
