@@ -126,22 +126,14 @@ int targetGroup(store::Database& db, const QString& table, const QString& named)
     }
     store::Statement chosen = db.prepare(
         QStringLiteral("SELECT %1 FROM 初始化").arg(store::quotedName(table + QStringLiteral("分组"))));
-    std::optional<qint64> chosenKey;
+    std::optional<int> chosenKey;
     if (chosen.step() && !chosen.isNull(0))
-        chosenKey = chosen.integer(0);
-    store::Statement groups = db.prepare(QStringLiteral("SELECT fz, 分组 FROM %1 ORDER BY id").arg(groupTable));
-    std::optional<int> firstOther;
-    while (groups.step()) {
-        if (groups.text(1) == store::kAllGroups)
-            continue;
-        if (chosenKey && groups.integer(0) == *chosenKey)
-            return int(*chosenKey);
-        if (!firstOther)
-            firstOther = int(groups.integer(0));
-    }
-    if (!firstOther)
-        throw Refusal{kFailed, QStringLiteral("“%1”除了“全部”没有别的分组，请先在程序里建一个分组。").arg(table)};
-    return *firstOther;
+        chosenKey = int(chosen.integer(0));
+    std::vector<exchange::BookGroup> groups;
+    store::Statement rows = db.prepare(QStringLiteral("SELECT fz, 分组 FROM %1 ORDER BY id").arg(groupTable));
+    while (rows.step())
+        groups.push_back({int(rows.integer(0)), rows.text(1)});
+    return exchange::defaultImportGroup(table, groups, chosenKey);
 }
 
 int runImport(store::Database& db, const Request& request, QTextStream& out, QTextStream& err)

@@ -253,6 +253,22 @@ ReadResult readFiles(const QString& table, const QStringList& paths)
     return all;
 }
 
+int defaultImportGroup(const QString& book, const std::vector<BookGroup>& groups, std::optional<int> chosenKey)
+{
+    std::optional<int> firstOther;
+    for (const BookGroup& group : groups) {
+        if (group.name == store::kAllGroups)
+            continue;
+        if (chosenKey && group.key == *chosenKey)
+            return group.key;
+        if (!firstOther)
+            firstOther = group.key;
+    }
+    if (!firstOther)
+        throw ExchangeError(QStringLiteral("“%1”除了“全部”没有别的分组，请先建一个分组。").arg(book));
+    return *firstOther;
+}
+
 ImportPlan planImport(store::Database& db, const QString& table, ReadResult read)
 {
     const QStringList keyColumns = duplicateKey(table);

@@ -31,6 +31,15 @@ QStringList importPatterns(const QString& table);
 // that cannot be read at all (missing, no known encoding, not of its format).
 ReadResult readFiles(const QString& table, const QStringList& paths);
 
+// A book's group: its number and name.
+struct BookGroup {
+    int key;
+    QString name;
+};
+// The group an import goes into when none is named: the chosen one, or, when that is 全部 (or none is
+// chosen), the book's first other group. ExchangeError when the book has no group but 全部.
+int defaultImportGroup(const QString& book, const std::vector<BookGroup>& groups, std::optional<int> chosenKey);
+
 // What an import will do: the entries to add, those already in the book (and skipped), those that
 // could not be read, and the folders the bookmarks came from.
 struct ImportPlan {

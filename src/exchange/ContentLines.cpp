@@ -268,12 +268,4 @@ void appendFoldedLine(QString& out, QStringView name, QStringView value)
     out += QStringLiteral("\r\n");
 }
 
-QString foldedLine(const QString& line)
-{
-    QString folded;
-    int octets = 0;
-    appendFolding(folded, line, octets);
-    return folded + QStringLiteral("\r\n");
-}
-
 } // namespace jnh::exchange

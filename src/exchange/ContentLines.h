@@ -34,9 +34,8 @@ QString unescapeValue(QStringView value);
 QStringList structuredParts(QStringView value);
 // Backslashes, commas, semicolons and line breaks escaped.
 QString escapeValue(const QString& value);
-// A line folded at 75 octets of UTF-8 (never inside a character), CR LF at its end.
-QString foldedLine(const QString& line);
-// The same line, `name:value`, appended to `out` without building it first.
+// The line `name:value` appended to `out`, folded at 75 octets of UTF-8 (never inside a character),
+// CR LF at its end.
 void appendFoldedLine(QString& out, QStringView name, QStringView value);
 
 } // namespace jnh::exchange

@@ -127,11 +127,6 @@ QString iCalendarEnd()
     return QStringLiteral("END:VCALENDAR\r\n");
 }
 
-QString writeICalendar(const std::vector<std::pair<qint64, Record>>& memos, const QDateTime& now)
-{
-    return iCalendarStart() + iCalendarEvents(memos, now) + iCalendarEnd();
-}
-
 QString iCalendarEvents(const std::vector<std::pair<qint64, Record>>& memos, const QDateTime& now)
 {
     QString out;
@@ -140,13 +135,13 @@ QString iCalendarEvents(const std::vector<std::pair<qint64, Record>>& memos, con
         if (!date.isValid())
             continue;
         out += QStringLiteral("BEGIN:VEVENT\r\n");
-        out += foldedLine(QStringLiteral("UID:memo-%1@jinnanghe").arg(key));
-        out += foldedLine(QStringLiteral("DTSTAMP:") + utcStamp(now));
-        out += foldedLine(QStringLiteral("DTSTART;VALUE=DATE:") + date.toString(QStringLiteral("yyyyMMdd")));
-        out += foldedLine(QStringLiteral("DTEND;VALUE=DATE:") + date.addDays(1).toString(QStringLiteral("yyyyMMdd")));
-        out += foldedLine(QStringLiteral("SUMMARY:") + escapeValue(memo.value(QStringLiteral("标题"))));
+        appendFoldedLine(out, u"UID", QStringLiteral("memo-%1@jinnanghe").arg(key));
+        appendFoldedLine(out, u"DTSTAMP", utcStamp(now));
+        appendFoldedLine(out, u"DTSTART;VALUE=DATE", date.toString(QStringLiteral("yyyyMMdd")));
+        appendFoldedLine(out, u"DTEND;VALUE=DATE", date.addDays(1).toString(QStringLiteral("yyyyMMdd")));
+        appendFoldedLine(out, u"SUMMARY", escapeValue(memo.value(QStringLiteral("标题"))));
         if (!memo.value(QStringLiteral("内容")).isEmpty())
-            out += foldedLine(QStringLiteral("DESCRIPTION:") + escapeValue(memo.value(QStringLiteral("内容"))));
+            appendFoldedLine(out, u"DESCRIPTION", escapeValue(memo.value(QStringLiteral("内容"))));
         out += QStringLiteral("END:VEVENT\r\n");
     }
     return out;

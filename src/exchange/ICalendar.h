@@ -14,9 +14,8 @@ namespace jnh::exchange {
 // zone first; a floating time or a date is taken as written. ExchangeError when there is no calendar.
 ReadResult readICalendar(const QString& text, const QString& fileName);
 
-// An all-day VEVENT for each memo (keys for their UIDs), stamped `now`.
-QString writeICalendar(const std::vector<std::pair<qint64, Record>>& memos, const QDateTime& now);
-// The calendar's parts, for writing it piece by piece: its start, the events, its end.
+// A calendar written piece by piece: its start, an all-day VEVENT for each memo (keys for their UIDs,
+// stamped `now`), its end.
 QString iCalendarStart();
 QString iCalendarEvents(const std::vector<std::pair<qint64, Record>>& memos, const QDateTime& now);
 QString iCalendarEnd();

@@ -26,7 +26,7 @@ QPushButton* namedButton(QDialogButtonBox* box, const QString& name, const QStri
 } // namespace
 
 ImportDialog::ImportDialog(QWidget& mainWindow, const QString& bookCaption, const exchange::ImportPlan& plan,
-                           const std::vector<GroupChoice>& groups, int chosenGroup, bool folders)
+                           const std::vector<exchange::BookGroup>& groups, int chosenGroup, bool folders)
     : folders_(folders)
 {
     ui::setUpMainWindowDialog(this, QStringLiteral("Form_dr"), QStringLiteral("导入"), QSize(520, 360), mainWindow);
@@ -56,7 +56,7 @@ ImportDialog::ImportDialog(QWidget& mainWindow, const QString& bookCaption, cons
     ComboBox_drfz->setObjectName(QStringLiteral("ComboBox_drfz"));
     if (folders)
         ComboBox_drfz->addItem(QStringLiteral("按书签文件夹分组（没有的分组会新建）"), -1);
-    for (const GroupChoice& group : groups)
+    for (const exchange::BookGroup& group : groups)
         ComboBox_drfz->addItem(group.name, group.key);
     ComboBox_drfz->setCurrentIndex(folders ? 0 : std::max(0, ComboBox_drfz->findData(chosenGroup)));
 
@@ -84,11 +84,6 @@ std::optional<int> ImportDialog::group() const
     if (folders_ && key < 0)
         return std::nullopt;
     return key;
-}
-
-QString ImportDialog::summary() const
-{
-    return Label_drsm->text();
 }
 
 ExportDialog::ExportDialog(QWidget& mainWindow, const QString& bookCaption, int shown, int whole,

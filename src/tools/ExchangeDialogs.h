@@ -12,12 +12,6 @@ class QRadioButton;
 
 namespace jnh::tools {
 
-// A group a dialog offers: its name and number.
-struct GroupChoice {
-    QString name;
-    int key;
-};
-
 // "导入": what an import will do before it does it: how many records are added, how many are already
 // in the book, which entries could not be read and why, and the group they go into ("导入" writes).
 class ImportDialog : public QDialog {
@@ -26,11 +20,10 @@ class ImportDialog : public QDialog {
 public:
     // `folders`: the bookmarks' folders may become groups, offered first.
     ImportDialog(QWidget& mainWindow, const QString& bookCaption, const exchange::ImportPlan& plan,
-                 const std::vector<GroupChoice>& groups, int chosenGroup, bool folders);
+                 const std::vector<exchange::BookGroup>& groups, int chosenGroup, bool folders);
 
     // The group chosen; nothing for the folders as groups.
     std::optional<int> group() const;
-    QString summary() const;
 
 private:
     QLabel* Label_drsm;

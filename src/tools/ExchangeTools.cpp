@@ -92,17 +92,17 @@ void ExchangeTools::importFiles()
     waiting.reset();
 
     // Into the chosen group, or the first other one when 全部 is chosen.
-    std::vector<GroupChoice> groups;
+    std::vector<exchange::BookGroup> groups;
     store::TableCursor& recordGroups = book_.cursors().recordGroups;
     const int nameColumn = recordGroups.columnIndex(store::kGroupColumn);
     const int keyColumn = recordGroups.columnIndex(store::kGroupKeyColumn);
     for (int row = 0; row < recordGroups.rowCount(); ++row)
         groups.push_back(
-            {recordGroups.rowValue(row, nameColumn).toString(), recordGroups.rowValue(row, keyColumn).toInt()});
-    if (groups.empty())
-        throw exchange::ExchangeError(QStringLiteral("“%1”除了“全部”没有别的分组，请先用“分组”建一个。").arg(caption));
+            {recordGroups.rowValue(row, keyColumn).toInt(), recordGroups.rowValue(row, nameColumn).toString()});
     const bool allChosen = book_.page().groupCombo->currentText() == store::kAllGroups;
-    const int chosen = allChosen ? groups.front().key : book_.cursors().groups.integer(store::kGroupKeyColumn);
+    const int chosen = exchange::defaultImportGroup(
+        caption, groups,
+        allChosen ? std::nullopt : std::optional(book_.cursors().groups.integer(store::kGroupKeyColumn)));
 
     ImportDialog dialog(*book_.page().window(), caption, plan, groups, chosen, table == store::tables::kSite);
     if (dialog.exec() != QDialog::Accepted)

@@ -237,6 +237,17 @@ TEST_F(BookExchangeTest, AStoppedExportWritesNothing)
     EXPECT_TRUE(all.contains(QStringLiteral("# n999\n\nx\n\n# n1000\n"))); // a blank line between pieces too
 }
 
+// Without a group named: the chosen one, or the first other one when 全部 (or nothing) is chosen.
+TEST(ImportGroupTest, TheChosenGroupOrTheFirstOther)
+{
+    const std::vector<BookGroup> groups = {{0, s(u"全部")}, {4, s(u"工作")}, {2, s(u"生活")}};
+    EXPECT_EQ(defaultImportGroup(s(u"备忘录"), groups, 2), 2);
+    EXPECT_EQ(defaultImportGroup(s(u"备忘录"), groups, 0), 4);
+    EXPECT_EQ(defaultImportGroup(s(u"备忘录"), groups, std::nullopt), 4);
+    EXPECT_EQ(defaultImportGroup(s(u"备忘录"), groups, 9), 4); // a chosen group that is gone
+    EXPECT_THROW(defaultImportGroup(s(u"备忘录"), {{0, s(u"全部")}}, 0), ExchangeError);
+}
+
 TEST_F(BookExchangeTest, BadFilesAreRefusedWhole)
 {
     auto db = newFile(QStringLiteral("a.dat"));
