@@ -155,6 +155,7 @@ void open_all(benchmark::State& state)
         session.setExecutablePath(executableFor(dataFile()));
         app::MainWindow w(effects(), session);
         w.startUp();
+        session.data().readAllBooks();
         benchmark::DoNotOptimize(session.data().book(1).records.recordCount());
     }
     report(state, timer,

@@ -35,7 +35,27 @@ QString damageOrNothing(const std::function<QString(const QString&)>& check, con
 
 } // namespace
 
-DataFileSession::DataFileSession(QObject* parent) : QObject(parent), key_(programKey()) {}
+DataFileSession::DataFileSession(QObject* parent) : QObject(parent), key_(programKey())
+{
+    data_.setBookReadHandler([this](int book) {
+        Q_EMIT bookRead(book);
+        // The whole file's check waits for the books: both would read the file on the same cores.
+        if (fileCheckDue_ && data_.allBooksRead()) {
+            fileCheckDue_ = false;
+            startFileCheck();
+        }
+    });
+    data_.setReadFailureHandler([this](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const store::DbError& error) {
+            if (error.cause() == store::DbError::Cause::Damaged || error.cause() == store::DbError::Cause::NotADatabase)
+                reportFinding(error.message(), opened_);
+        } catch (...) {
+            // said to whoever needs the book
+        }
+    });
+}
 
 store::FileKey DataFileSession::passwordKey(const QString& password)
 {
@@ -65,7 +85,10 @@ void DataFileSession::setExecutablePath(const QString& executablePath)
 
 void DataFileSession::open()
 {
-    openKeeping({});
+    ++opened_;
+    path_ = dataFilePath(executablePath_);
+    makeDataFolder(path_);
+    data_.open(path_, key_, MainData::Reading::ActiveFirst);
 }
 
 void DataFileSession::openKeeping(MainData::KeptBooks kept)
@@ -182,6 +205,7 @@ void DataFileSession::backUpIfSaved()
 
 void DataFileSession::backUpNow()
 {
+    data_.readAllBooks(); // the copy's record counts are the books'
     const QList<store::backups::BookCount> counts = data_.recordCounts();
     runInBackground([this, counts] { store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts); });
 }
@@ -189,6 +213,7 @@ void DataFileSession::backUpNow()
 void DataFileSession::replaceDataFile(const std::function<void(const QList<store::backups::BookCount>&)>& work,
                                       bool sameRecords)
 {
+    data_.readAllBooks();
     const QList<store::backups::BookCount> counts = data_.recordCounts();
     // The current records by their keys: the view's stored pointers count rows, and the file read
     // again may sort a record saved this session elsewhere.
@@ -274,6 +299,10 @@ void DataFileSession::startFileCheck()
 {
     if (!data_.isOpen() || (fileCheckRun_ && fileCheckRun_->isRunning()))
         return;
+    if (!data_.allBooksRead()) {
+        fileCheckDue_ = true;
+        return;
+    }
     delete fileCheckRun_;
     const int openedAs = opened_;
     auto* check = new QFutureWatcher<QString>(this);

@@ -43,8 +43,9 @@ public:
     // Compacting, backing up or restoring: the file is not to be touched otherwise meanwhile.
     bool isBusy() const { return busy_; }
 
-    // Makes the folder and, at the first start, the file; opens it and activates every cursor.
-    // Throws, leaving the file as it was.
+    // Makes the folder and, at the first start, the file; opens it and activates every cursor. On
+    // a large file the book on the stored active tab is read first and the others behind the
+    // window (bookRead says when each is there). Throws, leaving the file as it was.
     void open();
     // Whether the data file refused the program's key in a way that a password may open it: then
     // the user's password is asked for before anything is read.
@@ -92,6 +93,8 @@ Q_SIGNALS:
     // The file was replaced and opened again: the view is to be restored; the current records are
     // then put back by their keys.
     void reopened();
+    // A book read behind the window after open() has opened: its view is to be restored.
+    void bookRead(int book);
     void damageFound(const QString& damage);
 
 private:
@@ -112,7 +115,8 @@ private:
     store::FileKey key_;
     bool passwordKeyed_ = false;
     bool busy_ = false;
-    int opened_ = 0; // openings: a file opened again after a replace is another file
+    bool fileCheckDue_ = false; // asked for while books were still being read
+    int opened_ = 0;            // openings: a file opened again after a replace is another file
     std::function<QString(const QString&)> fileCheck_;
     std::function<void(store::CompactionStep)> compactionCheckpoint_;
     // A finding that came while busy, reported once the work is done.

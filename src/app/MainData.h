@@ -5,9 +5,12 @@
 #include "store/engine/Database.h"
 #include "store/cursor/TableCursor.h"
 
+#include <QFutureWatcher>
 #include <QThreadPool>
 
 #include <array>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,9 +25,35 @@ public:
 
     // Closes what is open, creates the data file if there is none, opens it with the key and
     // activates the fifteen cursors in their fixed order. Safe to run again on an open connection.
-    void open(const QString& dataFilePath, const store::FileKey& key);
-    // Deactivates every cursor (a pending edit is dropped) and closes the connection.
+    // `ActiveFirst`: on a large file only the book on the stored active tab is read before this
+    // returns; the other books are read behind the window (see readBook).
+    enum class Reading { AllNow, ActiveFirst };
+    void open(const QString& dataFilePath, const store::FileKey& key, Reading reading = Reading::AllNow);
+    // Deactivates every cursor (a pending edit is dropped) and closes the connection; reads still
+    // under way end first and are dropped.
     void close();
+
+    // Whether a book's records are read and its cursor open (always, once the file is open, but for
+    // a book still being read behind the window).
+    bool isBookRead(int book) const;
+    bool allBooksRead() const;
+    // Waits for a book being read behind the window, the windows painting meanwhile (no user
+    // input), and opens its cursor; nothing to do for a book read already. Throws what the read
+    // met (a damaged page, say).
+    void readBook(int book);
+    // The same wait, but a failed read is left for readBook to say.
+    void waitForBook(int book);
+    void readAllBooks();
+    // Run on the owner's thread when a book read behind the window has opened, and once when such a
+    // read failed (a damaged page, say).
+    void setBookReadHandler(std::function<void(int book)> handler) { bookRead_ = std::move(handler); }
+    void setReadFailureHandler(std::function<void(std::exception_ptr)> handler) { readFailed_ = std::move(handler); }
+    // Files from this size on are read active book first; smaller ones are read whole at once,
+    // which takes less time than building the window.
+    void setReadBehindFrom(qint64 fileBytes) { readBehindFrom_ = fileBytes; }
+    // A test may hold a book's read behind the window back, or make it fail: run on the reading
+    // thread before each such book is read.
+    void setReadBehindGate(std::function<void(int book)> gate) { readBehindGate_ = std::move(gate); }
 
     // The books' rows kept across a rewrite of the whole file that leaves every record as it is
     // (compaction, a change of key): the file opens again without reading them.
@@ -51,9 +80,43 @@ private:
     store::TableCursor settings_;
     store::TableCursor groupDialog_;
     std::array<std::unique_ptr<books::BookCursors>, books::kBookCount> books_;
+    // One book's rows as a reader hands them over, or what stopped it. Shared, because a future
+    // hands out copies of its results.
+    struct BookRows {
+        std::shared_ptr<store::TableCursor::Snapshot> rows;
+        std::exception_ptr failure;
+    };
+    // A reader of books in order on a connection of its own, each book reported as soon as it is
+    // read.
+    struct Reader {
+        std::vector<int> books;
+        QFuture<BookRows> future;
+        std::unique_ptr<QFutureWatcher<BookRows>> watcher; // only for reads behind the window
+    };
+    static QFuture<BookRows> readInOrder(QThreadPool* pool, const QString& path, const store::FileKey& key,
+                                         std::vector<std::pair<const store::TableCursor*, int>> cursors,
+                                         std::vector<bool> behind, std::function<void(int)> gate);
+    // Opens the file and its cursors; `kept` books are not read, books in `behind` are left to
+    // their readers.
+    void openWith(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept, int activeBook);
+    void openBookFromReader(int book);
+    std::pair<Reader*, int> readerOf(int book);
+    void dropReaders();
+
     // The two readers of the books at opening; kept apart from the shared pool, where a long
     // file check may be running.
     QThreadPool readerPool_;
+    std::array<Reader, 2> readers_;
+    // Books whose read behind the window failed: the failure, thrown again to whoever needs the book.
+    std::array<std::exception_ptr, books::kBookCount> readFailures_;
+    qint64 readBehindFrom_ = 8 * 1024 * 1024;
+    std::function<void(int)> readBehindGate_;
+    std::function<void(int)> bookRead_;
+    std::function<void(std::exception_ptr)> readFailed_;
 };
+
+// The book on the tab that was active when the window last closed (the first book when the stored
+// tab is none of them).
+int storedActiveBook(const store::TableCursor& settings);
 
 } // namespace jnh::app

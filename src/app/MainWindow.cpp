@@ -82,6 +82,10 @@ MainWindow::MainWindow(ui::Effects& effects, DataFileSession& session, QWidget* 
     // A file replaced (compacted, restored) and opened again: the view comes back on it.
     connect(&session_, &DataFileSession::reopened, this, &MainWindow::restoreSettings);
     connect(&session_, &DataFileSession::busyChanged, this, &MainWindow::showBusy);
+    ui::connectGuarded(&session_, &DataFileSession::bookRead, this, effects_, [this](int book) {
+        restoreBookView(book);
+        reminders_->remindIfOwed();
+    });
     ui::connectGuarded(&session_, &DataFileSession::damageFound, this, effects_,
                        [this](const QString& damage) { fileCheckFound(damage); });
     // With a password set, the window locks itself as "离开" does when left alone, or when the
@@ -103,6 +107,17 @@ void MainWindow::buildPages()
     Page->setObjectName(QStringLiteral("Page"));
     Page->setFocusPolicy(Qt::NoFocus);
     Page->tabBar()->setFocusPolicy(Qt::NoFocus);
+    // A book still being read behind the window is waited for before its tab shows: a click waits
+    // before the tab changes, any other way of changing it (a reminder's record) right after.
+    // A read that failed is said once, when the tab has changed.
+    connect(Page->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index < books::kBookCount)
+            data_.waitForBook(index);
+    });
+    ui::connectGuarded(Page, &QTabWidget::currentChanged, this, effects_, [this](int index) {
+        if (index >= 0 && index < books::kBookCount)
+            data_.readBook(index);
+    });
     for (int i = 0; i < books::kBookCount; ++i) {
         const books::BookSpec& spec = books::bookSpecs()[std::size_t(i)];
         auto* page = new books::BookPage(spec, data_.book(i), data_.settings(), effects_);
@@ -138,6 +153,7 @@ void MainWindow::buildPages()
 
 void MainWindow::showRecord(int book, qint64 key)
 {
+    data_.readBook(book);
     Page->setCurrentIndex(book);
     books::BookPage& page = *pages_[std::size_t(book)];
     if (!books_[std::size_t(book)]->showRecord(key))

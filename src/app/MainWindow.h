@@ -72,6 +72,8 @@ private:
     void buildHiddenCommands();
     void saveActiveBook();
     void restoreSettings();
+    // The stored sort, group, search and current record of one book.
+    void restoreBookView(int book);
     void fitRestoredSizeToFrame();
     QList<QPlainTextEdit*> largeTextFields() const;
     void applyWordWrap(bool wrap);

@@ -44,6 +44,8 @@ void MainWindow::saveBooks()
 
 void MainWindow::saveAll()
 {
+    // The view of every book is kept, so each must be there.
+    data_.readAllBooks();
     saveBooks();
     store::TableCursor& settings = data_.settings();
     if (data_.database()->isReadOnly()) {
@@ -107,14 +109,20 @@ void MainWindow::restoreSettings()
     textFont_.restore([&settings](const QString& name) { return settings.value(name); });
     applyTextFont();
 
-    for (auto& book : books_)
-        book->restoreSort();
+    // A book still being read behind the window gets its view when it is there.
     for (int i = 0; i < books::kBookCount; ++i) {
-        books_[std::size_t(i)]->groupChoice();
-        store::TableCursor& records = data_.book(i).records;
-        records.first();
-        records.moveBy(integer(column(books::bookSpecs()[std::size_t(i)], u"指针")));
+        if (data_.isBookRead(i))
+            restoreBookView(i);
     }
+}
+
+void MainWindow::restoreBookView(int book)
+{
+    books_[std::size_t(book)]->restoreSort();
+    books_[std::size_t(book)]->groupChoice();
+    store::TableCursor& records = data_.book(book).records;
+    records.first();
+    records.moveBy(data_.settings().integer(column(books::bookSpecs()[std::size_t(book)], u"指针")));
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -125,7 +133,7 @@ void MainWindow::showEvent(QShowEvent* event)
         session_.startFileCheck();
     }
     // After the window has been painted: a reminder pops up beside it, not before it.
-    QTimer::singleShot(0, reminders_, &Reminders::mainWindowShown);
+    QTimer::singleShot(0, reminders_, &Reminders::remindIfOwed);
     setMinimumSize(kMinimumOuterSize - (frameGeometry().size() - size()));
     QTimer::singleShot(0, this, [this] { fitRestoredSizeToFrame(); });
 }

@@ -29,7 +29,7 @@ Reminders::Reminders(QWidget& mainWindow, MainData& data, ui::Effects& effects,
     dateTimer_.start();
 }
 
-void Reminders::mainWindowShown()
+void Reminders::remindIfOwed()
 {
     if (owed_)
         remindIfDue();
@@ -47,8 +47,10 @@ void Reminders::followDate()
 
 void Reminders::remindIfDue()
 {
-    // A locked or hidden window reminds when it is shown again.
-    if (!mainWindow_.isVisible() || !data_.isOpen())
+    // A locked or hidden window reminds when it is shown again, and a start reminds once the
+    // books it looks in are read behind the window.
+    if (!mainWindow_.isVisible() || !data_.isOpen() || !data_.isBookRead(books::ContactBook)
+        || !data_.isBookRead(books::MemoBook))
         return;
     const QDate today = effects_.today();
     owed_ = false;
@@ -94,6 +96,8 @@ std::vector<Reminder> Reminders::select(int daysAhead, CalendarMode mode) const
 {
     if (!data_.isOpen())
         return {};
+    data_.readBook(books::ContactBook);
+    data_.readBook(books::MemoBook);
     const auto contacts = entriesOf<reminders::ContactEntry>(data_.book(books::ContactBook).records,
                                                              QStringLiteral("姓名"), QStringLiteral("生日"));
     const auto memos = entriesOf<reminders::MemoEntry>(data_.book(books::MemoBook).records, QStringLiteral("日期"),

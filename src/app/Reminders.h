@@ -24,8 +24,9 @@ public:
     Reminders(QWidget& mainWindow, MainData& data, ui::Effects& effects,
               std::function<void(int book, qint64 key)> showRecord);
 
-    // The main window was shown: a reminder still owed is given now.
-    void mainWindowShown();
+    // The main window was shown, or a book read behind it: a reminder still owed is given now if
+    // the books it looks in are there.
+    void remindIfOwed();
     // Looks at the date (the timer does, every minute): a new day reminds again.
     void followDate();
     // "生日提醒…": the window at once, with the keyboard, whether or not there is anything in it.
