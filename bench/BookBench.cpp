@@ -117,10 +117,11 @@ double millisecondsPerIteration(const benchmark::State& state, const QElapsedTim
 
 void report(benchmark::State& state, const QElapsedTimer& timer, const QString& shellSql)
 {
+    const double ours = millisecondsPerIteration(state, timer); // before the shell runs
     static std::map<QString, double> shellTimes;
     if (!shellTimes.contains(shellSql))
         shellTimes[shellSql] = bench::sqlcipherShellMilliseconds(dataFile(), shellSql);
-    setCounters(state, millisecondsPerIteration(state, timer), shellTimes[shellSql]);
+    setCounters(state, ours, shellTimes[shellSql]);
 }
 
 books::Book& contacts()

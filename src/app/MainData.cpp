@@ -10,8 +10,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <algorithm>
 #include <optional>
 
@@ -40,34 +38,6 @@ int storedActiveBook(const store::TableCursor& settings)
 {
     const int tab = settings.integer(QStringLiteral("活动窗口"));
     return tab >= 0 && tab < books::kBookCount ? tab : 0;
-}
-
-// Reads the records of the given books in order on a connection of its own; each is reported as
-// soon as it is read, so that its cursor can open while the next one is being read. Books read
-// behind the window pass the gate first. A failure is reported for the book it stopped and every
-// book after it, the books read before it standing.
-QFuture<MainData::BookRows> MainData::readInOrder(QThreadPool* pool, const QString& path, const store::FileKey& key,
-                                                  std::vector<std::pair<const store::TableCursor*, int>> cursors,
-                                                  std::vector<bool> behind, std::function<void(int)> gate)
-{
-    return QtConcurrent::run(pool,
-                             [path, key, cursors = std::move(cursors), behind = std::move(behind),
-                              gate = std::move(gate)](QPromise<BookRows>& promise) {
-                                 std::size_t i = 0;
-                                 try {
-                                     store::Database connection(path, key);
-                                     for (; i < cursors.size(); ++i) {
-                                         if (behind[i] && gate)
-                                             gate(cursors[i].second);
-                                         promise.addResult(BookRows{std::make_shared<store::TableCursor::Snapshot>(
-                                                                        cursors[i].first->readSnapshot(connection)),
-                                                                    {}});
-                                     }
-                                 } catch (...) {
-                                     for (; i < cursors.size(); ++i)
-                                         promise.addResult(BookRows{{}, std::current_exception()});
-                                 }
-                             });
 }
 
 MainData::MainData()
@@ -117,13 +87,11 @@ void MainData::close()
 
 void MainData::dropReaders()
 {
-    for (Reader& reader : readers_) {
-        reader.watcher.reset();
-        if (reader.future.isValid())
-            reader.future.waitForFinished();
-        reader = Reader{};
-    }
+    for (auto& watcher : watchers_)
+        watcher.reset();
+    reading_.reset(); // waits for the book each reader is in
     readFailures_ = {};
+    readFailureSaid_ = false;
 }
 
 MainData::KeptBooks MainData::closeKeepingBooks()
@@ -140,21 +108,21 @@ MainData::KeptBooks MainData::closeKeepingBooks()
 
 void MainData::open(const QString& dataFilePath, const store::FileKey& key, Reading reading)
 {
-    openWith(dataFilePath, key, KeptBooks{}, reading == Reading::ActiveFirst ? 0 : -1);
+    openWith(dataFilePath, key, KeptBooks{}, reading == Reading::ActiveFirst);
 }
 
 void MainData::open(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept)
 {
-    openWith(dataFilePath, key, std::move(kept), -1);
+    openWith(dataFilePath, key, std::move(kept), false);
 }
 
-void MainData::openWith(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept, int activeBook)
+void MainData::openWith(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept, bool activeFirst)
 {
     close();
     if (!QFileInfo::exists(dataFilePath))
         store::createDataFile(dataFilePath, key, firstStartContent());
     db_ = store::openDataFile(dataFilePath, key);
-    const bool readBehind = activeBook >= 0 && QFileInfo(dataFilePath).size() >= readBehindFrom_;
+    const bool readBehind = activeFirst && QFileInfo(dataFilePath).size() >= readBehindFrom_;
 
     try {
         // The settings say which book is shown first.
@@ -164,34 +132,18 @@ void MainData::openWith(const QString& dataFilePath, const store::FileKey& key, 
         }
         const int shownFirst = readBehind ? storedActiveBook(settings_) : -1;
 
-        // The four books are nearly all of the file. Two readers, each on a connection of its own,
-        // read them side by side while the small tables are read here: one reads the contacts,
-        // whose records are the widest, the other the three other books in tab order; the book
-        // shown first leads its reader. Books whose rows were kept are not read again.
-        std::array<std::vector<int>, 2> readOrder = {{
-            {books::ContactBook},
-            {books::MemoBook, books::KnowledgeBook, books::SiteBook},
-        }};
-        for (std::vector<int>& order : readOrder) {
-            std::erase_if(order, [&](int book) { return kept[std::size_t(book)].has_value(); });
-            const auto first = std::find(order.begin(), order.end(), shownFirst);
-            if (first != order.end())
-                std::rotate(order.begin(), first, first + 1);
+        // The four books are nearly all of the file: they are read on two other connections, the
+        // book shown first first, while the small tables are read here. Books whose rows were kept
+        // are not read again.
+        std::vector<int> order{books::MemoBook, books::ContactBook, books::KnowledgeBook, books::SiteBook};
+        if (shownFirst >= 0)
+            std::rotate(order.begin(), order.begin() + shownFirst, order.begin() + shownFirst + 1);
+        std::vector<BookReading::Book> toRead;
+        for (int book : order) {
+            if (!kept[std::size_t(book)])
+                toRead.push_back({&books_[std::size_t(book)]->records, book, readBehind && book != shownFirst});
         }
-        for (std::size_t r = 0; r < readers_.size(); ++r) {
-            Reader& reader = readers_[r];
-            reader.books = readOrder[r];
-            if (reader.books.empty())
-                continue;
-            std::vector<std::pair<const store::TableCursor*, int>> cursors;
-            std::vector<bool> behind;
-            for (int book : reader.books) {
-                cursors.emplace_back(&books_[std::size_t(book)]->records, book);
-                behind.push_back(readBehind && book != shownFirst);
-            }
-            reader.future = readInOrder(&readerPool_, dataFilePath, key, std::move(cursors), std::move(behind),
-                                        readBehindGate_);
-        }
+        reading_ = std::make_unique<BookReading>(readerPool_, dataFilePath, key, std::move(toRead), readBehindGate_);
 
         for (store::TableCursor* cursor : cursorsInActivationOrder()) {
             if (cursor->isActive())
@@ -212,40 +164,33 @@ void MainData::openWith(const QString& dataFilePath, const store::FileKey& key, 
         rethrowNamingTheFile(dataFilePath);
     }
 
-    // The other books open as their readers hand them over, behind the window.
+    // The other books open as they are handed over, behind the window.
     if (!readBehind)
         return;
-    for (Reader& reader : readers_) {
-        if (!reader.future.isValid())
+    for (int book = 0; book < books::kBookCount; ++book) {
+        const QFuture<BookRows> future = reading_->future(book);
+        if (isBookRead(book) || !future.isValid())
             continue;
-        reader.watcher = std::make_unique<QFutureWatcher<BookRows>>();
-        QFutureWatcher<BookRows>* watcher = reader.watcher.get();
-        QObject::connect(watcher, &QFutureWatcherBase::resultReadyAt, watcher,
-                         [this, &reader](int index) { openBookFromReader(reader.books[std::size_t(index)]); });
-        watcher->setFuture(reader.future);
+        auto& watcher = watchers_[std::size_t(book)];
+        watcher = std::make_unique<QFutureWatcher<BookRows>>();
+        QObject::connect(watcher.get(), &QFutureWatcherBase::finished, watcher.get(),
+                         [this, book] { openBookFromReader(book); });
+        watcher->setFuture(future);
     }
-}
-
-std::pair<MainData::Reader*, int> MainData::readerOf(int book)
-{
-    for (Reader& reader : readers_) {
-        const auto at = std::find(reader.books.begin(), reader.books.end(), book);
-        if (at != reader.books.end())
-            return {&reader, int(at - reader.books.begin())};
-    }
-    return {nullptr, -1};
 }
 
 void MainData::openBookFromReader(int book)
 {
     store::TableCursor& records = books_[std::size_t(book)]->records;
-    const auto [reader, index] = readerOf(book);
-    if (!db_ || records.isActive() || !reader || readFailures_[std::size_t(book)])
+    if (!db_ || !reading_ || records.isActive() || readFailures_[std::size_t(book)])
+        return;
+    const QFuture<BookRows> future = reading_->future(book);
+    if (!future.isValid())
         return;
     // Behind the window this runs from the event loop: a failure is kept for whoever needs the book.
-    const bool behind = reader->watcher != nullptr;
+    const bool behind = watchers_[std::size_t(book)] != nullptr;
     try {
-        const BookRows read = reader->future.resultAt(index);
+        const BookRows read = future.result();
         if (read.failure)
             std::rethrow_exception(read.failure);
         records.open(std::move(*read.rows));
@@ -253,9 +198,11 @@ void MainData::openBookFromReader(int book)
         if (!behind)
             throw;
         readFailures_[std::size_t(book)] = std::current_exception();
-        // Said once, for the first book the read stopped at.
-        if (readFailed_ && (index == 0 || !readFailures_[std::size_t(reader->books[std::size_t(index - 1)])]))
+        // A failure stops every book after it: said once.
+        if (readFailed_ && !readFailureSaid_) {
+            readFailureSaid_ = true;
             readFailed_(std::current_exception());
+        }
         return;
     }
     if (behind && bookRead_)
@@ -280,29 +227,20 @@ void MainData::waitForBook(int book)
 {
     if (!db_ || isBookRead(book) || readFailures_[std::size_t(book)])
         return;
-    const auto [reader, index] = readerOf(book);
-    if (!reader || !reader->watcher)
+    QFutureWatcher<BookRows>* watcher = watchers_[std::size_t(book)].get();
+    if (!watcher)
         return;
-    const auto ready = [reader = reader, index = index] {
-        return reader->future.isResultReadyAt(index) || reader->future.isFinished();
-    };
-    if (!ready()) {
+    if (!watcher->future().isFinished()) {
         std::optional<ui::WaitCursor> waitCursor;
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             waitCursor.emplace();
         QEventLoop loop;
-        QFutureWatcher<BookRows>* watcher = reader->watcher.get();
-        QObject::connect(watcher, &QFutureWatcherBase::resultReadyAt, &loop, [&loop, ready] {
-            if (ready())
-                loop.quit();
-        });
         QObject::connect(watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
         QObject::connect(watcher, &QObject::destroyed, &loop, &QEventLoop::quit); // the file closed
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    // The loop may have run the watcher's own handlers, or closed the file.
-    const auto [readerNow, indexNow] = readerOf(book);
-    if (readerNow && readerNow->future.isValid() && readerNow->future.isResultReadyAt(indexNow))
+    // The loop may have run the watcher's own handler, or closed the file.
+    if (watchers_[std::size_t(book)] && watchers_[std::size_t(book)]->future().isFinished())
         openBookFromReader(book);
 }
 

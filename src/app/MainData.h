@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BookReading.h"
 #include "books/BookCursors.h"
 #include "store/file/Backups.h"
 #include "store/engine/Database.h"
@@ -80,39 +81,25 @@ private:
     store::TableCursor settings_;
     store::TableCursor groupDialog_;
     std::array<std::unique_ptr<books::BookCursors>, books::kBookCount> books_;
-    // One book's rows as a reader hands them over, or what stopped it. Shared, because a future
-    // hands out copies of its results.
-    struct BookRows {
-        std::shared_ptr<store::TableCursor::Snapshot> rows;
-        std::exception_ptr failure;
-    };
-    // A reader of books in order on a connection of its own, each book reported as soon as it is
-    // read.
-    struct Reader {
-        std::vector<int> books;
-        QFuture<BookRows> future;
-        std::unique_ptr<QFutureWatcher<BookRows>> watcher; // only for reads behind the window
-    };
-    static QFuture<BookRows> readInOrder(QThreadPool* pool, const QString& path, const store::FileKey& key,
-                                         std::vector<std::pair<const store::TableCursor*, int>> cursors,
-                                         std::vector<bool> behind, std::function<void(int)> gate);
-    // Opens the file and its cursors; `kept` books are not read, books in `behind` are left to
-    // their readers.
-    void openWith(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept, int activeBook);
+    // Opens the file and its cursors; `kept` books are not read. `activeFirst`: on a large file,
+    // books other than the one on the stored active tab are left to be read behind.
+    void openWith(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept, bool activeFirst);
     void openBookFromReader(int book);
-    std::pair<Reader*, int> readerOf(int book);
     void dropReaders();
 
     // The two readers of the books at opening; kept apart from the shared pool, where a long
     // file check may be running.
     QThreadPool readerPool_;
-    std::array<Reader, 2> readers_;
+    std::unique_ptr<BookReading> reading_;
+    // For each book being read behind the window.
+    std::array<std::unique_ptr<QFutureWatcher<BookRows>>, books::kBookCount> watchers_;
     // Books whose read behind the window failed: the failure, thrown again to whoever needs the book.
     std::array<std::exception_ptr, books::kBookCount> readFailures_;
     qint64 readBehindFrom_ = 8 * 1024 * 1024;
     std::function<void(int)> readBehindGate_;
     std::function<void(int)> bookRead_;
     std::function<void(std::exception_ptr)> readFailed_;
+    bool readFailureSaid_ = false;
 };
 
 // The book on the tab that was active when the window last closed (the first book when the stored

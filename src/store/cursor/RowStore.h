@@ -27,6 +27,10 @@ public:
 
     // Appends the current row of a statement: the key in column 0, the table's columns after it.
     void appendFrom(const Statement& statement);
+    // Room for this many rows more without moving what is there.
+    void reserveRows(qsizetype rows);
+    // Appends every row of another store of the same table, taking its text blocks over.
+    void append(RowStore&& other);
     int append(qint64 key, const QList<QVariant>& values);
     void replace(int row, const QList<QVariant>& values);
 
@@ -45,6 +49,7 @@ public:
     void setBoolean(int row, int column, bool value);
 
 private:
+    QChar* lastBlock() const { return reinterpret_cast<QChar*>(blocks_.back().get()); }
     // Room for at least `size` characters at the end of the text blocks; `keep` then says how many
     // of them the row uses.
     QChar* reserve(qsizetype size);
@@ -60,7 +65,8 @@ private:
     std::vector<quint32> ends_;  // end of each value in its row's text, row by row
     std::vector<quint64> nulls_;
     std::vector<bool> deleted_;
-    std::vector<std::unique_ptr<QChar[]>> blocks_;
+    // Left unfilled when made: every character used is written before it is read.
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
     qsizetype blockSize_ = 0;
     qsizetype blockUsed_ = 0;
 };

@@ -215,6 +215,10 @@ QStringView Statement::textView(int column) const
 
 Database::Database(const QString& path, const FileKey& key, Mode mode) : path_(path)
 {
+    // The engine's count of its memory takes one lock for the whole process at every allocation:
+    // the books read side by side would wait on it. Set before the engine's first use.
+    static const bool noMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(noMemoryCount);
     const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
     try {

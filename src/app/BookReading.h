@@ -1,0 +1,52 @@
+#pragma once
+
+#include "store/cursor/TableCursor.h"
+#include "store/engine/FileKey.h"
+
+#include <QFuture>
+#include <QThreadPool>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace jnh::app {
+
+// One book's rows as read, or what stopped the read. Shared, because a future hands out copies.
+struct BookRows {
+    std::shared_ptr<store::TableCursor::Snapshot> rows;
+    std::exception_ptr failure;
+};
+
+// Reads books on two connections of their own: the first in two halves of its keys, one on each,
+// so that it is there soonest; then the others whole, each taken in order by whichever connection
+// is free. Each book's rows come by a future of their own; a book that fails to read fails alone.
+class BookReading {
+public:
+    struct Book {
+        const store::TableCursor* records;
+        int book;
+        bool gated; // passes the gate before it is read
+    };
+    // `gate` (may be empty) runs on a reading thread before a gated book is read; it may throw.
+    BookReading(QThreadPool& pool, const QString& path, const store::FileKey& key, std::vector<Book> books,
+                std::function<void(int book)> gate);
+    // Stops, as stop() does.
+    ~BookReading();
+    BookReading(const BookReading&) = delete;
+    BookReading& operator=(const BookReading&) = delete;
+
+    // Invalid for a book not read here.
+    QFuture<BookRows> future(int book) const;
+    // Books not yet begun are not read (their futures end with a failure); waits for those begun.
+    void stop();
+
+private:
+    struct State;
+    static void read(const std::shared_ptr<State>& state, int half);
+    std::shared_ptr<State> state_;
+    std::vector<QFuture<void>> readers_;
+};
+
+} // namespace jnh::app
