@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -602,6 +604,61 @@ void set_password(benchmark::State& state)
     setCounters(state, ours, shellExportMilliseconds(file));
 }
 BENCHMARK(set_password)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Starts `program` as a user would (its own process, here on the offscreen platform and with a
+// settings folder of its own) and returns the milliseconds until its window first painted; the
+// process then ends by itself, outside the time. Negative when it never painted.
+double millisecondsToFirstPaint(const QString& program, const QString& configFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
+    environment.insert(QStringLiteral("JINNANGHE_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    QByteArray said;
+    while (!said.contains("painted") && process.waitForReadyRead(30000))
+        said += process.readAllStandardOutput();
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    process.waitForFinished(30000);
+    return said.contains("painted") ? elapsed : -1;
+}
+
+// From starting the program's process on a small data file (made by a first start before) to its
+// main window painted, beside a bare Qt window started the same way ("bare_ms").
+void first_paint_small(benchmark::State& state)
+{
+    static QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("jinnanghe"));
+    if (!QFileInfo::exists(program) && !QFile::copy(QStringLiteral(JNH_PROGRAM), program)) {
+        state.SkipWithError("the program could not be copied");
+        return;
+    }
+    const QString config = folder.filePath(QStringLiteral("config"));
+    if (millisecondsToFirstPaint(program, config) < 0) { // the first start makes the data file
+        state.SkipWithError("the program never painted");
+        return;
+    }
+    std::vector<double> ours;
+    std::vector<double> bare;
+    for (auto _ : state) {
+        ours.push_back(millisecondsToFirstPaint(program, config));
+        bare.push_back(millisecondsToFirstPaint(QStringLiteral(JNH_BARE_WINDOW), config));
+        state.SetIterationTime(ours.back() / 1000.0);
+    }
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    state.counters["median_ms"] = median(ours);
+    state.counters["bare_ms"] = median(bare);
+    state.counters["ratio"] = median(ours) / median(bare);
+}
+BENCHMARK(first_paint_small)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 // A start on a small file under a password, without the typing: the program's key refused, the
 // password stretched once, then as open_small.

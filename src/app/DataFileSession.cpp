@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
@@ -72,6 +73,7 @@ DataFileSession::~DataFileSession()
     // The check reads the file on its own connection; it ends before the session does.
     if (fileCheckRun_)
         fileCheckRun_->waitForFinished();
+    keyWarmUp_.waitForFinished();
 }
 
 void DataFileSession::setExecutablePath(const QString& executablePath)
@@ -81,6 +83,17 @@ void DataFileSession::setExecutablePath(const QString& executablePath)
     // Until a password opens it, a file is taken to be under the program's key.
     key_ = programKey();
     passwordKeyed_ = false;
+    // Stretching the key takes a while: it runs while the window is being built, and the opening
+    // finds it done.
+    if (QFileInfo::exists(path_)) {
+        keyWarmUp_ = QtConcurrent::run([key = key_, path = path_] {
+            try {
+                key.engineKeyFor(path);
+            } catch (...) {
+                // the opening meets it again and says so
+            }
+        });
+    }
 }
 
 void DataFileSession::open()

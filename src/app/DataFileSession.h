@@ -123,6 +123,7 @@ private:
     std::function<void()> pendingFinding_;
     // Owned here, so that a check that ends after the session is gone calls into nothing.
     QFutureWatcher<QString>* fileCheckRun_ = nullptr;
+    QFuture<void> keyWarmUp_;
 };
 
 } // namespace jnh::app

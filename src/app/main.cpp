@@ -4,6 +4,7 @@
 #include "app/DataFileLock.h"
 #include "app/DataFilePath.h"
 #include "app/DesktopEffects.h"
+#include "app/FirstPaintReport.h"
 #include "app/Program.h"
 #include "access/LoginDialog.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char* argv[])
     window = jnh::app::startProgram(effects, session, QApplication::applicationFilePath(), &endedByUser);
     if (!window)
         return endedByUser ? 0 : 1;
+    jnh::app::reportFirstPaintIfAsked(*window);
     // The login dialog shows itself, or the main window at once when no password is set; a file
     // under the user's password was opened by the password itself.
     if (session.isPasswordKeyed())
