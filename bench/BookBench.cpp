@@ -94,6 +94,7 @@ app::MainWindow& window()
         session->setFileCheck([](const QString&) { return QString(); });
         auto* w = new app::MainWindow(effects(), *session);
         w->startUp();
+        session->data().readAllBooks(); // the cases work on every book
         return w;
     }();
     return *instance;
@@ -570,6 +571,7 @@ void compact(benchmark::State& state)
     session.setExecutablePath(executableFor(file));
     app::MainWindow w(effects(), session);
     w.startUp();
+    session.data().readAllBooks(); // the reading is open_all's
     auto* button = w.findChild<QPushButton*>(QStringLiteral("Button_ys"));
     QElapsedTimer timer;
     timer.start();
@@ -591,6 +593,7 @@ void set_password(benchmark::State& state)
     app::DataFileSession session;
     session.setExecutablePath(executableFor(file));
     session.open();
+    session.data().readAllBooks();
     bool set = false;
     QElapsedTimer timer;
     timer.start();
