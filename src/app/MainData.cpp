@@ -198,7 +198,7 @@ void MainData::openBookFromReader(int book)
         if (!behind)
             throw;
         readFailures_[std::size_t(book)] = std::current_exception();
-        // A failure stops every book after it: said once.
+        // Said once: damage in one book is the file's, whichever books it reaches.
         if (readFailed_ && !readFailureSaid_) {
             readFailureSaid_ = true;
             readFailed_(std::current_exception());
