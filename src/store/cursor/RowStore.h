@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <cstdlib>
 #include <memory>
 #include <algorithm>
 #include <vector>
@@ -20,6 +21,12 @@ class Statement;
 // of a hundred thousand records costs little more memory than its text.
 class RowStore {
 public:
+    // A block of text, left unfilled when made: every character used is written before it is read.
+    struct FreeBlock {
+        void operator()(char16_t* block) const { std::free(block); }
+    };
+    using Block = std::unique_ptr<char16_t, FreeBlock>;
+
     explicit RowStore(const TableDef& table);
 
     void clear();
@@ -65,8 +72,7 @@ private:
     std::vector<quint32> ends_;  // end of each value in its row's text, row by row
     std::vector<quint64> nulls_;
     std::vector<bool> deleted_;
-    // Left unfilled when made: every character used is written before it is read.
-    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    std::vector<Block> blocks_;
     qsizetype blockSize_ = 0;
     qsizetype blockUsed_ = 0;
 };
