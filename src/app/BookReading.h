@@ -19,9 +19,9 @@ struct BookRows {
     std::exception_ptr failure;
 };
 
-// Reads books on two connections of their own: the first in two halves of its keys, one on each,
-// so that it is there soonest; then the others whole, each taken in order by whichever connection
-// is free. Each book's rows come by a future of their own; a book that fails to read fails alone.
+// Reads books on two connections of their own, each book whole, taken in order by whichever
+// connection is free: two books side by side use the cores better than two halves of one. Each
+// book's rows come by a future of their own; a book that fails to read fails alone.
 class BookReading {
 public:
     struct Book {
@@ -44,7 +44,7 @@ public:
 
 private:
     struct State;
-    static void read(const std::shared_ptr<State>& state, int half);
+    static void read(const std::shared_ptr<State>& state);
     std::shared_ptr<State> state_;
     std::vector<QFuture<void>> readers_;
 };

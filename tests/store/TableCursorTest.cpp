@@ -37,13 +37,12 @@ protected:
         memo.open();
     }
 
-    QStringList titles() { return titlesOf(memo); }
-    static QStringList titlesOf(const TableCursor& cursor)
+    QStringList titles()
     {
         QStringList result;
-        const int column = cursor.columnIndex(s(u"标题"));
-        for (int row = 0; row < cursor.rowCount(); ++row)
-            result << cursor.rowValue(row, column).toString();
+        const int column = memo.columnIndex(s(u"标题"));
+        for (int row = 0; row < memo.rowCount(); ++row)
+            result << memo.rowValue(row, column).toString();
         return result;
     }
 
@@ -368,57 +367,6 @@ TEST_F(TableCursorTest, SortTextOrdersTheViewAndKeepsTheCurrentRecord)
 
     memo.setSortText(QString());
     EXPECT_EQ(titles(), QStringList({s(u"乙会议"), s(u"丙总结"), s(u"丁")}));
-}
-
-// A table read in two halves of its keys (gaps among them, a value larger than a text block) and
-// put together opens as the whole read does, sorted, and takes new records after.
-TEST_F(TableCursorTest, HalvesOfTheKeysPutTogetherOpenAsTheWholeTable)
-{
-    db->exec(QStringLiteral("DELETE FROM 备忘录 WHERE 标题=?"), {s(u"甲计划")});
-    const QString longText(1 << 21, QChar(0x6587));
-    db->exec(QStringLiteral("INSERT INTO 备忘录 (rowid, 日期, 标题, 内容, 分组, 筛选) "
-                            "VALUES (90, '2026-02-01', ?, ?, 1, 0)"),
-             {s(u"戊长文"), longText});
-    memo.close();
-    memo.setSortText(s(u"标题"));
-    memo.open();
-
-    TableCursor parts(tables::kMemo);
-    parts.setDatabase(db.get());
-    parts.setSortText(s(u"标题"));
-    const auto halves = parts.keyHalves(*db);
-    EXPECT_EQ(halves[0].first, 1);
-    EXPECT_EQ(halves[1].last, 90);
-    RowStore rows = parts.readRows(*db, halves[0]);
-    RowStore upper = parts.readRows(*db, halves[1]);
-    EXPECT_EQ(rows.size(), 3); // keys 1, 3, 4
-    EXPECT_EQ(upper.size(), 1);
-    rows.append(std::move(upper));
-    parts.open(parts.snapshotOf(std::move(rows)));
-
-    ASSERT_EQ(parts.rowCount(), memo.rowCount());
-    EXPECT_EQ(titlesOf(parts), titlesOf(memo));
-    for (int row = 0; row < memo.rowCount(); ++row) {
-        for (int column = 0; column < int(memo.table().columns.size()); ++column)
-            EXPECT_EQ(parts.rowValue(row, column), memo.rowValue(row, column)) << row << " " << column;
-    }
-    const auto longValue = [&] {
-        return parts.rowValue(int(titlesOf(parts).indexOf(s(u"戊长文"))), parts.columnIndex(s(u"内容"))).toString();
-    };
-    EXPECT_TRUE(longValue() == longText);
-
-    // New text goes after the halves' without touching theirs.
-    parts.append();
-    parts.setValue(s(u"标题"), s(u"己"));
-    parts.setValue(s(u"内容"), s(u"新"));
-    parts.post();
-    EXPECT_TRUE(titlesOf(parts).contains(s(u"己")));
-    EXPECT_TRUE(longValue() == longText);
-
-    // An empty table has two empty halves.
-    db->exec(QStringLiteral("DELETE FROM 备忘录"));
-    const auto none = parts.keyHalves(*db);
-    EXPECT_EQ(parts.readRows(*db, none[0]).size() + parts.readRows(*db, none[1]).size(), 0);
 }
 
 TEST_F(TableCursorTest, EditedRowKeepsItsPlaceUntilTheNextSortAndSortsByItsNewValue)

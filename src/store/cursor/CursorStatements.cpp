@@ -30,17 +30,6 @@ QString selectAll(const TableDef& table)
         .arg(storedNames(table).join(QLatin1Char(',')), quotedName(table.name));
 }
 
-QString selectKeyRange(const TableDef& table)
-{
-    return QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid BETWEEN ? AND ? ORDER BY rowid")
-        .arg(storedNames(table).join(QLatin1Char(',')), quotedName(table.name));
-}
-
-QString selectKeyBounds(const TableDef& table)
-{
-    return QStringLiteral("SELECT min(rowid),max(rowid) FROM %1").arg(quotedName(table.name));
-}
-
 QString insertRow(const TableDef& table)
 {
     const QStringList names = storedNames(table);

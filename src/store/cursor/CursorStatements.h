@@ -14,10 +14,6 @@ namespace jnh::store::statements {
 
 // Every row: the key first, then the table's columns in their order.
 QString selectAll(const TableDef& table);
-// The same, for the keys from the first parameter to the second.
-QString selectKeyRange(const TableDef& table);
-// The smallest and the largest key (both null for an empty table).
-QString selectKeyBounds(const TableDef& table);
 // A new row: one parameter per column, in their order.
 QString insertRow(const TableDef& table);
 // The given columns (by index) of one row: one parameter per column, then the key.

@@ -12,7 +12,6 @@
 #include <new>
 
 #include <sys/mman.h>
-#include <iterator>
 
 namespace jnh::store {
 
@@ -67,37 +66,6 @@ QChar* RowStore::reserve(qsizetype size)
 void RowStore::keep(QChar* start, qsizetype used)
 {
     blockUsed_ = (start - lastBlock()) + used;
-}
-
-void RowStore::reserveRows(qsizetype rows)
-{
-    const std::size_t total = keys_.size() + std::size_t(rows);
-    keys_.reserve(total);
-    starts_.reserve(total);
-    ends_.reserve(total * std::size_t(columns_));
-    nulls_.reserve(total);
-    deleted_.reserve(total);
-}
-
-void RowStore::append(RowStore&& other)
-{
-    Q_ASSERT(other.table_ == table_);
-    if (other.blocks_.empty() && other.keys_.empty())
-        return;
-    reserveRows(other.size());
-    const auto take = [](auto& to, auto& from) { to.insert(to.end(), from.begin(), from.end()); };
-    take(keys_, other.keys_);
-    take(starts_, other.starts_);
-    take(ends_, other.ends_);
-    take(nulls_, other.nulls_);
-    take(deleted_, other.deleted_);
-    // The rows' text stays where it is; new text goes after the other's, in its last block.
-    if (!other.blocks_.empty()) {
-        std::move(other.blocks_.begin(), other.blocks_.end(), std::back_inserter(blocks_));
-        blockSize_ = other.blockSize_;
-        blockUsed_ = other.blockUsed_;
-    }
-    other.clear();
 }
 
 QChar* RowStore::store(const QString& text)

@@ -34,10 +34,6 @@ public:
 
     // Appends the current row of a statement: the key in column 0, the table's columns after it.
     void appendFrom(const Statement& statement);
-    // Room for this many rows more without moving what is there.
-    void reserveRows(qsizetype rows);
-    // Appends every row of another store of the same table, taking its text blocks over.
-    void append(RowStore&& other);
     int append(qint64 key, const QList<QVariant>& values);
     void replace(int row, const QList<QVariant>& values);
 

@@ -103,39 +103,10 @@ void TableCursor::resetView(const std::function<void()>& change)
 
 TableCursor::Snapshot TableCursor::readSnapshot(Database& db) const
 {
-    return snapshotOf(readRows(db));
-}
-
-std::array<TableCursor::KeyRange, 2> TableCursor::keyHalves(Database& db) const
-{
-    Statement bounds = db.prepare(statements::selectKeyBounds(*table_));
-    if (!bounds.step() || bounds.isNull(0))
-        return {};
-    const qint64 first = bounds.integer(0);
-    const qint64 last = bounds.integer(1);
-    const qint64 middle = first + (last - first) / 2;
-    return {{{first, middle}, {middle + 1, last}}};
-}
-
-RowStore TableCursor::readRows(Database& db, const std::optional<KeyRange>& range) const
-{
-    Statement select = db.prepare(range ? statements::selectKeyRange(*table_) : statements::selectAll(*table_));
-    if (range) {
-        select.bind(1, range->first);
-        select.bind(2, range->last);
-    }
-    RowStore rows(*table_);
-    // Keys are mostly dense: the range's size spares the rows' arrays their growing.
-    if (range && range->last >= range->first)
-        rows.reserveRows(qsizetype(std::min<qint64>(range->last - range->first + 1, 1 << 22)));
+    Statement select = db.prepare(statements::selectAll(*table_));
+    Snapshot snapshot{RowStore(*table_), {}};
     while (select.step())
-        rows.appendFrom(select);
-    return rows;
-}
-
-TableCursor::Snapshot TableCursor::snapshotOf(RowStore rows) const
-{
-    Snapshot snapshot{std::move(rows), {}};
+        snapshot.rows.appendFrom(select);
     // A sort text that cannot be used fails at the open, not here.
     std::vector<SortKey> sort;
     try {

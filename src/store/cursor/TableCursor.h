@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QVariant>
 
-#include <array>
 #include <functional>
 #include <optional>
 #include <map>
@@ -53,15 +52,6 @@ public:
         SortRanks sortRanks;
     };
     Snapshot readSnapshot(Database& db) const;
-    // The same in parts, for a large table read on two connections at once: the rows of each half
-    // of its keys, then the snapshot of the halves put together in key order.
-    struct KeyRange {
-        qint64 first = 1;
-        qint64 last = 0; // empty
-    };
-    std::array<KeyRange, 2> keyHalves(Database& db) const;
-    RowStore readRows(Database& db, const std::optional<KeyRange>& range = std::nullopt) const;
-    Snapshot snapshotOf(RowStore rows) const;
 
     void open();
     void open(Snapshot snapshot);
