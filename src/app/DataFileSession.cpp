@@ -98,18 +98,21 @@ void DataFileSession::setExecutablePath(const QString& executablePath)
 
 void DataFileSession::open()
 {
-    ++opened_;
-    path_ = dataFilePath(executablePath_);
-    makeDataFolder(path_);
+    prepareToOpen();
     data_.open(path_, key_, MainData::Reading::ActiveFirst);
 }
 
 void DataFileSession::openKeeping(MainData::KeptBooks kept)
 {
+    prepareToOpen();
+    data_.open(path_, key_, std::move(kept));
+}
+
+void DataFileSession::prepareToOpen()
+{
     ++opened_;
     path_ = dataFilePath(executablePath_);
     makeDataFolder(path_);
-    data_.open(path_, key_, std::move(kept));
 }
 
 bool DataFileSession::mayOpenWithPassword(const store::DbError& refusal) const

@@ -98,6 +98,8 @@ Q_SIGNALS:
     void damageFound(const QString& damage);
 
 private:
+    // Another opening, of the file beside the program, its folder made first.
+    void prepareToOpen();
     // Runs `work` on the pool; the caller's event loop runs on, without user input, until it ends.
     // Rethrows what the work threw.
     void runInBackground(const std::function<void()>& work);
