@@ -32,13 +32,15 @@ namespace {
     }
 }
 
-} // namespace
-
+// The book on the tab that was active when the window last closed (the first book when the stored
+// tab is none of them).
 int storedActiveBook(const store::TableCursor& settings)
 {
     const int tab = settings.integer(QStringLiteral("活动窗口"));
     return tab >= 0 && tab < books::kBookCount ? tab : 0;
 }
+
+} // namespace
 
 MainData::MainData()
     : user_(store::tables::kUser), settings_(store::tables::kSettings), groupDialog_(store::tables::kMemoGroups)

@@ -102,8 +102,4 @@ private:
     bool readFailureSaid_ = false;
 };
 
-// The book on the tab that was active when the window last closed (the first book when the stored
-// tab is none of them).
-int storedActiveBook(const store::TableCursor& settings);
-
 } // namespace jnh::app

@@ -20,16 +20,20 @@ namespace {
 constexpr qsizetype kBlockSize = qsizetype(1) << 20; // characters
 constexpr std::size_t kHugePage = std::size_t(1) << 21;
 
-// Blocks are laid on whole huge pages, and the kernel is asked to back them so: a book's text then
-// costs one page fault per 2 MB instead of 512, and the books are read in a fifth less time.
-RowStore::Block newBlock(qsizetype characters)
+// Blocks are laid on whole huge pages. A table that outgrows its first block is a book: the kernel
+// is asked to back the rest with huge pages, so that its text costs one page fault per 2 MB instead
+// of 512, and the books are read in a fifth less time; a small table keeps only the pages it uses.
+RowStore::Block newBlock(qsizetype characters, bool hugePages)
 {
     const std::size_t bytes = (std::size_t(characters) * sizeof(char16_t) + kHugePage - 1) & ~(kHugePage - 1);
     void* memory = std::aligned_alloc(kHugePage, bytes);
     if (!memory)
         throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    madvise(memory, bytes, MADV_HUGEPAGE);
+    if (hugePages)
+        madvise(memory, bytes, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(hugePages);
 #endif
     return RowStore::Block(static_cast<char16_t*>(memory));
 }
@@ -57,7 +61,7 @@ QChar* RowStore::reserve(qsizetype size)
     if (blocks_.empty() || blockSize_ - blockUsed_ < size) {
         // A value larger than a block gets a block of its own size.
         blockSize_ = std::max(kBlockSize, size);
-        blocks_.push_back(newBlock(blockSize_));
+        blocks_.push_back(newBlock(blockSize_, !blocks_.empty()));
         blockUsed_ = 0;
     }
     return lastBlock() + blockUsed_;
