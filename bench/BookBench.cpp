@@ -85,10 +85,14 @@ SilentEffects& effects()
 }
 
 // One main window on the generated file, opened once for all cases but open_all.
+// The session of the window the interaction cases share; kept for the whole run.
+app::DataFileSession* sharedSession = nullptr;
+
 app::MainWindow& window()
 {
     static app::MainWindow* instance = [] {
         auto* session = new app::DataFileSession;
+        sharedSession = session;
         session->setExecutablePath(executableFor(dataFile()));
         // Shown for the paging case: the whole-file check behind it would only blur the cases after.
         session->setFileCheck([](const QString&) { return QString(); });
@@ -710,5 +714,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The shared window is never closed: its last writes end here, before the process does.
+    if (sharedSession && sharedSession->data().isOpen())
+        sharedSession->data().database()->waitForWritesBehind();
     return 0;
 }

@@ -221,7 +221,8 @@ void DataFileSession::backUpIfSaved()
 
 void DataFileSession::backUpNow()
 {
-    data_.readAllBooks(); // the copy's record counts are the books'
+    data_.readAllBooks();                    // the copy's record counts are the books'
+    data_.database()->waitForWritesBehind(); // the copy holds what the view shows
     const QList<store::backups::BookCount> counts = data_.recordCounts();
     runInBackground([this, counts] { store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts); });
 }

@@ -7,6 +7,9 @@
 #include "store/engine/Schema.h"
 #include "ui/Guarded.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 namespace jnh::books {
 
 using store::TableCursor;
@@ -92,7 +95,28 @@ void Book::search()
 
 void Book::recomputeFlags()
 {
-    store::recomputeFilterFlags(cursors_.records, chosenGroupKey(), spec().combinedTerms, page_.searchBox->text());
+    // A failed write is said on this thread; by then the book may be gone.
+    QPointer<Book> self(this);
+    store::recomputeFilterFlags(cursors_.records, chosenGroupKey(), spec().combinedTerms, page_.searchBox->text(),
+                                [self](const QString& why) {
+                                    QMetaObject::invokeMethod(
+                                        QCoreApplication::instance(),
+                                        [self, why] {
+                                            if (self)
+                                                self->flagsNotWritten(why);
+                                        },
+                                        Qt::QueuedConnection);
+                                });
+}
+
+void Book::flagsNotWritten(const QString& why)
+{
+    // The file kept its flags as they were: the view shows those again.
+    ui::guarded(effects_, &page_, [this] {
+        if (cursors_.records.isActive())
+            store::showFlagsOfFile(cursors_.records);
+    });
+    effects_.showError(&page_, QStringLiteral("搜索结果没有写入数据文件，列表显示的是文件中原有的结果。\n") + why);
 }
 
 void Book::afterPost()

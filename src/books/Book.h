@@ -40,11 +40,13 @@ public:
 
     // The steps they share; these throw.
     void restoreSort();    // start-up: the stored sort and its markers
-    void recomputeFlags(); // the two statements, then a re-read
+    void recomputeFlags(); // the new flags shown, then written behind
     void afterPost();
     void refreshTitles();
 
 private:
+    // A write of the flags failed: the view follows the file again, and the user is told.
+    void flagsNotWritten(const QString& why);
     bool showsAllGroups() const;
     void showWhetherAddingWorks();
     int chosenGroupKey() const;

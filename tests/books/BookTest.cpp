@@ -115,8 +115,11 @@ protected:
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
 
+    // What the file holds once the program's writes behind the view have run.
     int stored(const QString& sql, const QVariantList& params = {})
     {
+        if (data.isOpen())
+            data.database()->waitForWritesBehind();
         store::Database check(dataFile(), test::testKey());
         store::Statement statement = check.prepare(sql);
         statement.bindAll(params);
@@ -518,6 +521,33 @@ TEST_F(BookTest, ALoneSurrogateMatchesAlikeInMemoryAndInTheFile)
     ASSERT_EQ(inMemory.size(), 1);
     EXPECT_EQ(inMemory.front(), QStringLiteral("x") + QChar::ReplacementCharacter + QStringLiteral("y"));
     EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM 备忘录 WHERE 筛选")), 1);
+}
+
+// The result of a search in a group is shown before its flags reach the file. When they cannot be
+// written, the user is told, and the view shows what the file holds again.
+TEST_F(BookTest, FlagsTheFileRefusesAreSaidAndTheViewFollowsTheFile)
+{
+    contact(s(u"张三"), s(u"男"), s(u"已婚"), 4);
+    contact(s(u"王芳"), s(u"女"), s(u"未婚"), 4);
+    start();
+    showTab(1);
+    choose(find<QComboBox>(QStringLiteral("DBLookupComboBox_txlfz")), s(u"同学"));
+    searchFor(QStringLiteral("txl"), s(u"综合"), s(u"zs"));
+    EXPECT_EQ(shown(1, 0), QStringList{s(u"张三")});
+    EXPECT_EQ(stored(s(u"SELECT count(*) FROM 通讯录 WHERE 筛选 AND 姓名='张三'")), 1);
+
+    {
+        store::Database outside(dataFile(), test::testKey());
+        outside.exec(
+            s(u"CREATE TRIGGER refuse BEFORE UPDATE OF 筛选 ON 通讯录 BEGIN SELECT RAISE(ABORT, '拒绝写入'); END"));
+    }
+    searchFor(QStringLiteral("txl"), s(u"综合"), s(u"wangf"));
+    data.database()->waitForWritesBehind();
+    QTRY_COMPARE(effects.errors.size(), 1);
+    EXPECT_TRUE(effects.errors[0].contains(s(u"没有写入数据文件"))) << effects.errors[0].toStdString();
+    EXPECT_TRUE(effects.errors[0].contains(s(u"拒绝写入"))) << effects.errors[0].toStdString();
+    EXPECT_EQ(shown(1, 0), QStringList{s(u"张三")});
+    EXPECT_EQ(stored(s(u"SELECT count(*) FROM 通讯录 WHERE 筛选")), 1);
 }
 
 TEST_F(BookTest, TitleClicksSortAndMarkTheTitles)

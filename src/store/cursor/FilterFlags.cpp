@@ -1,11 +1,8 @@
 #include "store/cursor/FilterFlags.h"
 
 #include "store/engine/Database.h"
-#include "store/cursor/Matching.h"
 #include "store/engine/Schema.h"
 #include "store/cursor/TableCursor.h"
-
-#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
@@ -28,16 +25,15 @@ std::vector<qint64> without(const std::vector<qint64>& a, const std::vector<qint
 
 } // namespace
 
-void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter::Term>& terms, const QString& text)
+void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter::Term>& terms, const QString& text,
+                          std::function<void(const QString&)> writeFailed)
 {
     records.endEdit();
-    // Only a record that matches in memory can match in the file; naming those records spares the
-    // statement a read of the whole book. Text and group are bound, never part of the SQL.
+    // Memory holds every saved value of the book, so the records that match in memory are exactly
+    // those that match in the file.
     std::vector<qint64> matching = records.keysMatching({Filter::group(groupKey), Filter::anyTerm(terms, text)});
     Database& db = *records.database();
     if (db.isReadOnly()) {
-        // The file cannot take the flags; the records that match in memory are exactly those the
-        // statements would flag, so the flags are kept in memory alone.
         records.showBooleanColumn(kFilterFlagColumn, std::move(matching));
         return;
     }
@@ -45,47 +41,40 @@ void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter
     std::vector<qint64> flagged = records.keysMatching({Filter::flagSet()});
     std::sort(matching.begin(), matching.end());
     std::sort(flagged.begin(), flagged.end());
-    const std::vector<qint64> toSet = without(matching, flagged);
-    const std::vector<qint64> toClear = without(flagged, matching);
+    std::vector<qint64> toSet = without(matching, flagged);
+    std::vector<qint64> toClear = without(flagged, matching);
+    records.showBooleanColumn(kFilterFlagColumn, std::move(matching));
+    if (toSet.empty() && toClear.empty())
+        return;
+    // Every later statement of the connection waits for this write, so a save, a backup or closing
+    // finds the flags the view shows. Keys are bound through in-memory tables, never part of the SQL.
+    const QString update = QStringLiteral("UPDATE %1 SET %2=? WHERE rowid IN (SELECT key FROM temp.%3)")
+                               .arg(quotedName(records.tableName()), quotedName(kFilterFlagColumn));
+    db.writeBehind(
+        [update, toSet = std::move(toSet), toClear = std::move(toClear)](Database& file) {
+            file.transaction([&] {
+                if (!toClear.empty()) {
+                    file.loadKeySet(kKeysToClear, toClear);
+                    file.exec(update.arg(quotedName(kKeysToClear)), {false});
+                }
+                if (!toSet.empty()) {
+                    file.loadKeySet(kKeysToSet, toSet);
+                    file.exec(update.arg(quotedName(kKeysToSet)), {true});
+                }
+            });
+        },
+        std::move(writeFailed));
+}
 
-    const QString table = quotedName(records.tableName());
-    const QString flag = quotedName(kFilterFlagColumn);
-    QStringList matches;
-    QVariantList params{groupKey};
-    for (const Filter::Term& term : terms) {
-        matches << QStringLiteral("%1(%2, ?)")
-                       .arg(QLatin1String(term.equals        ? matching::kEqualsSqlName
-                                              : term.spelled ? matching::kContainsOrSpelledSqlName
-                                                             : matching::kContainsSqlName),
-                            quotedName(
-                                records.table().columns[std::size_t(records.columnIndex(term.column))].storedName()));
-        params << text;
-    }
-    std::vector<qint64> setInFile;
-    db.transaction([&] {
-        if (!toClear.empty()) {
-            db.loadKeySet(kKeysToClear, toClear);
-            db.exec(QStringLiteral("UPDATE %1 SET %2=0 WHERE rowid IN (SELECT key FROM temp.%3)")
-                        .arg(table, flag, quotedName(kKeysToClear)));
-        }
-        if (!toSet.empty()) {
-            // The file's own values decide, so a flag in the file always means a match in the file.
-            db.loadKeySet(kKeysToSet, toSet);
-            db.exec(QStringLiteral("UPDATE %1 SET %2=1 WHERE rowid IN (SELECT key FROM temp.%3) AND %4=? AND (%5)")
-                        .arg(table, flag, quotedName(kKeysToSet), quotedName(kGroupColumn),
-                             matches.join(QStringLiteral(" OR "))),
-                    params);
-            Statement set = db.prepare(
-                QStringLiteral("SELECT rowid FROM %1 WHERE rowid IN (SELECT key FROM temp.%2) AND %3")
-                    .arg(table, quotedName(kKeysToSet), flag));
-            while (set.step())
-                setInFile.push_back(set.integer(0));
-        }
-    });
-    // Memory follows what the file now holds: the flags kept, and those the statements set.
-    std::vector<qint64> flags = without(flagged, toClear);
-    flags.insert(flags.end(), setInFile.begin(), setInFile.end());
-    records.showBooleanColumn(kFilterFlagColumn, std::move(flags));
+void showFlagsOfFile(TableCursor& records)
+{
+    Statement flagged = records.database()->prepare(
+        QStringLiteral("SELECT rowid FROM %1 WHERE %2")
+            .arg(quotedName(records.tableName()), quotedName(kFilterFlagColumn)));
+    std::vector<qint64> keys;
+    while (flagged.step())
+        keys.push_back(flagged.integer(0));
+    records.showBooleanColumn(kFilterFlagColumn, std::move(keys));
 }
 
 } // namespace jnh::store

@@ -26,11 +26,6 @@ bool hasCase(QStringView pattern)
     return false;
 }
 
-Qt::CaseSensitivity sensitivityFor(QStringView pattern)
-{
-    return hasCase(pattern) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-}
-
 // ASCII letters ignore case by one bit; every other character is compared as it is.
 char16_t asciiLower(char16_t c)
 {
@@ -144,7 +139,13 @@ bool contains(QStringView text, QStringView pattern)
 
 bool equals(QStringView text, QStringView value)
 {
-    return text.size() == value.size() && text.compare(value, sensitivityFor(value)) == 0;
+    if (text.size() != value.size())
+        return false;
+    // Alike character by character is the common match and needs no call per record; only a value
+    // with cased letters can still equal a text that differs.
+    if (std::equal(text.begin(), text.end(), value.begin()))
+        return true;
+    return hasCase(value) && text.compare(value, Qt::CaseInsensitive) == 0;
 }
 
 bool containsOrSpelled(QStringView text, QStringView pattern)

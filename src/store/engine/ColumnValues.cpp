@@ -66,9 +66,10 @@ QString storedText(const QVariant& value, ColumnType type)
 
 bool storedTrue(QStringView stored)
 {
-    if (stored == u"1")
-        return true;
-    if (stored == u"0" || stored.isEmpty())
+    // A filter reads the flag of every record: the stored forms "1" and "0" take no call.
+    if (stored.size() == 1 && (stored.front() == u'1' || stored.front() == u'0'))
+        return stored.front() == u'1';
+    if (stored.isEmpty())
         return false;
     return booleanWord(stored.trimmed()).value_or(false);
 }

@@ -3,6 +3,7 @@
 
 #include "store/engine/ColumnValues.h"
 #include "store/cursor/Matching.h"
+#include "store/engine/WritesBehind.h"
 
 #include <QDate>
 #include <QFile>
@@ -94,7 +95,7 @@ QString quotedName(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-Statement::Statement(sqlite3* db, const QString& sql) : db_(db)
+Statement::Statement(sqlite3* db, const QString& sql, Database* owner) : db_(db), owner_(owner)
 {
     const void* tail = nullptr;
     if (sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))), &stmt_, &tail) != SQLITE_OK)
@@ -113,7 +114,7 @@ Statement::~Statement()
     sqlite3_finalize(stmt_);
 }
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_)
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_), owner_(other.owner_)
 {
     other.stmt_ = nullptr;
 }
@@ -161,6 +162,9 @@ void Statement::bindAll(const QVariantList& values)
 
 bool Statement::step()
 {
+    // Only before the first row: a statement under way holds the file, and the writes could not end.
+    if (owner_ && !sqlite3_stmt_busy(stmt_))
+        owner_->waitForWritesBehind();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -213,7 +217,7 @@ QStringView Statement::textView(int column) const
     return QStringView(data, sqlite3_column_bytes16(stmt_, column) / qsizetype(sizeof(QChar)));
 }
 
-Database::Database(const QString& path, const FileKey& key, Mode mode) : path_(path)
+Database::Database(const QString& path, const FileKey& key, Mode mode) : path_(path), key_(key)
 {
     // The engine's count of its memory takes one lock for the whole process at every allocation:
     // the books read side by side would wait on it. Set before the engine's first use.
@@ -257,7 +261,21 @@ Database::Database(const QString& path, const FileKey& key, Mode mode) : path_(p
 
 Database::~Database()
 {
+    behind_.reset();
     sqlite3_close(db_);
+}
+
+void Database::writeBehind(std::function<void(Database&)> write, std::function<void(const QString&)> failed)
+{
+    if (!behind_)
+        behind_ = std::make_unique<WritesBehind>(path_, key_);
+    behind_->post(std::move(write), std::move(failed));
+}
+
+void Database::waitForWritesBehind()
+{
+    if (behind_ && behind_->pending())
+        behind_->wait();
 }
 
 void Database::registerMatchingFunctions()
@@ -277,12 +295,12 @@ void Database::registerMatchingFunctions()
 
 Statement Database::prepare(const QString& sql)
 {
-    return Statement(db_, sql);
+    return Statement(db_, sql, this);
 }
 
 void Database::exec(const QString& sql, const QVariantList& params)
 {
-    Statement statement(db_, sql);
+    Statement statement(db_, sql, this);
     statement.bindAll(params);
     while (statement.step()) {
     }

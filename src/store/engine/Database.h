@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct sqlite3_stmt;
 
 namespace jnh::store {
 
+class Database;
+class WritesBehind;
+
 // Cipher pages of 4 KiB: part of the file format, given at every open and to every copy.
 inline constexpr int kCipherPageSize = 4096;
 
@@ -23,7 +27,8 @@ inline constexpr int kCipherPageSize = 4096;
 // holds one statement: anything after it is refused rather than silently left unrun.
 class Statement {
 public:
-    Statement(sqlite3* db, const QString& sql);
+    // `owner`: the connection whose writes behind the statement waits for before it starts.
+    Statement(sqlite3* db, const QString& sql, Database* owner = nullptr);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -49,6 +54,7 @@ private:
 
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    Database* owner_ = nullptr;
 };
 
 // One connection to an encrypted data file.
@@ -78,6 +84,13 @@ public:
     void loadKeySet(const QString& name, const std::vector<qint64>& keys);
     QStringList columnNames(const QString& table);
 
+    // Hands a write over to a connection of its own that runs it on another thread, in the order
+    // given, so the caller need not wait for the disk. Every statement of this connection first waits
+    // until what was handed over has run, so nothing it reads or writes overtakes it; so does
+    // closing. `failed` is called on that other thread with the text of what the write threw.
+    void writeBehind(std::function<void(Database&)> write, std::function<void(const QString& why)> failed);
+    void waitForWritesBehind();
+
     // Groups several writes so that nobody sees them half done.
     template <class F> void transaction(F&& work)
     {
@@ -95,7 +108,9 @@ private:
     void registerMatchingFunctions();
 
     QString path_;
+    FileKey key_; // for the connection of the writes behind
     sqlite3* db_ = nullptr;
+    std::unique_ptr<WritesBehind> behind_;
 };
 
 // The one refusal of every change to a data file that can only be read.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "store/engine/FileKey.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace jnh::store {
+
+class Database;
+
+// Writes that may follow the one who asked for them: run one after another, in the order given, on a
+// thread and a connection to the file of their own, so the asker need not wait for the disk. The
+// connection opens at the first write; wait() returns once every write handed over has run.
+class WritesBehind {
+public:
+    // Called on the writing thread with the text of what a write threw; the write changed nothing.
+    using Failed = std::function<void(const QString& why)>;
+
+    WritesBehind(QString path, FileKey key);
+    ~WritesBehind(); // waits for what was handed over
+    WritesBehind(const WritesBehind&) = delete;
+    WritesBehind& operator=(const WritesBehind&) = delete;
+
+    void post(std::function<void(Database&)> write, Failed failed);
+    // Cheap when nothing is pending: a statement of the main connection asks before every start.
+    bool pending() const { return pending_.load(std::memory_order_acquire) > 0; }
+    void wait();
+
+private:
+    struct Write {
+        std::function<void(Database&)> work;
+        Failed failed;
+    };
+    void run();
+    void runOne(std::unique_ptr<Database>& connection, Write& write);
+
+    const QString path_;
+    const FileKey key_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Write> queue_;
+    std::atomic<int> pending_ = 0; // queued and running
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace jnh::store
