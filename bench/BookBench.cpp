@@ -124,6 +124,9 @@ double millisecondsPerIteration(const benchmark::State& state, const QElapsedTim
 
 void report(benchmark::State& state, const QElapsedTimer& timer, const QString& shellSql)
 {
+    // The writes behind the views are part of the cases' work, and the shell needs the file to itself.
+    if (sharedSession && sharedSession->data().isOpen())
+        sharedSession->data().database()->waitForWritesBehind();
     const double ours = millisecondsPerIteration(state, timer); // before the shell runs
     static std::map<QString, double> shellTimes;
     if (!shellTimes.contains(shellSql))

@@ -52,7 +52,7 @@ bool CompiledFilter::passes(const RowStore& rows, int row) const
         if (!textSomewhere && clause.op == Filter::Op::Contains && isText(clause.type))
             continue;
         if (clause.op == Filter::Op::IsTrue) {
-            if (values::storedTrue(rows.storedText(row, clause.column)) == any)
+            if (rows.isTrue(row, clause.column) == any)
                 return any;
             continue;
         }

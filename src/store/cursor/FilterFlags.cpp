@@ -23,6 +23,39 @@ std::vector<qint64> without(const std::vector<qint64>& a, const std::vector<qint
     return rest;
 }
 
+// The keys of the records the file flags, in order.
+std::vector<qint64> flaggedInFile(Database& file, const QString& table)
+{
+    Statement flagged = file.prepare(
+        QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quotedName(table), quotedName(kFilterFlagColumn)));
+    std::vector<qint64> keys;
+    while (flagged.step())
+        keys.push_back(flagged.integer(0));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Makes the file flag exactly the `wanted` records (sorted), writing only the flags that change.
+void writeFlags(Database& file, const QString& table, const std::vector<qint64>& wanted)
+{
+    // Keys are bound through in-memory tables, never part of the SQL.
+    const QString update = QStringLiteral("UPDATE %1 SET %2=? WHERE rowid IN (SELECT key FROM temp.%3)")
+                               .arg(quotedName(table), quotedName(kFilterFlagColumn));
+    file.transaction([&] {
+        const std::vector<qint64> flagged = flaggedInFile(file, table);
+        const std::vector<qint64> toClear = without(flagged, wanted);
+        const std::vector<qint64> toSet = without(wanted, flagged);
+        if (!toClear.empty()) {
+            file.loadKeySet(kKeysToClear, toClear);
+            file.exec(update.arg(quotedName(kKeysToClear)), {false});
+        }
+        if (!toSet.empty()) {
+            file.loadKeySet(kKeysToSet, toSet);
+            file.exec(update.arg(quotedName(kKeysToSet)), {true});
+        }
+    });
+}
+
 } // namespace
 
 void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter::Term>& terms, const QString& text,
@@ -32,49 +65,26 @@ void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter
     // Memory holds every saved value of the book, so the records that match in memory are exactly
     // those that match in the file.
     std::vector<qint64> matching = records.keysMatching({Filter::group(groupKey), Filter::anyTerm(terms, text)});
-    Database& db = *records.database();
-    if (db.isReadOnly()) {
-        records.showBooleanColumn(kFilterFlagColumn, std::move(matching));
-        return;
-    }
-    // Only the flags that change are written: a flag already right costs nothing.
-    std::vector<qint64> flagged = records.keysMatching({Filter::flagSet()});
     std::sort(matching.begin(), matching.end());
+    std::vector<qint64> flagged = records.keysMatching({Filter::flagSet()});
     std::sort(flagged.begin(), flagged.end());
-    std::vector<qint64> toSet = without(matching, flagged);
-    std::vector<qint64> toClear = without(flagged, matching);
+    const bool changes = matching != flagged;
+    Database& db = *records.database();
+    if (changes && !db.isReadOnly()) {
+        // Every later statement of the connection waits for this write, so a save, a backup or
+        // closing finds the flags the view shows. The write makes the file's flags whole, so one
+        // still waiting for the same book is dropped for it.
+        const QString table = records.tableName();
+        db.writeBehind([table, wanted = matching](Database& file) { writeFlags(file, table, wanted); },
+                       std::move(writeFailed), QStringLiteral("flags of ") + table);
+    }
+    // A file that can only be read keeps the flags in memory alone.
     records.showBooleanColumn(kFilterFlagColumn, std::move(matching));
-    if (toSet.empty() && toClear.empty())
-        return;
-    // Every later statement of the connection waits for this write, so a save, a backup or closing
-    // finds the flags the view shows. Keys are bound through in-memory tables, never part of the SQL.
-    const QString update = QStringLiteral("UPDATE %1 SET %2=? WHERE rowid IN (SELECT key FROM temp.%3)")
-                               .arg(quotedName(records.tableName()), quotedName(kFilterFlagColumn));
-    db.writeBehind(
-        [update, toSet = std::move(toSet), toClear = std::move(toClear)](Database& file) {
-            file.transaction([&] {
-                if (!toClear.empty()) {
-                    file.loadKeySet(kKeysToClear, toClear);
-                    file.exec(update.arg(quotedName(kKeysToClear)), {false});
-                }
-                if (!toSet.empty()) {
-                    file.loadKeySet(kKeysToSet, toSet);
-                    file.exec(update.arg(quotedName(kKeysToSet)), {true});
-                }
-            });
-        },
-        std::move(writeFailed));
 }
 
 void showFlagsOfFile(TableCursor& records)
 {
-    Statement flagged = records.database()->prepare(
-        QStringLiteral("SELECT rowid FROM %1 WHERE %2")
-            .arg(quotedName(records.tableName()), quotedName(kFilterFlagColumn)));
-    std::vector<qint64> keys;
-    while (flagged.step())
-        keys.push_back(flagged.integer(0));
-    records.showBooleanColumn(kFilterFlagColumn, std::move(keys));
+    records.showBooleanColumn(kFilterFlagColumn, flaggedInFile(*records.database(), records.tableName()));
 }
 
 } // namespace jnh::store

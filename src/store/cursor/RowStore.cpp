@@ -43,6 +43,11 @@ RowStore::Block newBlock(qsizetype characters, bool hugePages)
 RowStore::RowStore(const TableDef& table) : table_(&table), columns_(int(table.columns.size()))
 {
     Q_ASSERT(columns_ <= 64);
+    for (const ColumnDef& column : table.columns) {
+        truthSlot_.push_back(column.type == ColumnType::Boolean ? int(truths_.size()) : -1);
+        if (column.type == ColumnType::Boolean)
+            truths_.emplace_back();
+    }
 }
 
 void RowStore::clear()
@@ -52,6 +57,8 @@ void RowStore::clear()
     ends_.clear();
     nulls_.clear();
     deleted_.clear();
+    for (std::vector<std::uint8_t>& truths : truths_)
+        truths.clear();
     blocks_.clear();
     blockSize_ = blockUsed_ = 0;
 }
@@ -106,6 +113,26 @@ void RowStore::appendFrom(const Statement& statement)
     starts_.push_back(start);
     nulls_.push_back(nulls);
     deleted_.push_back(false);
+    noteTruths(size() - 1);
+}
+
+void RowStore::noteTruths(int row)
+{
+    for (int c = 0; c < columns_; ++c) {
+        const int slot = truthSlot_[std::size_t(c)];
+        if (slot < 0)
+            continue;
+        std::vector<std::uint8_t>& truths = truths_[std::size_t(slot)];
+        if (truths.size() <= std::size_t(row))
+            truths.resize(std::size_t(row) + 1);
+        truths[std::size_t(row)] = values::storedTrue(storedText(row, c));
+    }
+}
+
+bool RowStore::isTrue(int row, int column) const
+{
+    const int slot = truthSlot_[std::size_t(column)];
+    return slot >= 0 ? truths_[std::size_t(slot)][std::size_t(row)] != 0 : values::storedTrue(storedText(row, column));
 }
 
 QString RowStore::pack(const QList<QVariant>& values, quint32* ends, quint64& nulls) const
@@ -134,6 +161,7 @@ int RowStore::append(qint64 key, const QList<QVariant>& values)
     starts_.push_back(store(text));
     nulls_.push_back(nulls);
     deleted_.push_back(false);
+    noteTruths(size() - 1);
     return size() - 1;
 }
 
@@ -144,14 +172,19 @@ void RowStore::replace(int row, const QList<QVariant>& values)
     const QString text = pack(values, &ends_[std::size_t(row) * std::size_t(columns_)], nulls);
     starts_[std::size_t(row)] = store(text);
     nulls_[std::size_t(row)] = nulls;
+    noteTruths(row);
 }
 
 void RowStore::setBoolean(int row, int column, bool value)
 {
+    // Most records keep their flag when a filter's flags are set anew: their text is not touched.
+    if (isTrue(row, column) == value)
+        return;
     const QChar stored = value ? QLatin1Char('1') : QLatin1Char('0');
     const QStringView current = storedText(row, column);
     if (!isNull(row, column) && current.size() == 1) {
         *const_cast<QChar*>(current.data()) = stored; // the row's own text in the blocks
+        noteTruths(row);
         return;
     }
     QList<QVariant> all = values(row);

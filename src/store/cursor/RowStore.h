@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <algorithm>
@@ -48,7 +49,11 @@ public:
     QStringView recordText(int row) const;
     QVariant value(int row, int column) const;
     QList<QVariant> values(int row) const;
-    // Sets a boolean value, in place when its stored form keeps its length.
+    // Whether the value reads as true (see values::storedTrue). A boolean column answers from a byte
+    // per row kept beside the text: a filter asks it of every record, and the text lies far apart.
+    bool isTrue(int row, int column) const;
+    // Sets a boolean value, in place when its stored form keeps its length; nothing to do when the
+    // value already reads so.
     void setBoolean(int row, int column, bool value);
 
 private:
@@ -60,6 +65,8 @@ private:
     // Packs typed values into stored text; fills the row's ends and nulls.
     QString pack(const QList<QVariant>& values, quint32* ends, quint64& nulls) const;
     QChar* store(const QString& text);
+    // The bytes of the boolean columns for a row appended or replaced.
+    void noteTruths(int row);
 
     const TableDef* table_;
     int columns_;
@@ -69,6 +76,8 @@ private:
     std::vector<quint64> nulls_;
     std::vector<bool> deleted_;
     std::vector<Block> blocks_;
+    std::vector<int> truthSlot_; // per column: its place in truths_, or -1 for a column not boolean
+    std::vector<std::vector<std::uint8_t>> truths_;
     qsizetype blockSize_ = 0;
     qsizetype blockUsed_ = 0;
 };

@@ -265,11 +265,12 @@ Database::~Database()
     sqlite3_close(db_);
 }
 
-void Database::writeBehind(std::function<void(Database&)> write, std::function<void(const QString&)> failed)
+void Database::writeBehind(std::function<void(Database&)> write, std::function<void(const QString&)> failed,
+                           const QString& kind)
 {
     if (!behind_)
         behind_ = std::make_unique<WritesBehind>(path_, key_);
-    behind_->post(std::move(write), std::move(failed));
+    behind_->post(std::move(write), std::move(failed), kind);
 }
 
 void Database::waitForWritesBehind()

@@ -2,6 +2,8 @@
 
 #include "store/engine/Database.h"
 
+#include <algorithm>
+
 namespace jnh::store {
 
 WritesBehind::WritesBehind(QString path, FileKey key) : path_(std::move(path)), key_(std::move(key)) {}
@@ -17,11 +19,19 @@ WritesBehind::~WritesBehind()
         thread_.join();
 }
 
-void WritesBehind::post(std::function<void(Database&)> write, Failed failed)
+void WritesBehind::post(std::function<void(Database&)> write, Failed failed, const QString& kind)
 {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back({std::move(write), std::move(failed)});
+        if (!kind.isEmpty()) {
+            const auto waiting = std::find_if(queue_.begin(), queue_.end(),
+                                              [&](const Write& w) { return w.kind == kind; });
+            if (waiting != queue_.end()) {
+                queue_.erase(waiting);
+                pending_.fetch_sub(1, std::memory_order_release);
+            }
+        }
+        queue_.push_back({std::move(write), std::move(failed), kind});
         pending_.fetch_add(1, std::memory_order_release);
         if (!thread_.joinable())
             thread_ = std::thread([this] { run(); });
