@@ -5,6 +5,9 @@
 
 #include <QDate>
 
+#include <limits>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace jnh::store;
@@ -79,6 +82,30 @@ TEST(ColumnValuesTest, StoredFormsFromOlderFilesAreRead)
     EXPECT_EQ(values::fromStored(u"false", ColumnType::Boolean), QVariant(false));
     EXPECT_EQ(values::fromStored(u"2026-01-02 00:00:00", ColumnType::Date), QVariant(QDate(2026, 1, 2)));
     EXPECT_TRUE(values::fromStored(u"not a date", ColumnType::Date).isNull());
+}
+
+// Only the form QString::number writes counts as a plain number: two such texts are equal exactly
+// when their numbers are.
+TEST(ColumnValuesTest, APlainNumberIsTheDecimalFormAlone)
+{
+    const std::vector<std::pair<const char16_t*, std::optional<qint64>>> cases = {
+        {u"0", 0},
+        {u"7", 7},
+        {u"-12", -12},
+        {u"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {u"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {u"9223372036854775808", std::nullopt},
+        {u"02", std::nullopt},
+        {u"-0", std::nullopt},
+        {u"+2", std::nullopt},
+        {u" 2", std::nullopt},
+        {u"2.0", std::nullopt},
+        {u"-", std::nullopt},
+        {u"", std::nullopt},
+        {u"２", std::nullopt}, // a full-width digit
+    };
+    for (const auto& [text, number] : cases)
+        EXPECT_EQ(values::plainNumber(QStringView(text)), number) << QString::fromUtf16(text).toStdString();
 }
 
 TEST(ColumnValuesTest, TextLongerThanAFieldHoldsIsRefusedWithItsUnit)

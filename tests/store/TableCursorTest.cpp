@@ -435,6 +435,28 @@ TEST_F(TableCursorTest, SignalsLetViewsFollow)
     EXPECT_EQ(fields.count(), 1);
 }
 
+// A group's records are those whose stored group is its number; a stored form that is no plain
+// number (text the column could not take as one) is compared as text. The flag reads every form of
+// true the file may hold.
+TEST_F(TableCursorTest, GroupAndFlagFiltersReadEveryStoredForm)
+{
+    const QString insert = QStringLiteral("INSERT INTO 备忘录 (日期, 标题, 分组, 筛选) VALUES ('2026-02-01', ?, ?, ?)");
+    db->exec(insert, {s(u"文字"), s(u"2a"), s(u"true")});
+    db->exec(insert, {s(u"空格"), s(u" 2"), s(u"TRUE ")});
+    db->exec(insert, {s(u"没有"), QVariant(), s(u"1")});
+    db->exec(insert, {s(u"小数"), 2.0, s(u"no")});
+    memo.reread();
+    const auto shownSorted = [this] {
+        QStringList shown = titles();
+        shown.sort();
+        return shown;
+    };
+    memo.setFilter(Filter::group(2));
+    EXPECT_EQ(shownSorted(), (QStringList{s(u"小数"), s(u"甲计划"), s(u"空格")}));
+    memo.setFilter(Filter::flagSet());
+    EXPECT_EQ(shownSorted(), (QStringList{s(u"文字"), s(u"没有"), s(u"空格")}));
+}
+
 TEST_F(TableCursorTest, InactiveCursorRefusesWork)
 {
     memo.close();

@@ -14,7 +14,24 @@ bool isText(ColumnType type)
     return type == ColumnType::Text || type == ColumnType::LongText;
 }
 
+bool isEquality(Filter::Op op)
+{
+    return op == Filter::Op::Equals || op == Filter::Op::NotEquals;
+}
+
 } // namespace
+
+std::optional<bool> CompiledFilter::numbersEqual(const RowStore& rows, int row, const Clause& clause)
+{
+    // Two plain numbers are equal exactly when their texts are: the number kept beside the text
+    // spares a look at the text, which lies far from the last record's.
+    if (!clause.number)
+        return std::nullopt;
+    const std::optional<qint64> number = rows.plainInteger(row, clause.column);
+    if (!number)
+        return std::nullopt;
+    return *number == *clause.number;
+}
 
 CompiledFilter::CompiledFilter(const Filter& filter, const TableDef& table) : join_(filter.join())
 {
@@ -29,8 +46,10 @@ CompiledFilter::CompiledFilter(const Filter& filter, const TableDef& table) : jo
         // The text searched for is the one the file's statements are given.
         const QString value = values::wellFormed(clause.value);
         const bool spelled = clause.op == Filter::Op::ContainsOrSpelled && isText(type);
-        clauses_.push_back({column, type, clause.op, value, spelled ? spelling::lettersOf(value) : QByteArray(),
-                            matching::containsWayFor(value)});
+        clauses_.push_back(
+            {column, type, clause.op, value, spelled ? spelling::lettersOf(value) : QByteArray(),
+             matching::containsWayFor(value),
+             isEquality(clause.op) && type == ColumnType::Integer ? values::plainNumber(value) : std::nullopt});
         if (clause.op == Filter::Op::Contains && isText(type)) {
             if (screened++ == 0)
                 screenText_ = clauses_.back().value;
@@ -53,6 +72,11 @@ bool CompiledFilter::passes(const RowStore& rows, int row) const
             continue;
         if (clause.op == Filter::Op::IsTrue) {
             if (rows.isTrue(row, clause.column) == any)
+                return any;
+            continue;
+        }
+        if (const std::optional<bool> equal = numbersEqual(rows, row, clause)) {
+            if ((*equal == (clause.op == Filter::Op::Equals)) == any)
                 return any;
             continue;
         }

@@ -5,6 +5,7 @@
 #include "store/cursor/RowStore.h"
 #include "store/engine/Schema.h"
 
+#include <optional>
 #include <vector>
 
 namespace jnh::store {
@@ -26,7 +27,13 @@ private:
         QString value;
         QByteArray letters; // of a spelled search, when the value can spell Chinese
         matching::ContainsWay way;
+        // For "equals" or "not equals" on an integer column: the value as a number when it is written as one, so
+        // that a record whose number is plain compares numbers, not texts.
+        std::optional<qint64> number;
     };
+
+    // Whether the record's number equals the clause's; nothing when either is not a plain number.
+    static std::optional<bool> numbersEqual(const RowStore& rows, int row, const Clause& clause);
 
     std::vector<Clause> clauses_;
     Filter::Join join_ = Filter::Join::And;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <sys/mman.h>
@@ -16,6 +17,8 @@
 namespace jnh::store {
 
 namespace {
+
+constexpr qint64 kNotPlain = std::numeric_limits<qint64>::min();
 
 constexpr qsizetype kBlockSize = qsizetype(1) << 20; // characters
 constexpr std::size_t kHugePage = std::size_t(1) << 21;
@@ -47,6 +50,9 @@ RowStore::RowStore(const TableDef& table) : table_(&table), columns_(int(table.c
         truthSlot_.push_back(column.type == ColumnType::Boolean ? int(truths_.size()) : -1);
         if (column.type == ColumnType::Boolean)
             truths_.emplace_back();
+        numberSlot_.push_back(column.type == ColumnType::Integer ? int(numbers_.size()) : -1);
+        if (column.type == ColumnType::Integer)
+            numbers_.emplace_back();
     }
 }
 
@@ -59,6 +65,8 @@ void RowStore::clear()
     deleted_.clear();
     for (std::vector<std::uint8_t>& truths : truths_)
         truths.clear();
+    for (std::vector<qint64>& numbers : numbers_)
+        numbers.clear();
     blocks_.clear();
     blockSize_ = blockUsed_ = 0;
 }
@@ -118,15 +126,30 @@ void RowStore::appendFrom(const Statement& statement)
 
 void RowStore::noteTruths(int row)
 {
+    const auto at = [row](auto& column) -> auto&
+    {
+        if (column.size() <= std::size_t(row))
+            column.resize(std::size_t(row) + 1);
+        return column[std::size_t(row)];
+    };
     for (int c = 0; c < columns_; ++c) {
-        const int slot = truthSlot_[std::size_t(c)];
-        if (slot < 0)
-            continue;
-        std::vector<std::uint8_t>& truths = truths_[std::size_t(slot)];
-        if (truths.size() <= std::size_t(row))
-            truths.resize(std::size_t(row) + 1);
-        truths[std::size_t(row)] = values::storedTrue(storedText(row, c));
+        if (const int slot = truthSlot_[std::size_t(c)]; slot >= 0)
+            at(truths_[std::size_t(slot)]) = values::storedTrue(storedText(row, c));
+        if (const int slot = numberSlot_[std::size_t(c)]; slot >= 0) {
+            const std::optional<qint64> number = isNull(row, c) ? std::nullopt
+                                                                : values::plainNumber(storedText(row, c));
+            at(numbers_[std::size_t(slot)]) = number.value_or(kNotPlain);
+        }
     }
+}
+
+std::optional<qint64> RowStore::plainInteger(int row, int column) const
+{
+    const int slot = numberSlot_[std::size_t(column)];
+    if (slot < 0)
+        return std::nullopt;
+    const qint64 number = numbers_[std::size_t(slot)][std::size_t(row)];
+    return number == kNotPlain ? std::nullopt : std::optional<qint64>(number);
 }
 
 bool RowStore::isTrue(int row, int column) const

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <algorithm>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     // Whether the value reads as true (see values::storedTrue). A boolean column answers from a byte
     // per row kept beside the text: a filter asks it of every record, and the text lies far apart.
     bool isTrue(int row, int column) const;
+    // An integer column's value when its text is the number's own decimal form (so that equal texts
+    // mean equal numbers), kept beside the text for the same reason; nothing for any other text.
+    std::optional<qint64> plainInteger(int row, int column) const;
     // Sets a boolean value, in place when its stored form keeps its length; nothing to do when the
     // value already reads so.
     void setBoolean(int row, int column, bool value);
@@ -65,7 +69,8 @@ private:
     // Packs typed values into stored text; fills the row's ends and nulls.
     QString pack(const QList<QVariant>& values, quint32* ends, quint64& nulls) const;
     QChar* store(const QString& text);
-    // The bytes of the boolean columns for a row appended or replaced.
+    // The bytes of the boolean columns and the numbers of the integer columns for a row appended,
+    // replaced or changed.
     void noteTruths(int row);
 
     const TableDef* table_;
@@ -78,6 +83,8 @@ private:
     std::vector<Block> blocks_;
     std::vector<int> truthSlot_; // per column: its place in truths_, or -1 for a column not boolean
     std::vector<std::vector<std::uint8_t>> truths_;
+    std::vector<int> numberSlot_;              // the same for the integer columns, in numbers_
+    std::vector<std::vector<qint64>> numbers_; // kNotPlain where the text is no plain number
     qsizetype blockSize_ = 0;
     qsizetype blockUsed_ = 0;
 };

@@ -64,6 +64,26 @@ QString storedText(const QVariant& value, ColumnType type)
     return value.toString();
 }
 
+// The number a text is the decimal form of, written as QString::number writes it: digits with no
+// leading zero, a minus before them for a negative number, nothing else.
+std::optional<qint64> plainNumber(QStringView text)
+{
+    const bool negative = text.startsWith(u'-');
+    const QStringView digits = negative ? text.mid(1) : text;
+    if (digits.isEmpty() || (digits.front() == u'0' && (digits.size() > 1 || negative)))
+        return std::nullopt;
+    qint64 number = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9' || __builtin_mul_overflow(number, 10, &number)
+            || __builtin_sub_overflow(number, c.unicode() - u'0', &number))
+            return std::nullopt;
+    }
+    // Counted below zero, so that the least number fits too.
+    if (!negative && __builtin_mul_overflow(number, -1, &number))
+        return std::nullopt;
+    return number;
+}
+
 bool storedTrue(QStringView stored)
 {
     // A filter reads the flag of every record: the stored forms "1" and "0" take no call.

@@ -6,6 +6,8 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <optional>
+
 // How a value of each column type is kept, shown and taken from input: the one place where the
 // program converts values, so that every reader and writer agrees.
 namespace jnh::store::values {
@@ -24,6 +26,10 @@ void checkTextLength(const QString& text);
 // The stored form: integers in decimal, booleans as 1 or 0, dates as yyyy-mm-dd, texts as they are.
 // A null value has no stored form; call it only on a value that is not null.
 QString storedText(const QVariant& value, ColumnType type);
+
+// The number a text is the decimal form of, written as QString::number writes it: digits with no
+// leading zero, a minus before them for a negative number, nothing else.
+std::optional<qint64> plainNumber(QStringView text);
 
 // Whether a stored boolean is true ("1", "true" in any case); the common forms at once.
 bool storedTrue(QStringView stored);
