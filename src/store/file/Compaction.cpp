@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <future>
 #include <cstdio>
 
 namespace jnh::store {
@@ -72,6 +73,10 @@ void writeCopy(const QString& dataPath, const QString& copyPath, const FileKey& 
     engineKey.fill('\0');
     try {
         db.exec(QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(kCipherPageSize));
+        // The copy is used only once it is whole, checked and on disk, and is removed after any
+        // failure: a journal of it, and a flush at each step, would only cost time.
+        db.exec(QStringLiteral("PRAGMA compacted.journal_mode = OFF"));
+        db.exec(QStringLiteral("PRAGMA compacted.synchronous = OFF"));
         db.exec(QStringLiteral("SELECT sqlcipher_export('compacted')"));
     } catch (...) {
         db.exec(QStringLiteral("DETACH DATABASE compacted"));
@@ -80,20 +85,19 @@ void writeCopy(const QString& dataPath, const QString& copyPath, const FileKey& 
     db.exec(QStringLiteral("DETACH DATABASE compacted"));
 }
 
-// The copy is checked whole: the integrity check on one core while both files' rows are counted on
-// the other, each through a connection of its own.
-void checkCopy(const QString& dataPath, const QString& copyPath, const FileKey& key, const FileKey& newKey,
+std::vector<qint64> rowCounts(const QString& path, const FileKey& key)
+{
+    Database file(path, key);
+    return rowCounts(file, QStringLiteral("main"));
+}
+
+// The copy is checked whole: the integrity check on one core while its rows are counted on the
+// other, each through a connection of its own, against the data file's rows counted before.
+void checkCopy(const QString& copyPath, const FileKey& newKey, const std::vector<qint64>& dataRows,
                const RewriteTexts& texts)
 {
     WorkBeside sound([&] { checkCopyIsSound(copyPath, newKey, texts.copy); });
-    std::vector<qint64> dataRows;
-    std::vector<qint64> copyRows;
-    {
-        Database data(dataPath, key);
-        dataRows = rowCounts(data, QStringLiteral("main"));
-        Database copy(copyPath, newKey);
-        copyRows = rowCounts(copy, QStringLiteral("main"));
-    }
+    const std::vector<qint64> copyRows = rowCounts(copyPath, newKey);
     sound.wait();
     if (dataRows != copyRows)
         throw DbError(texts.copy + QStringLiteral("与数据文件的记录数不同。"));
@@ -114,12 +118,26 @@ void rewriteDataFile(const QString& dataPath, const QString& copyPath, const Fil
         throw DbError(QStringLiteral("无法删除上次留下的副本“%1”。").arg(QDir::toNativeSeparators(copyPath)));
     try {
         step(CompactionStep::WriteCopy);
+        // The data file's rows are counted on the other core while the copy is written.
+        std::vector<qint64> dataRows;
+        WorkBeside counting([&] { dataRows = rowCounts(dataPath, key); });
         writeCopy(dataPath, copyPath, key, newKey, texts);
-        step(CompactionStep::CheckCopy);
-        checkCopy(dataPath, copyPath, key, newKey, texts);
+        counting.wait();
         if (!QFile::setPermissions(copyPath, QFile::permissions(dataPath)))
             throw DbError(QStringLiteral("无法设定%1的权限。").arg(texts.copy));
-        flushOrThrow(copyPath, false);
+        step(CompactionStep::CheckCopy);
+        {
+            // The copy goes to disk while it is checked, on a thread of its own, as the checks fill
+            // both cores; it is put in place only once both have ended well.
+            std::future<void> flushing = std::async(std::launch::async, [&] { flushOrThrow(copyPath, false); });
+            try {
+                checkCopy(copyPath, newKey, dataRows, texts);
+            } catch (...) {
+                flushing.wait();
+                throw;
+            }
+            flushing.get();
+        }
         step(CompactionStep::PutInPlace);
         if (::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(dataPath).constData()) != 0)
             throw DbError(QStringLiteral("无法用%1替换数据文件：%2").arg(texts.copy, systemErrorText(errno)));
