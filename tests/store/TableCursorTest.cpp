@@ -445,6 +445,7 @@ TEST_F(TableCursorTest, GroupAndFlagFiltersReadEveryStoredForm)
     db->exec(insert, {s(u"空格"), s(u" 2"), s(u"TRUE ")});
     db->exec(insert, {s(u"没有"), QVariant(), s(u"1")});
     db->exec(insert, {s(u"小数"), 2.0, s(u"no")});
+    db->exec(insert, {s(u"大数"), (qint64(1) << 32) + 2, s(u"0")}); // not 2 in any width
     memo.reread();
     const auto shownSorted = [this] {
         QStringList shown = titles();

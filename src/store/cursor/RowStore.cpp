@@ -18,7 +18,8 @@ namespace jnh::store {
 
 namespace {
 
-constexpr qint64 kNotPlain = std::numeric_limits<qint64>::min();
+// Numbers are kept in 32 bits, enough for groups and counts; a larger one is read from its text.
+constexpr qint32 kNotPlain = std::numeric_limits<qint32>::min();
 
 constexpr qsizetype kBlockSize = qsizetype(1) << 20; // characters
 constexpr std::size_t kHugePage = std::size_t(1) << 21;
@@ -65,7 +66,7 @@ void RowStore::clear()
     deleted_.clear();
     for (std::vector<std::uint8_t>& truths : truths_)
         truths.clear();
-    for (std::vector<qint64>& numbers : numbers_)
+    for (std::vector<qint32>& numbers : numbers_)
         numbers.clear();
     blocks_.clear();
     blockSize_ = blockUsed_ = 0;
@@ -138,7 +139,8 @@ void RowStore::noteTruths(int row)
         if (const int slot = numberSlot_[std::size_t(c)]; slot >= 0) {
             const std::optional<qint64> number = isNull(row, c) ? std::nullopt
                                                                 : values::plainNumber(storedText(row, c));
-            at(numbers_[std::size_t(slot)]) = number.value_or(kNotPlain);
+            const bool fits = number && *number > kNotPlain && *number <= std::numeric_limits<qint32>::max();
+            at(numbers_[std::size_t(slot)]) = fits ? qint32(*number) : kNotPlain;
         }
     }
 }
@@ -148,7 +150,7 @@ std::optional<qint64> RowStore::plainInteger(int row, int column) const
     const int slot = numberSlot_[std::size_t(column)];
     if (slot < 0)
         return std::nullopt;
-    const qint64 number = numbers_[std::size_t(slot)][std::size_t(row)];
+    const qint32 number = numbers_[std::size_t(slot)][std::size_t(row)];
     return number == kNotPlain ? std::nullopt : std::optional<qint64>(number);
 }
 

@@ -84,7 +84,7 @@ private:
     std::vector<int> truthSlot_; // per column: its place in truths_, or -1 for a column not boolean
     std::vector<std::vector<std::uint8_t>> truths_;
     std::vector<int> numberSlot_;              // the same for the integer columns, in numbers_
-    std::vector<std::vector<qint64>> numbers_; // kNotPlain where the text is no plain number
+    std::vector<std::vector<qint32>> numbers_; // kNotPlain where the text is no plain 32-bit number
     qsizetype blockSize_ = 0;
     qsizetype blockUsed_ = 0;
 };
