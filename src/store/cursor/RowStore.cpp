@@ -122,10 +122,10 @@ void RowStore::appendFrom(const Statement& statement)
     starts_.push_back(start);
     nulls_.push_back(nulls);
     deleted_.push_back(false);
-    noteTruths(size() - 1);
+    noteTypedValues(size() - 1);
 }
 
-void RowStore::noteTruths(int row)
+void RowStore::noteTypedValues(int row)
 {
     const auto at = [row](auto& column) -> auto&
     {
@@ -186,7 +186,7 @@ int RowStore::append(qint64 key, const QList<QVariant>& values)
     starts_.push_back(store(text));
     nulls_.push_back(nulls);
     deleted_.push_back(false);
-    noteTruths(size() - 1);
+    noteTypedValues(size() - 1);
     return size() - 1;
 }
 
@@ -197,7 +197,7 @@ void RowStore::replace(int row, const QList<QVariant>& values)
     const QString text = pack(values, &ends_[std::size_t(row) * std::size_t(columns_)], nulls);
     starts_[std::size_t(row)] = store(text);
     nulls_[std::size_t(row)] = nulls;
-    noteTruths(row);
+    noteTypedValues(row);
 }
 
 void RowStore::setBoolean(int row, int column, bool value)
@@ -209,7 +209,7 @@ void RowStore::setBoolean(int row, int column, bool value)
     const QStringView current = storedText(row, column);
     if (!isNull(row, column) && current.size() == 1) {
         *const_cast<QChar*>(current.data()) = stored; // the row's own text in the blocks
-        noteTruths(row);
+        noteTypedValues(row);
         return;
     }
     QList<QVariant> all = values(row);

@@ -71,7 +71,7 @@ private:
     QChar* store(const QString& text);
     // The bytes of the boolean columns and the numbers of the integer columns for a row appended,
     // replaced or changed.
-    void noteTruths(int row);
+    void noteTypedValues(int row);
 
     const TableDef* table_;
     int columns_;

@@ -13,8 +13,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <future>
 #include <cstdio>
+#include <future>
 
 namespace jnh::store {
 
