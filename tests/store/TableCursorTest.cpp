@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+#include <future>
+
 #include <gtest/gtest.h>
 #include "support/Text.h"
 
@@ -514,6 +516,39 @@ TEST_F(TableCursorTest, SuccessiveFlagRecomputesLeaveExactlyTheMatchesFlagged)
         EXPECT_EQ(shown, expected);
         memo.setFilter(Filter());
     }
+}
+
+// Searches that come while the flags of an earlier one still wait to be written change what that
+// write does; flags an older program kept as words ("True") are cleared like any other.
+TEST_F(TableCursorTest, FlagsWaitingForTheWriterTakeTheLatestSearch)
+{
+    const QList<Filter::Term> terms{{.column = s(u"标题")}};
+    db->exec(s(u"UPDATE 备忘录 SET 筛选='True' WHERE 标题='乙会议'"));
+    db->exec(s(u"UPDATE 备忘录 SET 筛选='TRUE ' WHERE 标题='甲计划'"));
+    memo.reread();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    db->writeBehind(
+        [released, &started](Database&) {
+            started.set_value();
+            released.wait();
+        },
+        {});
+    started.get_future().wait();
+    QStringList failures;
+    for (const char16_t* text : {u"会议", u"丙", u"丁"})
+        recomputeFilterFlags(memo, 1, terms, s(text), [&failures](const QString& why) { failures << why; });
+    release.set_value();
+    Statement flagged = db->prepare(
+        s(u"SELECT 标题 FROM 备忘录 WHERE 筛选 IS NOT NULL AND 筛选 <> 0 AND lower(trim(筛选)) <> 'false'"));
+    QStringList inFile;
+    while (flagged.step())
+        inFile << flagged.text(0);
+    EXPECT_EQ(inFile, QStringList{s(u"丁")});
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    memo.setFilter(Filter::flagSet());
+    EXPECT_EQ(titles(), QStringList{s(u"丁")});
 }
 
 } // namespace

@@ -99,31 +99,6 @@ TEST_F(WritesBehindTest, AFailedWriteChangesNothingAndTheNextStillRuns)
     EXPECT_EQ(title(*db), s(u"之后"));
 }
 
-// A write still waiting is dropped for a later one of the same kind; one already running is not,
-// nor one of another kind.
-TEST_F(WritesBehindTest, AWaitingWriteGivesWayToALaterOneOfItsKind)
-{
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    QStringList ran;
-    const auto record = [&ran](const QString& name) { return [&ran, name](Database&) { ran << name; }; };
-    std::promise<void> started;
-    db->writeBehind(
-        [released, &started, &ran](Database&) {
-            started.set_value();
-            released.wait();
-            ran << s(u"running");
-        },
-        noteFailure, s(u"flags"));
-    started.get_future().wait();
-    db->writeBehind(record(s(u"first")), noteFailure, s(u"flags"));
-    db->writeBehind(record(s(u"other")), noteFailure, s(u"names"));
-    db->writeBehind(record(s(u"second")), noteFailure, s(u"flags"));
-    release.set_value();
-    db->waitForWritesBehind();
-    EXPECT_EQ(ran, (QStringList{s(u"running"), s(u"other"), s(u"second")}));
-}
-
 // Closing the connection waits for what was handed over.
 TEST_F(WritesBehindTest, ClosingWaitsForTheWrites)
 {

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace jnh::store {
 
@@ -35,15 +39,41 @@ std::vector<qint64> flaggedInFile(Database& file, const QString& table)
     return keys;
 }
 
+// One book's flags on their way to the file: the records it is to flag, and those it may still flag
+// that the statement cannot see (a flag kept as a word, "True", by an older program). Searches that
+// come while the write still waits change what it writes instead of queueing writes of their own.
+struct FlagsOnTheirWay {
+    std::mutex mutex;
+    std::vector<qint64> wanted;
+    std::vector<qint64> mayBeFlagged;
+    bool taken = false; // by the writer: a later search needs a write of its own
+};
+
+// The flags waiting for each book of each connection. Only the GUI thread posts; the writer touches
+// only the flags it was given.
+std::map<std::pair<const Database*, QString>, std::weak_ptr<FlagsOnTheirWay>>& flagsWaiting()
+{
+    static std::map<std::pair<const Database*, QString>, std::weak_ptr<FlagsOnTheirWay>> waiting;
+    return waiting;
+}
+
+std::vector<qint64> together(const std::vector<qint64>& a, const std::vector<qint64>& b)
+{
+    std::vector<qint64> both;
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both;
+}
+
 // Makes the file flag exactly the `wanted` records (sorted), writing only the flags that change.
-void writeFlags(Database& file, const QString& table, const std::vector<qint64>& wanted)
+void writeFlags(Database& file, const QString& table, const std::vector<qint64>& wanted,
+                const std::vector<qint64>& mayBeFlagged)
 {
     // Keys are bound through in-memory tables, never part of the SQL.
     const QString update = QStringLiteral("UPDATE %1 SET %2=? WHERE rowid IN (SELECT key FROM temp.%3)")
                                .arg(quotedName(table), quotedName(kFilterFlagColumn));
     file.transaction([&] {
         const std::vector<qint64> flagged = flaggedInFile(file, table);
-        const std::vector<qint64> toClear = without(flagged, wanted);
+        const std::vector<qint64> toClear = without(together(flagged, mayBeFlagged), wanted);
         const std::vector<qint64> toSet = without(wanted, flagged);
         if (!toClear.empty()) {
             file.loadKeySet(kKeysToClear, toClear);
@@ -72,11 +102,36 @@ void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter
     Database& db = *records.database();
     if (changes && !db.isReadOnly()) {
         // Every later statement of the connection waits for this write, so a save, a backup or
-        // closing finds the flags the view shows. The write makes the file's flags whole, so one
-        // still waiting for the same book is dropped for it.
+        // closing finds the flags the view shows. What memory took for flagged goes along: the
+        // file may hold those flags in a form its statements do not read as true.
         const QString table = records.tableName();
-        db.writeBehind([table, wanted = matching](Database& file) { writeFlags(file, table, wanted); },
-                       std::move(writeFailed), QStringLiteral("flags of ") + table);
+        std::weak_ptr<FlagsOnTheirWay>& slot = flagsWaiting()[{&db, table}];
+        if (const std::shared_ptr<FlagsOnTheirWay> waiting = slot.lock()) {
+            std::lock_guard lock(waiting->mutex);
+            if (!waiting->taken) {
+                waiting->wanted = matching;
+                waiting->mayBeFlagged = together(waiting->mayBeFlagged, flagged);
+                records.showBooleanColumn(kFilterFlagColumn, std::move(matching));
+                return;
+            }
+        }
+        auto flags = std::make_shared<FlagsOnTheirWay>();
+        flags->wanted = matching;
+        flags->mayBeFlagged = std::move(flagged);
+        slot = flags;
+        db.writeBehind(
+            [table, flags](Database& file) {
+                std::vector<qint64> wanted;
+                std::vector<qint64> mayBeFlagged;
+                {
+                    std::lock_guard lock(flags->mutex);
+                    flags->taken = true;
+                    wanted = std::move(flags->wanted);
+                    mayBeFlagged = std::move(flags->mayBeFlagged);
+                }
+                writeFlags(file, table, wanted, mayBeFlagged);
+            },
+            std::move(writeFailed));
     }
     // A file that can only be read keeps the flags in memory alone.
     records.showBooleanColumn(kFilterFlagColumn, std::move(matching));

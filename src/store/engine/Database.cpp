@@ -265,12 +265,11 @@ Database::~Database()
     sqlite3_close(db_);
 }
 
-void Database::writeBehind(std::function<void(Database&)> write, std::function<void(const QString&)> failed,
-                           const QString& kind)
+void Database::writeBehind(std::function<void(Database&)> write, std::function<void(const QString&)> failed)
 {
     if (!behind_)
         behind_ = std::make_unique<WritesBehind>(path_, key_);
-    behind_->post(std::move(write), std::move(failed), kind);
+    behind_->post(std::move(write), std::move(failed));
 }
 
 void Database::waitForWritesBehind()

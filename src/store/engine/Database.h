@@ -87,10 +87,8 @@ public:
     // Hands a write over to a connection of its own that runs it on another thread, in the order
     // given, so the caller need not wait for the disk. Every statement of this connection first waits
     // until what was handed over has run, so nothing it reads or writes overtakes it; so does
-    // closing. `failed` is called on that other thread with the text of what the write threw. A
-    // write of the same `kind` still waiting is dropped for this one (see WritesBehind::post).
-    void writeBehind(std::function<void(Database&)> write, std::function<void(const QString& why)> failed,
-                     const QString& kind = {});
+    // closing. `failed` is called on that other thread with the text of what the write threw.
+    void writeBehind(std::function<void(Database&)> write, std::function<void(const QString& why)> failed);
     void waitForWritesBehind();
 
     // Groups several writes so that nobody sees them half done.

@@ -2,8 +2,6 @@
 
 #include "store/engine/Database.h"
 
-#include <algorithm>
-
 namespace jnh::store {
 
 WritesBehind::WritesBehind(QString path, FileKey key) : path_(std::move(path)), key_(std::move(key)) {}
@@ -19,19 +17,11 @@ WritesBehind::~WritesBehind()
         thread_.join();
 }
 
-void WritesBehind::post(std::function<void(Database&)> write, Failed failed, const QString& kind)
+void WritesBehind::post(std::function<void(Database&)> write, Failed failed)
 {
     {
         std::lock_guard lock(mutex_);
-        if (!kind.isEmpty()) {
-            const auto waiting = std::find_if(queue_.begin(), queue_.end(),
-                                              [&](const Write& w) { return w.kind == kind; });
-            if (waiting != queue_.end()) {
-                queue_.erase(waiting);
-                pending_.fetch_sub(1, std::memory_order_release);
-            }
-        }
-        queue_.push_back({std::move(write), std::move(failed), kind});
+        queue_.push_back({std::move(write), std::move(failed)});
         pending_.fetch_add(1, std::memory_order_release);
         if (!thread_.joinable())
             thread_ = std::thread([this] { run(); });

@@ -29,9 +29,7 @@ public:
     WritesBehind(const WritesBehind&) = delete;
     WritesBehind& operator=(const WritesBehind&) = delete;
 
-    // `kind`, when given: a write of the same kind still waiting is dropped for this one, which must
-    // then do the whole of what the dropped one would have done.
-    void post(std::function<void(Database&)> write, Failed failed, const QString& kind = {});
+    void post(std::function<void(Database&)> write, Failed failed);
     // Cheap when nothing is pending: a statement of the main connection asks before every start.
     bool pending() const { return pending_.load(std::memory_order_acquire) > 0; }
     void wait();
@@ -40,7 +38,6 @@ private:
     struct Write {
         std::function<void(Database&)> work;
         Failed failed;
-        QString kind;
     };
     void run();
     void runOne(std::unique_ptr<Database>& connection, Write& write);
