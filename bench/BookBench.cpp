@@ -7,10 +7,12 @@
 
 #include "app/Allocator.h"
 #include "app/FirstStart.h"
+#include "app/Preferences.h"
 #include "app/MainWindow.h"
 #include "exchange/BookExchange.h"
 #include "books/Book.h"
 #include "books/BookSearch.h"
+#include "books/BookSpec.h"
 #include "store/engine/Database.h"
 #include "store/engine/Schema.h"
 #include "store/file/Backups.h"
@@ -203,9 +205,30 @@ double timeStarts(benchmark::State& state, const QString& executable,
     return millisecondsPerIteration(state, timer);
 }
 
-// From nothing to the main window shown and painted on its current book, the data file read.
+// What closing the window keeps on this machine for the next start: the page around the active
+// book's pointer. `keep` false: the machine keeps none (a first start here).
+void keepFirstPage(bool keep)
+{
+    app::DataFileSession session;
+    session.setExecutablePath(executableFor(dataFile()));
+    if (!keep) {
+        app::Preferences::forgetFirstPage(session.path());
+        return;
+    }
+    app::MainWindow w(effects(), session);
+    w.startUp();
+    app::MainData& data = session.data();
+    data.readAllBooks();
+    const int book = data.settings().integer(QStringLiteral("活动窗口"));
+    const QString sort = data.settings().text(books::settingsColumn(books::bookSpecs()[std::size_t(book)], u"索引"));
+    app::Preferences::setFirstPage(session.path(), app::firstPageAround(data.book(book).records, book, sort));
+}
+
+// From nothing to the main window shown and painted on its current book: the page kept at the last
+// closing, read from the file, while the book is read behind the window.
 void first_paint(benchmark::State& state)
 {
+    keepFirstPage(true);
     QElapsedTimer timer;
     timer.start();
     timeStarts(state, executableFor(dataFile()));
@@ -214,6 +237,19 @@ void first_paint(benchmark::State& state)
                           "SELECT * FROM 通讯录 LIMIT 40;"));
 }
 BENCHMARK(first_paint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same on a machine that kept no page: the active book is read before the window.
+void first_paint_no_page(benchmark::State& state)
+{
+    keepFirstPage(false);
+    QElapsedTimer timer;
+    timer.start();
+    timeStarts(state, executableFor(dataFile()));
+    report(state, timer,
+           QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 通讯录分组; "
+                          "SELECT * FROM 通讯录 LIMIT 40;"));
+}
+BENCHMARK(first_paint_no_page)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A new data file as the first start makes it, under the password if one is given.
 QString smallDataFile(const QString& name, const QString& password)
@@ -713,6 +749,9 @@ int main(int argc, char** argv)
     app::tuneAllocator(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What the program keeps on this machine goes to a folder of the bench's own.
+    const QTemporaryDir configFolder;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder.path()));
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -80,7 +80,8 @@ void BookReading::read(const std::shared_ptr<State>& state)
         try {
             if (book.gated && state->gate)
                 state->gate(book.book);
-            read.rows = std::make_shared<store::TableCursor::Snapshot>(book.records->readSnapshot(*connection));
+            read.rows = std::make_shared<store::TableCursor::Snapshot>(
+                book.records->readSnapshot(*connection, book.sortText));
         } catch (...) {
             read.failure = std::current_exception();
         }

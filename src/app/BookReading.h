@@ -27,7 +27,8 @@ public:
     struct Book {
         const store::TableCursor* records;
         int book;
-        bool gated; // passes the gate before it is read
+        bool gated;       // passes the gate before it is read
+        QString sortText; // whose sort keys are built beside the read
     };
     // `gate` (may be empty) runs on a reading thread before a gated book is read; it may throw.
     BookReading(QThreadPool& pool, const QString& path, const store::FileKey& key, std::vector<Book> books,

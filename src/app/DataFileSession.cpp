@@ -1,6 +1,7 @@
 #include "app/DataFileSession.h"
 
 #include "app/DataFilePath.h"
+#include "app/Preferences.h"
 #include "store/engine/Database.h"
 #include "store/engine/DbError.h"
 #include "store/file/DataFile.h"
@@ -99,7 +100,8 @@ void DataFileSession::setExecutablePath(const QString& executablePath)
 void DataFileSession::open()
 {
     prepareToOpen();
-    data_.open(path_, key_, MainData::Reading::ActiveFirst);
+    // The view last closed here shows at once, while its book is read behind it.
+    data_.open(path_, key_, MainData::Reading::ActiveFirst, Preferences::firstPage(path_));
 }
 
 void DataFileSession::openKeeping(MainData::KeptBooks kept)

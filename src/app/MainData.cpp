@@ -1,6 +1,8 @@
 #include "app/MainData.h"
 
 #include "app/FirstStart.h"
+#include "books/BookSearch.h"
+#include "books/BookSpec.h"
 #include "store/file/DataFile.h"
 #include "store/engine/Schema.h"
 
@@ -80,6 +82,7 @@ QList<store::backups::BookCount> MainData::recordCounts() const
 void MainData::close()
 {
     dropReaders();
+    firstPage_.reset();
     for (store::TableCursor* cursor : cursorsInActivationOrder()) {
         cursor->close();
         cursor->setDatabase(nullptr);
@@ -108,17 +111,47 @@ MainData::KeptBooks MainData::closeKeepingBooks()
     return kept;
 }
 
-void MainData::open(const QString& dataFilePath, const store::FileKey& key, Reading reading)
+void MainData::open(const QString& dataFilePath, const store::FileKey& key, Reading reading,
+                    const std::optional<FirstPage>& firstPage)
 {
-    openWith(dataFilePath, key, KeptBooks{}, reading == Reading::ActiveFirst);
+    openWith(dataFilePath, key, KeptBooks{}, reading == Reading::ActiveFirst, firstPage);
 }
 
 void MainData::open(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept)
 {
-    openWith(dataFilePath, key, std::move(kept), false);
+    openWith(dataFilePath, key, std::move(kept), false, std::nullopt);
 }
 
-void MainData::openWith(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept, bool activeFirst)
+bool MainData::isStoredViewOf(const FirstPage& page) const
+{
+    const books::BookSpec& spec = books::bookSpecs()[std::size_t(page.book)];
+    return page.pointer == settings_.integer(books::settingsColumn(spec, u"指针"))
+        && page.storedSort == settings_.text(books::settingsColumn(spec, u"索引"));
+}
+
+std::optional<store::TableCursor::Snapshot> MainData::readFirstPage(const FirstPage& page) const
+{
+    store::TableCursor::Snapshot rows = books_[std::size_t(page.book)]->records.readSnapshotOf(*db_, page.keys);
+    if (rows.rows.size() != int(page.keys.size()))
+        return std::nullopt; // records gone since: the book is read before the window
+    return rows;
+}
+
+QString MainData::sortToShow(int book) const
+{
+    const store::TableCursor& records = books_[std::size_t(book)]->records;
+    try {
+        const QString stored = books::sortFromStored(
+            settings_.text(books::settingsColumn(books::bookSpecs()[std::size_t(book)], u"索引")));
+        store::parseSortText(stored, records.table());
+        return stored;
+    } catch (const store::DbError&) {
+        return records.sortText();
+    }
+}
+
+void MainData::openWith(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept, bool activeFirst,
+                        const std::optional<FirstPage>& firstPage)
 {
     close();
     if (!QFileInfo::exists(dataFilePath))
@@ -133,6 +166,11 @@ void MainData::openWith(const QString& dataFilePath, const store::FileKey& key, 
             cursor->open();
         }
         const int shownFirst = readBehind ? storedActiveBook(settings_) : -1;
+        // The book shown first shows its page at once, if the view is still the page's.
+        std::optional<store::TableCursor::Snapshot> pageRows;
+        if (shownFirst >= 0 && firstPage && firstPage->book == shownFirst && isStoredViewOf(*firstPage))
+            pageRows = readFirstPage(*firstPage);
+        const bool pageFirst = pageRows.has_value();
 
         // The four books are nearly all of the file: they are read on two other connections, the
         // book shown first first, while the small tables are read here. Books whose rows were kept
@@ -143,7 +181,8 @@ void MainData::openWith(const QString& dataFilePath, const store::FileKey& key, 
         std::vector<BookReading::Book> toRead;
         for (int book : order) {
             if (!kept[std::size_t(book)])
-                toRead.push_back({&books_[std::size_t(book)]->records, book, readBehind && book != shownFirst});
+                toRead.push_back({&books_[std::size_t(book)]->records, book,
+                                  readBehind && (book != shownFirst || pageFirst), sortToShow(book)});
         }
         reading_ = std::make_unique<BookReading>(readerPool_, dataFilePath, key, std::move(toRead), readBehindGate_);
 
@@ -158,7 +197,10 @@ void MainData::openWith(const QString& dataFilePath, const store::FileKey& key, 
                 cursor->open();
             else if (kept[std::size_t(book)])
                 cursor->open(std::move(*kept[std::size_t(book)]));
-            else if (!readBehind || book == shownFirst)
+            else if (book == shownFirst && pageFirst) {
+                cursor->open(std::move(*pageRows));
+                firstPage_ = *firstPage;
+            } else if (!readBehind || book == shownFirst)
                 openBookFromReader(book);
         }
     } catch (...) {
@@ -184,7 +226,7 @@ void MainData::openWith(const QString& dataFilePath, const store::FileKey& key, 
 void MainData::openBookFromReader(int book)
 {
     store::TableCursor& records = books_[std::size_t(book)]->records;
-    if (!db_ || !reading_ || records.isActive() || readFailures_[std::size_t(book)])
+    if (!db_ || !reading_ || isBookRead(book) || readFailures_[std::size_t(book)])
         return;
     const QFuture<BookRows> future = reading_->future(book);
     if (!future.isValid())
@@ -193,6 +235,11 @@ void MainData::openBookFromReader(int book)
     const bool behind = watchers_[std::size_t(book)] != nullptr;
     try {
         const BookRows read = future.result();
+        if (firstPage_ && firstPage_->book == book) {
+            // The page gives way to the whole book, or to nothing when the read failed.
+            firstPage_.reset();
+            records.close();
+        }
         if (read.failure)
             std::rethrow_exception(read.failure);
         records.open(std::move(*read.rows));
@@ -213,7 +260,7 @@ void MainData::openBookFromReader(int book)
 
 bool MainData::isBookRead(int book) const
 {
-    return books_[std::size_t(book)]->records.isActive();
+    return books_[std::size_t(book)]->records.isActive() && !(firstPage_ && firstPage_->book == book);
 }
 
 bool MainData::allBooksRead() const

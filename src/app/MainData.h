@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BookReading.h"
+#include "app/FirstPage.h"
 #include "books/BookCursors.h"
 #include "store/file/Backups.h"
 #include "store/engine/Database.h"
@@ -28,8 +29,11 @@ public:
     // activates the fifteen cursors in their fixed order. Safe to run again on an open connection.
     // `ActiveFirst`: on a large file only the book on the stored active tab is read before this
     // returns; the other books are read behind the window (see readBook).
+    // `firstPage`: with ActiveFirst on a large file, when the page is the stored view's, that book too
+    // is read behind the window, and its cursor holds only the page's records meanwhile.
     enum class Reading { AllNow, ActiveFirst };
-    void open(const QString& dataFilePath, const store::FileKey& key, Reading reading = Reading::AllNow);
+    void open(const QString& dataFilePath, const store::FileKey& key, Reading reading = Reading::AllNow,
+              const std::optional<FirstPage>& firstPage = std::nullopt);
     // Deactivates every cursor (a pending edit is dropped) and closes the connection; reads still
     // under way end first and are dropped.
     void close();
@@ -38,6 +42,9 @@ public:
     // a book still being read behind the window).
     bool isBookRead(int book) const;
     bool allBooksRead() const;
+    // The page shown for a book still being read, while it is; null otherwise. Its cursor is open on
+    // the page's records, which nothing may change: they give way to the whole book once it is read.
+    const FirstPage* firstPageShown() const { return firstPage_ ? &*firstPage_ : nullptr; }
     // Waits for a book being read behind the window, the windows painting meanwhile (no user
     // input), and opens its cursor; nothing to do for a book read already. Throws what the read
     // met (a damaged page, say).
@@ -83,7 +90,14 @@ private:
     std::array<std::unique_ptr<books::BookCursors>, books::kBookCount> books_;
     // Opens the file and its cursors; `kept` books are not read. `activeFirst`: on a large file,
     // books other than the one on the stored active tab are left to be read behind.
-    void openWith(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept, bool activeFirst);
+    void openWith(const QString& dataFilePath, const store::FileKey& key, KeptBooks kept, bool activeFirst,
+                  const std::optional<FirstPage>& firstPage);
+    // Whether the stored view is the one `page` was taken at (book, pointer and sort).
+    bool isStoredViewOf(const FirstPage& page) const;
+    // The page's records; none when the file no longer holds them all.
+    std::optional<store::TableCursor::Snapshot> readFirstPage(const FirstPage& page) const;
+    // The sort a book will show once read: its stored one where that can be used.
+    QString sortToShow(int book) const;
     void openBookFromReader(int book);
     void dropReaders();
 
@@ -100,6 +114,7 @@ private:
     std::function<void(int)> bookRead_;
     std::function<void(std::exception_ptr)> readFailed_;
     bool readFailureSaid_ = false;
+    std::optional<FirstPage> firstPage_;
 };
 
 } // namespace jnh::app

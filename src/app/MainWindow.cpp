@@ -114,8 +114,10 @@ void MainWindow::buildPages()
         if (index >= 0 && index < books::kBookCount)
             data_.waitForBook(index);
     });
+    // A first page shown at the start waits for its book once the window is there.
     ui::connectGuarded(Page, &QTabWidget::currentChanged, this, effects_, [this](int index) {
-        if (index >= 0 && index < books::kBookCount)
+        const FirstPage* firstPage = data_.firstPageShown();
+        if (index >= 0 && index < books::kBookCount && !(firstPage && firstPage->book == index))
             data_.readBook(index);
     });
     for (int i = 0; i < books::kBookCount; ++i) {

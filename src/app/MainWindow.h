@@ -72,8 +72,17 @@ private:
     void buildHiddenCommands();
     void saveActiveBook();
     void restoreSettings();
-    // The stored sort, group, search and current record of one book.
+    // The stored sort, group, search and current record of one book; the pointer may be given.
     void restoreBookView(int book);
+    void restoreBookView(int book, int pointer);
+    // The page a start shows of a book still being read: its view, at the page's own pointer. A page
+    // whose view is not what the group choice now gives waits for its book at once.
+    void restoreFirstPageView(const FirstPage& page);
+    // The page shown is no book to work on: input waits, under the wait cursor, until its book is
+    // read and shown in its place.
+    void waitForBookUnderFirstPage();
+    // Kept at closing for the next start: the page around the pointer of the active book.
+    void keepFirstPage();
     void fitRestoredSizeToFrame();
     QList<QPlainTextEdit*> largeTextFields() const;
     void applyWordWrap(bool wrap);

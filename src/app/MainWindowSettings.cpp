@@ -2,6 +2,7 @@
 // options and the dated caption.
 #include "app/MainWindow.h"
 
+#include "app/Preferences.h"
 #include "app/WindowPlacement.h"
 #include "books/Book.h"
 #include "books/BookPage.h"
@@ -68,6 +69,21 @@ void MainWindow::saveAll()
     }
     // The same post writes what the group, search-field and search-text controls put there.
     settings.post();
+    keepFirstPage();
+}
+
+void MainWindow::keepFirstPage()
+{
+    const int tab = Page->currentIndex();
+    // A start shows the group's view: a page of a search's view would not be the one shown.
+    if (tab < 0 || tab >= books::kBookCount || !books_[std::size_t(tab)]->showsGroupChoice()) {
+        Preferences::forgetFirstPage(session_.path());
+        return;
+    }
+    const store::TableCursor& records = data_.book(tab).records;
+    Preferences::setFirstPage(
+        session_.path(),
+        firstPageAround(records, tab, data_.settings().text(column(books::bookSpecs()[std::size_t(tab)], u"索引"))));
 }
 
 void MainWindow::restoreSettings()
@@ -114,15 +130,38 @@ void MainWindow::restoreSettings()
         if (data_.isBookRead(i))
             restoreBookView(i);
     }
+    if (const FirstPage* page = data_.firstPageShown())
+        restoreFirstPageView(*page);
+    if (isVisible())
+        waitForBookUnderFirstPage();
 }
 
 void MainWindow::restoreBookView(int book)
+{
+    restoreBookView(book, data_.settings().integer(column(books::bookSpecs()[std::size_t(book)], u"指针")));
+}
+
+void MainWindow::restoreBookView(int book, int pointer)
 {
     books_[std::size_t(book)]->restoreSort();
     books_[std::size_t(book)]->groupChoice();
     store::TableCursor& records = data_.book(book).records;
     records.first();
-    records.moveBy(data_.settings().integer(column(books::bookSpecs()[std::size_t(book)], u"指针")));
+    records.moveBy(pointer);
+}
+
+void MainWindow::restoreFirstPageView(const FirstPage& page)
+{
+    restoreBookView(page.book, page.current);
+    const store::TableCursor& records = data_.book(page.book).records;
+    if (records.filterText() != page.filterText || records.recNo() != page.current + 1)
+        data_.readBook(page.book);
+}
+
+void MainWindow::waitForBookUnderFirstPage()
+{
+    if (const FirstPage* page = data_.firstPageShown())
+        data_.readBook(page->book);
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -132,7 +171,9 @@ void MainWindow::showEvent(QShowEvent* event)
         fileCheckStarted_ = true; // once, at the first showing
         session_.startFileCheck();
     }
-    // After the window has been painted: a reminder pops up beside it, not before it.
+    // After the window has been painted: a reminder pops up beside it, not before it, and a first
+    // page gives way to its book.
+    QTimer::singleShot(0, this, [this] { ui::guarded(effects_, this, [this] { waitForBookUnderFirstPage(); }); });
     QTimer::singleShot(0, reminders_, &Reminders::remindIfOwed);
     setMinimumSize(kMinimumOuterSize - (frameGeometry().size() - size()));
     QTimer::singleShot(0, this, [this] { fitRestoredSizeToFrame(); });

@@ -40,6 +40,57 @@ void Preferences::setLastUserName(const QString& dataPath, const QString& userNa
     settings()->setValue(fileGroup(dataPath) + QStringLiteral("/userName"), userName);
 }
 
+std::optional<FirstPage> Preferences::firstPage(const QString& dataPath)
+{
+    const auto stored = settings();
+    stored->beginGroup(fileGroup(dataPath) + QStringLiteral("/firstPage"));
+    FirstPage page;
+    bool ok = true;
+    const auto number = [&](const QString& name) {
+        bool read = false;
+        const int value = stored->value(name).toInt(&read);
+        ok = ok && read;
+        return value;
+    };
+    page.book = number(QStringLiteral("book"));
+    page.pointer = number(QStringLiteral("pointer"));
+    page.current = number(QStringLiteral("current"));
+    page.storedSort = stored->value(QStringLiteral("sort")).toString();
+    page.filterText = stored->value(QStringLiteral("filter")).toString();
+    for (const QString& key : stored->value(QStringLiteral("keys")).toString().split(QLatin1Char(','))) {
+        bool read = false;
+        page.keys.push_back(key.toLongLong(&read));
+        ok = ok && read;
+    }
+    if (!ok || !page.isWellFormed())
+        return std::nullopt;
+    return page;
+}
+
+void Preferences::setFirstPage(const QString& dataPath, const FirstPage& page)
+{
+    if (!page.isWellFormed()) {
+        forgetFirstPage(dataPath);
+        return;
+    }
+    QStringList keys;
+    for (qint64 key : page.keys)
+        keys << QString::number(key);
+    const auto stored = settings();
+    stored->beginGroup(fileGroup(dataPath) + QStringLiteral("/firstPage"));
+    stored->setValue(QStringLiteral("book"), page.book);
+    stored->setValue(QStringLiteral("pointer"), page.pointer);
+    stored->setValue(QStringLiteral("current"), page.current);
+    stored->setValue(QStringLiteral("sort"), page.storedSort);
+    stored->setValue(QStringLiteral("filter"), page.filterText);
+    stored->setValue(QStringLiteral("keys"), keys.join(QLatin1Char(',')));
+}
+
+void Preferences::forgetFirstPage(const QString& dataPath)
+{
+    settings()->remove(fileGroup(dataPath) + QStringLiteral("/firstPage"));
+}
+
 int Preferences::idleLockMinutes()
 {
     bool ok = false;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/FirstPage.h"
 #include "reminders/ReminderSelection.h"
 
 #include <QDate>
 #include <QString>
+
+#include <optional>
 
 namespace jnh::app {
 
@@ -14,6 +17,11 @@ public:
     // The user name last used with the data file at `dataPath` on this machine; empty if none.
     static QString lastUserName(const QString& dataPath);
     static void setLastUserName(const QString& dataPath, const QString& userName);
+    // The page of the data file at `dataPath` that the window showed when it last closed here; none
+    // when none was kept or what is kept is not a page.
+    static std::optional<FirstPage> firstPage(const QString& dataPath);
+    static void setFirstPage(const QString& dataPath, const FirstPage& page);
+    static void forgetFirstPage(const QString& dataPath);
     // Minutes without input before a window with a password locks itself; 0: never. 10 at first.
     static int idleLockMinutes();
     static void setIdleLockMinutes(int minutes);

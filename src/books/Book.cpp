@@ -51,15 +51,22 @@ int Book::chosenGroupKey() const
     return cursors_.groups.integer(store::kGroupKeyColumn);
 }
 
+store::Filter Book::groupChoiceFilter() const
+{
+    return showsAllGroups() ? store::Filter() : store::Filter::group(chosenGroupKey());
+}
+
+bool Book::showsGroupChoice() const
+{
+    return cursors_.records.isActive() && cursors_.records.filter() == groupChoiceFilter();
+}
+
 void Book::groupChoice()
 {
     page_.groupCombo->syncList();
-    if (!showsAllGroups()) {
+    if (!showsAllGroups())
         groupView_ = true;
-        cursors_.records.setFilter(store::Filter::group(chosenGroupKey()));
-    } else {
-        cursors_.records.setFilter(store::Filter());
-    }
+    cursors_.records.setFilter(groupChoiceFilter());
     showWhetherAddingWorks();
 }
 

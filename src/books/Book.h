@@ -22,6 +22,9 @@ public:
     BookPage& page() const { return page_; }
     BookCursors& cursors() const { return cursors_; }
     bool groupView() const { return groupView_; }
+    // Whether the view is the one the group combo's choice gives (no search narrows it): the view
+    // a start shows.
+    bool showsGroupChoice() const;
 
     // The handlers, each run by its control; every one reports a failure in the error box.
     void groupChoice();               // the group combo's click
@@ -48,6 +51,7 @@ private:
     // A write of the flags failed: the view follows the file again, and the user is told.
     void flagsNotWritten(const QString& why);
     bool showsAllGroups() const;
+    store::Filter groupChoiceFilter() const;
     void showWhetherAddingWorks();
     int chosenGroupKey() const;
 

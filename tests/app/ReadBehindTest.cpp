@@ -1,9 +1,12 @@
+#include "app/Preferences.h"
 #include "books/BookSpec.h"
 #include "store/engine/Database.h"
 #include "support/ProgramFixture.h"
 #include "support/Text.h"
+#include "ui/DBGrid.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -39,6 +43,11 @@ public:
             open_ = true;
         }
         opened_.notify_all();
+    }
+    void shut()
+    {
+        const std::lock_guard lock(mutex_);
+        open_ = false;
     }
     void fail(int book) { failing_.insert(book); }
 
@@ -108,6 +117,37 @@ protected:
     }
 
     QTabWidget* page() { return window->findChild<QTabWidget*>(QStringLiteral("Page")); }
+
+    // 303 knowledge records: sorted backwards, t3, t2, t1, then k299 down to k000; the pointer on
+    // the 201st, k102. A page around it is only part of the book.
+    void seedLongBook()
+    {
+        db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299) "
+                                "INSERT INTO 葵花宝典 (标题, 分组, 筛选) SELECT printf('k%03d', i), 1, 0 FROM n"));
+        setting(knowledgeSetting(u"指针"), 200);
+    }
+
+    static QString knowledgeSetting(const char16_t* suffix)
+    {
+        return books::settingsColumn(books::bookSpecs()[books::KnowledgeBook], suffix);
+    }
+
+    // A whole start and closing, each book read behind the window: the closing keeps its page.
+    void startAndClose()
+    {
+        gate.open();
+        start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return data.allBooksRead(); }));
+        closeProgram();
+    }
+
+    void closeProgram()
+    {
+        ASSERT_TRUE(window->close());
+        window.reset();
+    }
+
+    store::TableCursor& knowledge() { return data.book(books::KnowledgeBook).records; }
 
     ReadGate gate;
 };
@@ -200,6 +240,132 @@ TEST_F(ReadBehindTest, ADamagedBookReadBehindTheWindowIsReportedAndSaidAtItsTab)
     EXPECT_EQ(data.book(books::SiteBook).records.rowCount(), 0);
     QTest::qWait(50);
     EXPECT_EQ(damage.size(), 1);
+}
+
+// Closing keeps the page around the active book's pointer; the next start shows that page at once
+// in the stored view, input waiting under the wait cursor, and the whole book takes its place.
+TEST_F(ReadBehindTest, AStartShowsThePageKeptAtClosingUntilItsBookIsRead)
+{
+    seedLongBook();
+    readBehind();
+    gate.open();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.allBooksRead(); }));
+    const BookView whole = view(books::KnowledgeBook);
+    ASSERT_EQ(whole, (BookView{201, s(u"k102"), s(u"标题 DESC")}));
+    const std::vector<qint64> keys = knowledge().viewKeys();
+    closeProgram();
+    const std::optional<app::FirstPage> kept = app::Preferences::firstPage(dataFile());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->book, int(books::KnowledgeBook));
+    EXPECT_EQ(kept->keys, std::vector<qint64>(keys.begin() + 80, keys.end())); // 120 above, all below
+    EXPECT_EQ(kept->current, 120);
+
+    struct Seen {
+        bool bookRead;
+        int rows;
+        int gridRows;
+        BookView view;
+        int tab;
+        std::optional<Qt::CursorShape> cursor;
+    };
+    std::optional<Seen> seen;
+    gate.shut();
+    QTimer::singleShot(100, [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        seen = Seen{data.isBookRead(books::KnowledgeBook),
+                    knowledge().rowCount(),
+                    window->findChild<ui::DBGrid*>(QStringLiteral("DBGrid_khbd_bg"))->model()->rowCount(),
+                    view(books::KnowledgeBook),
+                    page()->currentIndex(),
+                    cursor ? std::optional(cursor->shape()) : std::nullopt};
+        gate.open();
+    });
+    start();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(seen->bookRead);
+    EXPECT_EQ(seen->rows, 223);
+    EXPECT_EQ(seen->gridRows, 223);
+    EXPECT_EQ(seen->view, (BookView{121, s(u"k102"), s(u"标题 DESC")}));
+    EXPECT_EQ(seen->tab, int(books::KnowledgeBook));
+    EXPECT_EQ(seen->cursor, Qt::WaitCursor);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.allBooksRead(); }));
+    EXPECT_EQ(data.firstPageShown(), nullptr);
+    EXPECT_EQ(view(books::KnowledgeBook), whole);
+    EXPECT_EQ(knowledge().rowCount(), 303);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A kept page is shown only while it is the stored view's; otherwise the book is read before the
+// window, as when none was kept.
+TEST_F(ReadBehindTest, APageThatIsNoLongerTheStoredViewsIsNotShown)
+{
+    seedLongBook();
+    readBehind();
+    startAndClose();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"a record of the page deleted",
+         [&] {
+             const std::vector<qint64> keys = app::Preferences::firstPage(dataFile())->keys;
+             db->exec(QStringLiteral("DELETE FROM 葵花宝典 WHERE rowid=?"), {keys.back()});
+         }},
+        {"the pointer moved", [&] { setting(knowledgeSetting(u"指针"), 10); }},
+        {"the sort changed", [&] { setting(knowledgeSetting(u"索引"), s(u"标题")); }},
+        {"another tab active", [&] { setting(s(u"活动窗口"), int(books::MemoBook)); }},
+    };
+    for (const Case& change : cases) {
+        SCOPED_TRACE(change.what);
+        ASSERT_TRUE(app::Preferences::firstPage(dataFile()));
+        db = std::make_unique<store::Database>(dataFile(), test::testKey());
+        change.change();
+        gate.shut();
+        ASSERT_TRUE(startUp());
+        EXPECT_EQ(data.firstPageShown(), nullptr);
+        EXPECT_TRUE(data.isBookRead(page()->currentIndex()));
+        startAndClose(); // keeps the page of the view as it is now
+    }
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A start shows the view of the chosen group: a search's view at closing keeps no page.
+TEST_F(ReadBehindTest, ASearchsViewAtClosingKeepsNoPage)
+{
+    seedLongBook();
+    readBehind();
+    gate.open();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.allBooksRead(); }));
+    auto* searchBox = window->findChild<QLineEdit*>(QStringLiteral("DBEdit_khbd_ssnr"));
+    ASSERT_NE(searchBox, nullptr);
+    searchBox->setText(s(u"k1"));
+    QTest::keyClick(searchBox, Qt::Key_Return);
+    ASSERT_EQ(knowledge().recordCount(), 100);
+    closeProgram();
+    EXPECT_FALSE(app::Preferences::firstPage(dataFile()));
+}
+
+// The whole book failing to read behind its page: the page goes, the book shows nothing, and the
+// failure is said.
+TEST_F(ReadBehindTest, APageWhoseBookFailsToReadGivesWayToNothing)
+{
+    seedLongBook();
+    readBehind();
+    startAndClose();
+    gate.fail(books::KnowledgeBook);
+    QSignalSpy damage(&session, &app::DataFileSession::damageFound);
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.firstPageShown() == nullptr; }));
+    EXPECT_FALSE(data.isBookRead(books::KnowledgeBook));
+    EXPECT_EQ(knowledge().rowCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return damage.size() == 1; }));
+    EXPECT_TRUE(effects.errors.join(QLatin1Char('\n')).contains(s(u"malformed")))
+        << effects.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -30,6 +30,15 @@ QString selectAll(const TableDef& table)
         .arg(storedNames(table).join(QLatin1Char(',')), quotedName(table.name));
 }
 
+QString selectKeys(const TableDef& table, int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid IN (%3) ORDER BY rowid")
+        .arg(storedNames(table).join(QLatin1Char(',')), quotedName(table.name), marks.join(QLatin1Char(',')));
+}
+
 QString insertRow(const TableDef& table)
 {
     const QStringList names = storedNames(table);

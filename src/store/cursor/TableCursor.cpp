@@ -101,16 +101,29 @@ void TableCursor::resetView(const std::function<void()>& change)
     Q_EMIT currentChanged();
 }
 
-TableCursor::Snapshot TableCursor::readSnapshot(Database& db) const
+TableCursor::Snapshot TableCursor::readSnapshot(Database& db, const QString& sortText) const
 {
     Statement select = db.prepare(statements::selectAll(*table_));
+    return snapshotFrom(select, sortText);
+}
+
+TableCursor::Snapshot TableCursor::readSnapshotOf(Database& db, const std::vector<qint64>& keys) const
+{
+    Statement select = db.prepare(statements::selectKeys(*table_, int(keys.size())));
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        select.bind(int(i) + 1, keys[i]);
+    return snapshotFrom(select, sortText_);
+}
+
+TableCursor::Snapshot TableCursor::snapshotFrom(Statement& select, const QString& sortText) const
+{
     Snapshot snapshot{RowStore(*table_), {}};
     while (select.step())
         snapshot.rows.appendFrom(select);
     // A sort text that cannot be used fails at the open, not here.
     std::vector<SortKey> sort;
     try {
-        sort = parseSortText(sortText_, *table_);
+        sort = parseSortText(sortText, *table_);
     } catch (const DbError&) {
     }
     const QCollator collator(collator_.locale()); // one of its own: this may run beside the owner's thread

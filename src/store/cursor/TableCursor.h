@@ -20,6 +20,7 @@
 namespace jnh::store {
 
 class Database;
+class Statement;
 
 // A whole-table cursor: it reads every row of one table into memory, shows the rows that its filter
 // lets through in its sort order, and has one current row that can be edited, inserted before or
@@ -51,7 +52,12 @@ public:
         RowStore rows;
         SortRanks sortRanks;
     };
-    Snapshot readSnapshot(Database& db) const;
+    // The sort keys built are those of `sortText` (the cursor's own by default): a reader beside the
+    // owner's thread is handed it, since the owner may change the cursor's sort meanwhile.
+    Snapshot readSnapshot(Database& db) const { return readSnapshot(db, sortText_); }
+    Snapshot readSnapshot(Database& db, const QString& sortText) const;
+    // Only the rows of these keys (at most 999), those the table still has.
+    Snapshot readSnapshotOf(Database& db, const std::vector<qint64>& keys) const;
 
     void open();
     void open(Snapshot snapshot);
@@ -161,6 +167,7 @@ Q_SIGNALS:
 
 private:
     void requireActive() const;
+    Snapshot snapshotFrom(Statement& select, const QString& sortText) const;
     void rebuildView();
     void sortView();
     int compareRows(int a, int b) const;
