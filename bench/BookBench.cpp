@@ -124,16 +124,20 @@ double millisecondsPerIteration(const benchmark::State& state, const QElapsedTim
     return double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
 }
 
+void report(benchmark::State& state, double ours, const QString& shellSql)
+{
+    static std::map<QString, double> shellTimes;
+    if (!shellTimes.contains(shellSql))
+        shellTimes[shellSql] = bench::sqlcipherShellMilliseconds(dataFile(), shellSql);
+    setCounters(state, ours, shellTimes[shellSql]);
+}
+
 void report(benchmark::State& state, const QElapsedTimer& timer, const QString& shellSql)
 {
     // The writes behind the views are part of the cases' work, and the shell needs the file to itself.
     if (sharedSession && sharedSession->data().isOpen())
         sharedSession->data().database()->waitForWritesBehind();
-    const double ours = millisecondsPerIteration(state, timer); // before the shell runs
-    static std::map<QString, double> shellTimes;
-    if (!shellTimes.contains(shellSql))
-        shellTimes[shellSql] = bench::sqlcipherShellMilliseconds(dataFile(), shellSql);
-    setCounters(state, ours, shellTimes[shellSql]);
+    report(state, millisecondsPerIteration(state, timer), shellSql); // ours before the shell runs
 }
 
 books::Book& contacts()
@@ -185,9 +189,10 @@ BENCHMARK(open_all)->Unit(benchmark::kMillisecond)->Iterations(3);
 double timeStarts(benchmark::State& state, const QString& executable,
                   const std::function<void(app::DataFileSession&, app::MainWindow&)>& open = {})
 {
-    QElapsedTimer timer;
-    timer.start();
+    qint64 nanoseconds = 0; // the starts alone, as the benchmark's own time
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         auto session = std::make_unique<app::DataFileSession>();
         session->setExecutablePath(executable);
         auto w = std::make_unique<app::MainWindow>(effects(), *session);
@@ -197,12 +202,13 @@ double timeStarts(benchmark::State& state, const QString& executable,
             w->startUp();
         w->show();
         w->repaint(); // paints at once, as the first expose does
+        nanoseconds += timer.nsecsElapsed();
         state.PauseTiming();
         w.reset();
         session.reset();
         state.ResumeTiming();
     }
-    return millisecondsPerIteration(state, timer);
+    return double(nanoseconds) / 1e6 / double(state.iterations());
 }
 
 // What closing the window keeps on this machine for the next start: the page around the active
@@ -229,10 +235,8 @@ void keepFirstPage(bool keep)
 void first_paint(benchmark::State& state)
 {
     keepFirstPage(true);
-    QElapsedTimer timer;
-    timer.start();
-    timeStarts(state, executableFor(dataFile()));
-    report(state, timer,
+    const double ours = timeStarts(state, executableFor(dataFile())); // without the teardowns
+    report(state, ours,
            QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 通讯录分组; "
                           "SELECT * FROM 通讯录 LIMIT 40;"));
 }
@@ -242,10 +246,8 @@ BENCHMARK(first_paint)->Unit(benchmark::kMillisecond)->Iterations(3);
 void first_paint_no_page(benchmark::State& state)
 {
     keepFirstPage(false);
-    QElapsedTimer timer;
-    timer.start();
-    timeStarts(state, executableFor(dataFile()));
-    report(state, timer,
+    const double ours = timeStarts(state, executableFor(dataFile())); // without the teardowns
+    report(state, ours,
            QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 通讯录分组; "
                           "SELECT * FROM 通讯录 LIMIT 40;"));
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QResizeEvent>
 
 namespace jnh::ui {
 
@@ -92,6 +93,20 @@ void DBGrid::followCursor()
     following_ = true;
     setCurrentIndex(model_->index(row, selectedColumn()));
     following_ = false;
+}
+
+void DBGrid::resizeEvent(QResizeEvent* event)
+{
+    // The current row stays in sight when the grid changes size, as a window manager's frame or
+    // the user's resize makes it, unless the user had scrolled away from it. The first layout
+    // comes after the row was made current in a grid not yet laid out.
+    const QModelIndex current = currentIndex();
+    const bool firstLayout = !event->oldSize().isValid();
+    const QRect sightBefore(viewport()->rect().topLeft(),
+                            viewport()->size() - (firstLayout ? QSize(0, 0) : event->size() - event->oldSize()));
+    QTableView::resizeEvent(event);
+    if (current.isValid() && (firstLayout || visualRect(current).intersects(sightBefore)))
+        scrollTo(current);
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)

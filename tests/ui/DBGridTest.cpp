@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -91,6 +92,34 @@ TEST_F(DBGridTest, CurrentRowFollowsTheCursorAndTheOtherWayRound)
     EXPECT_EQ(cursor.recNo(), 1);
     EXPECT_EQ(grid->model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), s(u"▶"));
     EXPECT_EQ(grid->model()->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QString());
+}
+
+// A grid made shorter keeps its current row in sight when it was; one scrolled away from its current
+// row stays where it was scrolled.
+TEST_F(DBGridTest, AShorterGridKeepsItsCurrentRowInSight)
+{
+    db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 59) "
+                            "INSERT INTO 备忘录 (日期, 标题, 分组, 筛选) SELECT '2026-01-02', i, 1, 0 FROM n"));
+    cursor.reread();
+    const auto heightTo = [&](int height) {
+        grid->setFixedHeight(height);
+        QCoreApplication::processEvents(); // the layout's request
+    };
+    const auto inSight = [&](int row) {
+        return grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 0)));
+    };
+    heightTo(500);
+    cursor.first();
+    cursor.moveBy(20);
+    ASSERT_TRUE(inSight(20));
+    heightTo(150);
+    EXPECT_TRUE(inSight(20));
+
+    grid->verticalScrollBar()->setValue(45);
+    const int top = grid->rowAt(0);
+    ASSERT_FALSE(inSight(20));
+    heightTo(120);
+    EXPECT_EQ(grid->rowAt(0), top);
 }
 
 TEST_F(DBGridTest, GridKeysInsertAppendDropAndDelete)
