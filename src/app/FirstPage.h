@@ -21,7 +21,6 @@ struct FirstPage {
     std::vector<qint64> keys; // in the view's order
     int current = 0;          // the pointer's record among them
 
-    bool operator==(const FirstPage&) const = default;
     // Keys enough to fill the tallest grid above and below the pointer's record; the engine binds
     // at most 999 of them.
     static constexpr int kReach = 120;

@@ -130,10 +130,13 @@ void MainWindow::restoreSettings()
         if (data_.isBookRead(i))
             restoreBookView(i);
     }
-    if (const FirstPage* page = data_.firstPageShown())
-        restoreFirstPageView(*page);
-    if (isVisible())
-        waitForBookUnderFirstPage();
+    // A page shown for a book still being read: a read that fails is said, as at the book's tab.
+    ui::guarded(effects_, this, [this] {
+        if (const FirstPage* page = data_.firstPageShown())
+            restoreFirstPageView(*page);
+        if (isVisible())
+            waitForBookUnderFirstPage();
+    });
 }
 
 void MainWindow::restoreBookView(int book)

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -366,6 +367,41 @@ TEST_F(ReadBehindTest, APageWhoseBookFailsToReadGivesWayToNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return damage.size() == 1; }));
     EXPECT_TRUE(effects.errors.join(QLatin1Char('\n')).contains(s(u"malformed")))
         << effects.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// What this machine keeps is read back only as a page: anything else kept there is no page.
+TEST_F(ReadBehindTest, AKeptPageIsReadBackOnlyWhenItIsAPage)
+{
+    const app::FirstPage page{int(books::ContactBook), 5, s(u"姓名"), QStringLiteral("分组='1'"), {7, 3, 9}, 1};
+    app::Preferences::setFirstPage(dataFile(), page);
+    const std::optional<app::FirstPage> back = app::Preferences::firstPage(dataFile());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->keys, page.keys);
+    EXPECT_EQ(back->current, 1);
+    EXPECT_EQ(back->storedSort, page.storedSort);
+    EXPECT_EQ(back->filterText, page.filterText);
+
+    QSettings stored(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("jinnanghe"),
+                     QStringLiteral("jinnanghe"));
+    ASSERT_EQ(stored.childGroups().size(), 1);
+    const QString group = stored.childGroups().front() + QStringLiteral("/firstPage/");
+    const std::vector<std::pair<const char*, QVariant>> damages = {
+        {"keys", QStringLiteral("7,x,9")},
+        {"keys", QString()},
+        {"keys", QStringList(250, QStringLiteral("1")).join(QLatin1Char(','))},
+        {"current", 3},
+        {"current", -1},
+        {"book", 4},
+        {"pointer", QStringLiteral("five")},
+    };
+    for (const auto& [name, value] : damages) {
+        SCOPED_TRACE(std::string(name) + "=" + value.toString().left(20).toStdString());
+        app::Preferences::setFirstPage(dataFile(), page);
+        stored.sync();
+        stored.setValue(group + QString::fromLatin1(name), value);
+        stored.sync();
+        EXPECT_FALSE(app::Preferences::firstPage(dataFile()));
+    }
 }
 
 } // namespace
