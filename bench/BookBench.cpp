@@ -230,26 +230,26 @@ void keepFirstPage(bool keep)
     app::Preferences::setFirstPage(session.path(), app::firstPageAround(data.book(book).records, book, sort));
 }
 
-// From nothing to the main window shown and painted on its current book: the page kept at the last
-// closing, read from the file, while the book is read behind the window.
-void first_paint(benchmark::State& state)
+// From nothing to the main window shown and painted on its current book, the starts alone timed.
+void timeFirstPaints(benchmark::State& state, bool keptPage)
 {
-    keepFirstPage(true);
-    const double ours = timeStarts(state, executableFor(dataFile())); // without the teardowns
-    report(state, ours,
+    keepFirstPage(keptPage);
+    report(state, timeStarts(state, executableFor(dataFile())),
            QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 通讯录分组; "
                           "SELECT * FROM 通讯录 LIMIT 40;"));
 }
+
+// The page kept at the last closing is read and shown, the book read behind the window.
+void first_paint(benchmark::State& state)
+{
+    timeFirstPaints(state, true);
+}
 BENCHMARK(first_paint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same on a machine that kept no page: the active book is read before the window.
+// On a machine that kept no page: the active book is read before the window.
 void first_paint_no_page(benchmark::State& state)
 {
-    keepFirstPage(false);
-    const double ours = timeStarts(state, executableFor(dataFile())); // without the teardowns
-    report(state, ours,
-           QStringLiteral("SELECT * FROM 用户表; SELECT * FROM 初始化; SELECT * FROM 通讯录分组; "
-                          "SELECT * FROM 通讯录 LIMIT 40;"));
+    timeFirstPaints(state, false);
 }
 BENCHMARK(first_paint_no_page)->Unit(benchmark::kMillisecond)->Iterations(3);
 
