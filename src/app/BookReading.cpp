@@ -34,7 +34,7 @@ struct BookReading::State {
             ? failure
             : std::make_exception_ptr(store::DbError(QStringLiteral("读取已中止。")));
         for (std::size_t i = next.exchange(books.size()); i < books.size(); ++i)
-            handIn(i, {{}, why});
+            handIn(i, {{}, {}, why});
     }
 
     const QString path;
@@ -77,6 +77,7 @@ void BookReading::read(const std::shared_ptr<State>& state)
             break;
         const Book& book = state->books[i];
         BookRows read;
+        read.sortText = book.sortText;
         try {
             if (book.gated && state->gate)
                 state->gate(book.book);

@@ -16,6 +16,7 @@ namespace jnh::app {
 // One book's rows as read, or what stopped the read. Shared, because a future hands out copies.
 struct BookRows {
     std::shared_ptr<store::TableCursor::Snapshot> rows;
+    QString sortText; // whose sort keys the rows come with
     std::exception_ptr failure;
 };
 

@@ -242,6 +242,8 @@ void MainData::openBookFromReader(int book)
         }
         if (read.failure)
             std::rethrow_exception(read.failure);
+        // The book opens in the sort whose keys came with it, the one its view is about to take.
+        records.setSortText(read.sortText);
         records.open(std::move(*read.rows));
     } catch (...) {
         if (!behind)
