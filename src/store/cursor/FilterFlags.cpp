@@ -64,6 +64,22 @@ std::vector<qint64> together(const std::vector<qint64>& a, const std::vector<qin
     return both;
 }
 
+// A newer search while the book's flags still wait for the writer: the waiting write takes its flags
+// instead; false when no write waits (none, or the writer has taken it).
+bool joinWaitingWrite(const std::weak_ptr<FlagsOnTheirWay>& slot, const std::vector<qint64>& matching,
+                      const std::vector<qint64>& flagged)
+{
+    const std::shared_ptr<FlagsOnTheirWay> waiting = slot.lock();
+    if (!waiting)
+        return false;
+    std::lock_guard lock(waiting->mutex);
+    if (waiting->taken)
+        return false;
+    waiting->wanted = matching;
+    waiting->mayBeFlagged = together(waiting->mayBeFlagged, flagged);
+    return true;
+}
+
 // Makes the file flag exactly the `wanted` records (sorted), writing only the flags that change.
 void writeFlags(Database& file, const QString& table, const std::vector<qint64>& wanted,
                 const std::vector<qint64>& mayBeFlagged)
@@ -106,34 +122,27 @@ void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter
         // file may hold those flags in a form its statements do not read as true.
         const QString table = records.tableName();
         std::weak_ptr<FlagsOnTheirWay>& slot = flagsWaiting()[{&db, table}];
-        if (const std::shared_ptr<FlagsOnTheirWay> waiting = slot.lock()) {
-            std::lock_guard lock(waiting->mutex);
-            if (!waiting->taken) {
-                waiting->wanted = matching;
-                waiting->mayBeFlagged = together(waiting->mayBeFlagged, flagged);
-                records.showBooleanColumn(kFilterFlagColumn, std::move(matching));
-                return;
-            }
+        if (!joinWaitingWrite(slot, matching, flagged)) {
+            auto flags = std::make_shared<FlagsOnTheirWay>();
+            flags->wanted = matching;
+            flags->mayBeFlagged = std::move(flagged);
+            slot = flags;
+            db.writeBehind(
+                [table, flags](Database& file) {
+                    std::vector<qint64> wanted;
+                    std::vector<qint64> mayBeFlagged;
+                    {
+                        std::lock_guard lock(flags->mutex);
+                        flags->taken = true;
+                        wanted = std::move(flags->wanted);
+                        mayBeFlagged = std::move(flags->mayBeFlagged);
+                    }
+                    writeFlags(file, table, wanted, mayBeFlagged);
+                },
+                std::move(writeFailed));
         }
-        auto flags = std::make_shared<FlagsOnTheirWay>();
-        flags->wanted = matching;
-        flags->mayBeFlagged = std::move(flagged);
-        slot = flags;
-        db.writeBehind(
-            [table, flags](Database& file) {
-                std::vector<qint64> wanted;
-                std::vector<qint64> mayBeFlagged;
-                {
-                    std::lock_guard lock(flags->mutex);
-                    flags->taken = true;
-                    wanted = std::move(flags->wanted);
-                    mayBeFlagged = std::move(flags->mayBeFlagged);
-                }
-                writeFlags(file, table, wanted, mayBeFlagged);
-            },
-            std::move(writeFailed));
     }
-    // A file that can only be read keeps the flags in memory alone.
+    // The view shows the flags at once; a file that can only be read keeps them in memory alone.
     records.showBooleanColumn(kFilterFlagColumn, std::move(matching));
 }
 

@@ -129,13 +129,9 @@ void rewriteDataFile(const QString& dataPath, const QString& copyPath, const Fil
         {
             // The copy goes to disk while it is checked, on a thread of its own, as the checks fill
             // both cores; it is put in place only once both have ended well.
+            // A check that fails still waits for the flush: the future's end waits for its thread.
             std::future<void> flushing = std::async(std::launch::async, [&] { flushOrThrow(copyPath, false); });
-            try {
-                checkCopy(copyPath, newKey, dataRows, texts);
-            } catch (...) {
-                flushing.wait();
-                throw;
-            }
+            checkCopy(copyPath, newKey, dataRows, texts);
             flushing.get();
         }
         step(CompactionStep::PutInPlace);
