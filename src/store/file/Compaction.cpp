@@ -20,16 +20,13 @@ namespace jnh::store {
 
 namespace {
 
-// Rows of every table of the schema, through the schema name `database` of the connection.
-std::vector<qint64> rowCounts(Database& db, const QString& database)
+// Rows of every table of the schema.
+std::vector<qint64> rowCounts(const QString& path, const FileKey& key)
 {
+    Database file(path, key);
     std::vector<qint64> counts;
-    for (const TableDef& table : schemaTables()) {
-        Statement count = db.prepare(
-            QStringLiteral("SELECT count(*) FROM %1.%2").arg(database, quotedName(table.name)));
-        count.step();
-        counts.push_back(count.integer(0));
-    }
+    for (const TableDef& table : schemaTables())
+        counts.push_back(rowCount(file, table));
     return counts;
 }
 
@@ -85,21 +82,11 @@ void writeCopy(const QString& dataPath, const QString& copyPath, const FileKey& 
     db.exec(QStringLiteral("DETACH DATABASE compacted"));
 }
 
-std::vector<qint64> rowCounts(const QString& path, const FileKey& key)
-{
-    Database file(path, key);
-    return rowCounts(file, QStringLiteral("main"));
-}
-
-// The copy is checked whole: the integrity check on one core while its rows are counted on the
-// other, each through a connection of its own, against the data file's rows counted before.
+// The copy is checked whole, and must hold as many rows in every table as the data file.
 void checkCopy(const QString& copyPath, const FileKey& newKey, const std::vector<qint64>& dataRows,
                const RewriteTexts& texts)
 {
-    WorkBeside sound([&] { checkCopyIsSound(copyPath, newKey, texts.copy); });
-    const std::vector<qint64> copyRows = rowCounts(copyPath, newKey);
-    sound.wait();
-    if (dataRows != copyRows)
+    if (checkCopyIsSound(copyPath, newKey, texts.copy) != dataRows)
         throw DbError(texts.copy + QStringLiteral("与数据文件的记录数不同。"));
 }
 
