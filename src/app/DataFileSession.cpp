@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
+#include <future>
 #include <optional>
 
 namespace jnh::app {
@@ -304,10 +305,20 @@ void DataFileSession::compact()
 {
     replaceDataFile(
         [this](const QList<store::backups::BookCount>& counts) {
-            // The file as it was is kept first when anything was saved since the last copy.
+            // The file as it was is kept when anything was saved since the last copy. That copy is
+            // made and checked on a thread of its own while the compacted one is written; the file
+            // is replaced only once the copy stands, and not at all when it fails.
+            std::future<void> keeping;
             if (store::backups::savedSinceNewestCopy(path_))
-                store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts);
-            store::compactDataFile(path_, compactCopyPath(path_), key_, compactionCheckpoint_);
+                keeping = std::async(std::launch::async, [&] {
+                    store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts);
+                });
+            store::compactDataFile(path_, compactCopyPath(path_), key_, [&](store::CompactionStep step) {
+                if (step == store::CompactionStep::PutInPlace && keeping.valid())
+                    keeping.get();
+                if (compactionCheckpoint_)
+                    compactionCheckpoint_(step);
+            });
             // The newest copy holds what the compacted file holds.
             store::backups::keepNewestCopyCurrent(path_);
         },

@@ -1,4 +1,6 @@
 #include "app/DataFileSession.h"
+#include "app/DataFilePath.h"
+#include "store/engine/DbError.h"
 #include "store/engine/Database.h"
 #include "store/file/Backups.h"
 #include "support/TempFolder.h"
@@ -93,6 +95,25 @@ TEST_F(DataFileSessionTest, CompactionIsPrecededByACopyOnlyWhenSomethingWasSaved
     letTimePass();
     session.backUpIfSaved();
     EXPECT_EQ(copies().size(), 2);
+}
+
+// The copy of the file as it was is made while the compacted one is written; when it cannot be
+// made, the file is not replaced, nothing of the compaction is left, and the user is told why.
+TEST_F(DataFileSessionTest, ACompactionWhoseCopyBeforeItFailsLeavesTheFileAsItWas)
+{
+    QFile blocker(store::backups::folderOf(dataFile())); // a file where the copies' folder must go
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray before = test::readAll(dataFile());
+    try {
+        session.compact();
+        ADD_FAILURE() << "the compaction went on without its copy";
+    } catch (const store::DbError& error) {
+        EXPECT_TRUE(error.message().contains(s(u"备份"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(test::readAll(dataFile()), before);
+    EXPECT_FALSE(QFileInfo::exists(app::compactCopyPath(dataFile())));
+    EXPECT_EQ(memoTitles(), (QStringList{s(u"乙"), s(u"甲")}));
 }
 
 // Whatever step fails, the file keeps its bytes, the session opens it again and says why.
