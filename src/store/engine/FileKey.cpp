@@ -1,6 +1,6 @@
 #include "store/engine/FileKey.h"
 
-#include "store/engine/DbError.h"
+#include "store/engine/KeyStretch.h"
 
 #include <QFile>
 #include <QMutex>
@@ -8,7 +8,6 @@
 #include <QRandomGenerator>
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 namespace jnh::store {
 
@@ -78,12 +77,7 @@ QByteArray FileKey::derivedFor(const QByteArray& salt) const
 {
     QMutexLocker lock(&state_->mutex);
     if (state_->salt != salt || state_->derived.isEmpty()) {
-        QByteArray key(kKeySize, Qt::Uninitialized);
-        if (PKCS5_PBKDF2_HMAC_SHA1(state_->passphrase.constData(), int(state_->passphrase.size()),
-                                   reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
-                                   state_->iterations, kKeySize, reinterpret_cast<unsigned char*>(key.data()))
-            != 1)
-            throw DbError(QStringLiteral("无法由密码导出数据文件的密钥。"));
+        QByteArray key = stretchKey(state_->passphrase, salt, state_->iterations, kKeySize);
         wipe(state_->derived);
         state_->derived = key;
         state_->salt = salt;
