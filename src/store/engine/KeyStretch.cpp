@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
+#include <vector>
 
 namespace jnh::store {
 
@@ -42,6 +44,46 @@ void digestOf(const SHA_CTX& state, unsigned char* out)
     }
 }
 
+// One block of the key: the digests of `iterations` rounds, each hashing the last, folded by XOR.
+void stretchBlock(const SHA_CTX& inner, const SHA_CTX& outer, QByteArrayView salt, int iterations, int block,
+                  unsigned char* out)
+{
+    Wiped<SHA_CTX> state;
+    Wiped<Digest> u;
+    Wiped<Digest> sum;
+    // The first round hashes the salt and the block's number.
+    const std::array<unsigned char, 4> number{
+        static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
+        static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
+    state.value = inner;
+    checked(SHA1_Update(&state.value, salt.data(), std::size_t(salt.size())));
+    checked(SHA1_Update(&state.value, number.data(), number.size()));
+    checked(SHA1_Final(u.value.data(), &state.value));
+    state.value = outer;
+    checked(SHA1_Update(&state.value, u.value.data(), kDigestSize));
+    checked(SHA1_Final(u.value.data(), &state.value));
+    sum.value = u.value;
+    // Every later round hashes one digest after a pad's block: one block, its padding and length
+    // laid out once.
+    Wiped<std::array<unsigned char, kBlockSize>> message;
+    constexpr unsigned bits = (kBlockSize + kDigestSize) * 8;
+    message.value[kDigestSize] = 0x80;
+    message.value[kBlockSize - 2] = static_cast<unsigned char>(bits >> 8);
+    message.value[kBlockSize - 1] = static_cast<unsigned char>(bits & 0xff);
+    for (int round = 1; round < iterations; ++round) {
+        std::memcpy(message.value.data(), u.value.data(), kDigestSize);
+        state.value = inner;
+        SHA1_Transform(&state.value, message.value.data());
+        digestOf(state.value, message.value.data());
+        state.value = outer;
+        SHA1_Transform(&state.value, message.value.data());
+        digestOf(state.value, u.value.data());
+        for (int i = 0; i < kDigestSize; ++i)
+            sum.value[std::size_t(i)] ^= u.value[std::size_t(i)];
+    }
+    std::memcpy(out, sum.value.data(), kDigestSize);
+}
+
 } // namespace
 
 QByteArray stretchKey(QByteArrayView passphrase, QByteArrayView salt, int iterations, int size)
@@ -64,45 +106,24 @@ QByteArray stretchKey(QByteArrayView passphrase, QByteArrayView salt, int iterat
             checked(SHA1_Update(state, pad.value.data(), kBlockSize));
         }
     }
-    // A round hashes one digest after a pad's block: one block, its padding and length laid out once.
-    Wiped<std::array<unsigned char, kBlockSize>> message;
-    constexpr unsigned bits = (kBlockSize + kDigestSize) * 8;
-    message.value[kDigestSize] = 0x80;
-    message.value[kBlockSize - 2] = static_cast<unsigned char>(bits >> 8);
-    message.value[kBlockSize - 1] = static_cast<unsigned char>(bits & 0xff);
-
-    QByteArray out(size, Qt::Uninitialized);
-    Wiped<SHA_CTX> state;
-    Wiped<Digest> u;
-    Wiped<Digest> sum;
-    for (int block = 1, done = 0; done < size; ++block) {
-        // The first round hashes the salt and the block's number.
-        const std::array<unsigned char, 4> number{
-            static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
-            static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
-        state.value = inner.value;
-        checked(SHA1_Update(&state.value, salt.data(), std::size_t(salt.size())));
-        checked(SHA1_Update(&state.value, number.data(), number.size()));
-        checked(SHA1_Final(u.value.data(), &state.value));
-        state.value = outer.value;
-        checked(SHA1_Update(&state.value, u.value.data(), kDigestSize));
-        checked(SHA1_Final(u.value.data(), &state.value));
-        sum.value = u.value;
-        for (int round = 1; round < iterations; ++round) {
-            std::memcpy(message.value.data(), u.value.data(), kDigestSize);
-            state.value = inner.value;
-            SHA1_Transform(&state.value, message.value.data());
-            digestOf(state.value, message.value.data());
-            state.value = outer.value;
-            SHA1_Transform(&state.value, message.value.data());
-            digestOf(state.value, u.value.data());
-            for (int i = 0; i < kDigestSize; ++i)
-                sum.value[std::size_t(i)] ^= u.value[std::size_t(i)];
-        }
-        const int taken = std::min(kDigestSize, size - done);
-        std::memcpy(out.data() + done, sum.value.data(), std::size_t(taken));
-        done += taken;
+    // The blocks do not depend on one another: each after the first on a thread of its own.
+    const int blocks = (size + kDigestSize - 1) / kDigestSize;
+    QByteArray digests(blocks * kDigestSize, Qt::Uninitialized);
+    const auto digestsAt = [&](int block) {
+        return reinterpret_cast<unsigned char*>(digests.data()) + (block - 1) * kDigestSize;
+    };
+    {
+        std::vector<std::future<void>> others;
+        for (int block = 2; block <= blocks; ++block)
+            others.push_back(std::async(std::launch::async, [&, block] {
+                stretchBlock(inner.value, outer.value, salt, iterations, block, digestsAt(block));
+            }));
+        stretchBlock(inner.value, outer.value, salt, iterations, 1, digestsAt(1));
+        for (std::future<void>& other : others)
+            other.get();
     }
+    QByteArray out = digests.left(size);
+    OPENSSL_cleanse(digests.data(), std::size_t(digests.size()));
     return out;
 }
 
