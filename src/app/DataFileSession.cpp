@@ -85,11 +85,12 @@ void DataFileSession::setExecutablePath(const QString& executablePath)
     // Until a password opens it, a file is taken to be under the program's key.
     key_ = programKey();
     passwordKeyed_ = false;
-    // Stretching the key takes a while: it runs while the window is being built, and the opening
-    // finds it done.
+    // Stretching the key, and readying the crypto library for the engine, take a while: both run
+    // while the window is being built, and the opening finds them done.
     if (QFileInfo::exists(path_)) {
         keyWarmUp_ = QtConcurrent::run([key = key_, path = path_] {
             try {
+                store::FileKey::prepareCrypto();
                 key.engineKeyFor(path);
             } catch (...) {
                 // the opening meets it again and says so

@@ -66,6 +66,12 @@ bool FileKey::sameAs(const FileKey& other) const
         || (state_->iterations == other.state_->iterations && state_->passphrase == other.state_->passphrase);
 }
 
+void FileKey::prepareCrypto()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS | OPENSSL_INIT_LOAD_CONFIG,
+                        nullptr);
+}
+
 QByteArray FileKey::newSalt()
 {
     QByteArray salt(kSaltSize, Qt::Uninitialized);

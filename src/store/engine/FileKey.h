@@ -35,6 +35,10 @@ public:
     // The salt a file starts with; empty when it has none yet (missing, unreadable or too short).
     static QByteArray saltOf(const QString& path);
 
+    // Readies the crypto library (its configuration, ciphers and digests) for the engine, whose first
+    // connection would otherwise do it on the thread that opens it: a start does it beside the window.
+    static void prepareCrypto();
+
     // Same passphrase and stretching.
     bool sameAs(const FileKey& other) const;
 
