@@ -75,8 +75,22 @@ QString LunarDate::dayName() const
     return QStringLiteral("三十");
 }
 
+namespace {
+
+// The months found by a thread, kept for its later days: ICU's astronomy takes a millisecond or more
+// a day, and the contact shown asks for its birthday's at every move.
+LunarMonths& keptMonths()
+{
+    thread_local LunarMonths months;
+    return months;
+}
+
+} // namespace
+
 std::optional<LunarDate> lunarDateOf(const QDate& solar)
 {
+    if (const std::optional<LunarDate> kept = keptMonths().lunarDateOf(solar))
+        return kept;
     const auto calendar = chineseCalendar();
     if (!solar.isValid() || !calendar)
         return std::nullopt;
@@ -234,7 +248,7 @@ std::optional<QDate> LunarMonths::nextBirthday(const LunarDate& birth, const QDa
 
 std::optional<QDate> nextLunarBirthday(const LunarDate& birth, const QDate& from)
 {
-    return LunarMonths().nextBirthday(birth, from);
+    return keptMonths().nextBirthday(birth, from);
 }
 
 } // namespace jnh::contacts

@@ -1,4 +1,5 @@
 #include "store/engine/Database.h"
+#include "store/engine/WritesBehind.h"
 #include "store/file/DataFile.h"
 #include "support/SeedData.h"
 #include "support/TempFolder.h"
@@ -107,6 +108,29 @@ TEST_F(WritesBehindTest, ClosingWaitsForTheWrites)
     db.reset();
     Database reopened(path, test::testKey());
     EXPECT_EQ(title(reopened), s(u"第4"));
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+// Writes wait for a quiet moment before they start, however long it is set to be, but whoever waits
+// for them, and closing, has them run at once.
+TEST_F(WritesBehindTest, WritesWaitForQuietUntilSomeoneNeedsThem)
+{
+    const auto anHour = std::chrono::hours(1);
+    Database outside(path, test::testKey());
+    {
+        WritesBehind writes(path, test::testKey(), anHour);
+        writes.post(setTitle(s(u"等人")), noteFailure);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // room for a writer that would not wait
+        EXPECT_TRUE(writes.pending());
+        EXPECT_EQ(title(outside), s(u"原题"));
+        writes.wait();
+        EXPECT_FALSE(writes.pending());
+        EXPECT_EQ(title(outside), s(u"等人"));
+
+        writes.post(setTitle(s(u"关闭")), noteFailure);
+        writes.postpone();
+    }
+    EXPECT_EQ(title(outside), s(u"关闭"));
     EXPECT_TRUE(failures.isEmpty());
 }
 

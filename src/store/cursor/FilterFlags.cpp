@@ -122,7 +122,9 @@ void recomputeFilterFlags(TableCursor& records, int groupKey, const QList<Filter
         // file may hold those flags in a form its statements do not read as true.
         const QString table = records.tableName();
         std::weak_ptr<FlagsOnTheirWay>& slot = flagsWaiting()[{&db, table}];
-        if (!joinWaitingWrite(slot, matching, flagged)) {
+        if (joinWaitingWrite(slot, matching, flagged)) {
+            db.postponeWritesBehind();
+        } else {
             auto flags = std::make_shared<FlagsOnTheirWay>();
             flags->wanted = matching;
             flags->mayBeFlagged = std::move(flagged);

@@ -272,6 +272,12 @@ void Database::writeBehind(std::function<void(Database&)> write, std::function<v
     behind_->post(std::move(write), std::move(failed));
 }
 
+void Database::postponeWritesBehind()
+{
+    if (behind_)
+        behind_->postpone();
+}
+
 void Database::waitForWritesBehind()
 {
     if (behind_ && behind_->pending())

@@ -88,7 +88,10 @@ public:
     // given, so the caller need not wait for the disk. Every statement of this connection first waits
     // until what was handed over has run, so nothing it reads or writes overtakes it; so does
     // closing. `failed` is called on that other thread with the text of what the write threw.
+    // The writes wait for a quiet moment before they start (see WritesBehind).
     void writeBehind(std::function<void(Database&)> write, std::function<void(const QString& why)> failed);
+    // What a write still waiting will write has changed: it waits for quiet again.
+    void postponeWritesBehind();
     void waitForWritesBehind();
 
     // Groups several writes so that nobody sees them half done.
