@@ -66,7 +66,7 @@ void BookReading::read(const std::shared_ptr<State>& state)
 {
     std::optional<store::Database> connection;
     try {
-        connection.emplace(state->path, state->key);
+        connection.emplace(state->path, state->key, store::Database::Mode::OneThread);
     } catch (...) {
         state->readerEnded(std::current_exception());
         return;

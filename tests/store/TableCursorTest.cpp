@@ -68,6 +68,17 @@ protected:
     TableCursor memo{tables::kMemo};
 };
 
+// Memory holds each value as the file does, whatever its characters.
+TEST_F(TableCursorTest, ReadsValuesAsTheFileHoldsThem)
+{
+    const QString mixed = s(u"caf") + QChar(0xE9) + QString::fromUtf16(u"\U0001F600") + s(u"王芳 0123456789abcdef");
+    db->exec(QStringLiteral("UPDATE 备忘录 SET 标题=? WHERE 标题=?"), {mixed, s(u"丁")});
+    memo.close();
+    memo.open();
+    memo.last();
+    EXPECT_EQ(memo.text(s(u"标题")), mixed);
+}
+
 TEST_F(TableCursorTest, OpensInTableOrderWithTypedFields)
 {
     EXPECT_EQ(titles(), QStringList({s(u"乙会议"), s(u"甲计划"), s(u"丙总结"), s(u"丁")}));

@@ -1,10 +1,11 @@
 #include "store/cursor/RowStore.h"
 
+#include "store/cursor/Utf8Decoding.h"
+
 #include "store/engine/ColumnValues.h"
 #include "store/engine/Database.h"
 
 #include <QDate>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstdlib>
@@ -110,11 +111,10 @@ void RowStore::appendFrom(const Statement& statement)
             bytes[c] = statement.utf8View(c + 1);
         total += bytes[c].size(); // UTF-8 never takes fewer bytes than UTF-16 takes units
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QChar* const start = reserve(total);
     QChar* end = start;
     for (int c = 0; c < columns_; ++c) {
-        end = decoder.appendToBuffer(end, bytes[c]);
+        end = decodeUtf8(end, bytes[c]);
         ends_.push_back(quint32(end - start));
     }
     keep(start, end - start);

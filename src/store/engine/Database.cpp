@@ -223,7 +223,8 @@ Database::Database(const QString& path, const FileKey& key, Mode mode) : path_(p
     // the books read side by side would wait on it. Set before the engine's first use.
     static const bool noMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     Q_UNUSED(noMemoryCount);
-    const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0)
+        | (mode == Mode::OneThread ? SQLITE_OPEN_NOMUTEX : 0);
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
     try {
         if (rc != SQLITE_OK)

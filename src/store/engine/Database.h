@@ -60,7 +60,9 @@ private:
 // One connection to an encrypted data file.
 class Database {
 public:
-    enum class Mode { OpenExisting, Create };
+    // OneThread: an existing file, for a connection that one thread alone makes, uses and closes.
+    // The engine then takes no lock at each call, which reading a whole book makes millions of.
+    enum class Mode { OpenExisting, Create, OneThread };
 
     // Opens the file with the key and proves the key right by reading the schema. Opening changes
     // nothing in the file. Throws DbError with the engine's text.
