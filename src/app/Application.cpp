@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QImageReader>
+#include <QPixmap>
 #include <QTranslator>
 
 namespace jnh::app {
@@ -12,9 +14,14 @@ void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("jinnanghe"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.jinnanghe.Jinnanghe"));
+    // Read as the PNG they are, without looking at their contents: otherwise Qt loads every image
+    // plugin it has to ask each whether it reads them, a few milliseconds of every start.
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1/jinnanghe.png").arg(size), QSize(size, size));
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImageReader png(QStringLiteral(":/icons/%1/jinnanghe.png").arg(size), "png");
+        png.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(png.read()));
+    }
     QApplication::setWindowIcon(icon);
 
     // Qt's own words (the standard buttons 确定 and 取消, the font and colour dialogs) in Chinese too,
