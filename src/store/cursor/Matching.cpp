@@ -49,18 +49,31 @@ bool foldsOntoSOrK(QStringView pattern)
     });
 }
 
+// What one look through a text found.
+enum class Found { Pattern, Nothing, FoldsBeyondAscii };
+
+bool foldsOntoAscii(char16_t c)
+{
+    return c == kLongS || c == kKelvin;
+}
+
 // The pattern in the text, its ASCII letters in either case when `foldAscii`. Eight starts at a time
 // are compared with the pattern's first two characters, and only where both agree is the rest
-// compared: many times faster than a character loop through the long texts of a whole book.
-bool containsFast(QStringView text, QStringView pattern, bool foldAscii)
+// compared: many times faster than a character loop through the long texts of a whole book. With
+// `watchFolding`, the same look reports a text holding ſ or the Kelvin sign before any match: ASCII's
+// rule of case no longer decides it (a match found first stands under every rule of case).
+Found containsFast(QStringView text, QStringView pattern, bool foldAscii, bool watchFolding = false)
 {
     const qsizetype n = text.size();
     const qsizetype m = pattern.size();
-    if (m == 0)
-        return true;
-    if (n < m)
-        return false;
     const char16_t* const t = text.utf16();
+    const auto foldingFrom = [&](qsizetype from) {
+        return watchFolding && std::any_of(t + from, t + n, foldsOntoAscii) ? Found::FoldsBeyondAscii : Found::Nothing;
+    };
+    if (m == 0)
+        return Found::Pattern;
+    if (n < m)
+        return foldingFrom(0);
     const char16_t* const p = pattern.utf16();
     const auto same = [foldAscii](char16_t a, char16_t b) {
         return a == b || (foldAscii && asciiLower(a) == asciiLower(b));
@@ -78,9 +91,14 @@ bool containsFast(QStringView text, QStringView pattern, bool foldAscii)
     };
     const auto [first, firstFold] = lane(p[0]);
     const auto [second, secondFold] = lane(m > 1 ? p[1] : 0);
+    const __m128i longS = _mm_set1_epi16(static_cast<short>(kLongS));
+    const __m128i kelvin = _mm_set1_epi16(static_cast<short>(kKelvin));
     // Eight starts at a time, reading the character after them too.
     for (; i <= lastStart && i + 9 <= n; i += 8) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        if (watchFolding
+            && _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(here, longS), _mm_cmpeq_epi16(here, kelvin))) != 0)
+            return Found::FoldsBeyondAscii;
         __m128i agree = _mm_cmpeq_epi16(_mm_or_si128(here, firstFold), first);
         if (m > 1) {
             const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
@@ -91,15 +109,18 @@ bool containsFast(QStringView text, QStringView pattern, bool foldAscii)
             mask &= mask - 1; // each character is two bits of the mask
             // Setting bit 5 also joins characters that are no letters ('@' and '`'): the first is checked again.
             if (at <= lastStart && same(t[at], p[0]) && restAgrees(at))
-                return true;
+                return Found::Pattern;
         }
     }
 #endif
     for (; i <= lastStart; ++i) {
+        if (watchFolding && foldsOntoAscii(t[i]))
+            return Found::FoldsBeyondAscii;
         if (same(t[i], p[0]) && restAgrees(i))
-            return true;
+            return Found::Pattern;
     }
-    return false;
+    // The characters after the last start can still be part of a match under other rules.
+    return foldingFrom(i);
 }
 
 } // namespace
@@ -117,15 +138,17 @@ bool contains(QStringView text, QStringView pattern, ContainsWay way)
 {
     switch (way) {
     case ContainsWay::Exact:
-        return containsFast(text, pattern, false);
-    case ContainsWay::AsciiCaseUnlessFolded:
+        return containsFast(text, pattern, false) == Found::Pattern;
+    case ContainsWay::AsciiCaseUnlessFolded: {
         // ASCII's rule holds unless the text holds one of the two others that fold onto the pattern's
-        // letters: a quick look for them first.
-        if (containsFast(text, QStringView(&kLongS, 1), false) || containsFast(text, QStringView(&kKelvin, 1), false))
-            break;
-        [[fallthrough]];
+        // letters, which the same look watches for.
+        const Found found = containsFast(text, pattern, true, true);
+        if (found != Found::FoldsBeyondAscii)
+            return found == Found::Pattern;
+        break;
+    }
     case ContainsWay::AsciiCase:
-        return containsFast(text, pattern, true);
+        return containsFast(text, pattern, true) == Found::Pattern;
     case ContainsWay::FullCase:
         break;
     }
