@@ -31,7 +31,7 @@ bool isWellFormedThreeByteUnit(char16_t c)
 std::uint64_t load(const unsigned char* p, std::size_t size)
 {
     std::uint64_t bytes = 0;
-    std::memcpy(&bytes, p, size); // x86's byte order: the first byte lowest
+    std::memcpy(&bytes, p, size); // little-endian: the first byte lowest
     return bytes;
 }
 
