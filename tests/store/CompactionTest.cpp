@@ -27,12 +27,7 @@ protected:
     {
         createDataFile(data, testKey(), test::seedContent());
         Database db(data, testKey());
-        db.transaction([&] {
-            for (int i = 0; i < 3000; ++i)
-                db.exec(QStringLiteral(
-                            "INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, ?, 1, 0)"),
-                        {QStringLiteral("标题%1").arg(i), QString(200, QChar(0x4E00 + i % 500))});
-        });
+        test::addManyMemos(db, 3000);
         db.exec(QStringLiteral("DELETE FROM 备忘录 WHERE id % 3 <> 0"));
         QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }

@@ -28,14 +28,9 @@ public:
     {
         createDataFile(copy, testKey(), test::seedContent());
         Database db(copy, testKey());
-        db.transaction([&] {
-            for (int i = 0; i < 3000; ++i)
-                db.exec(QStringLiteral(
-                            "INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES ('2026-01-01', ?, ?, 1, ?)"),
-                        {QStringLiteral("标题%1").arg(i), QString(200, QChar(0x4E00 + i % 500)), i % 7 == 0});
-            // A flag kept as a word is one the engine does not take as true: it is in no index.
-            db.exec(QStringLiteral("UPDATE 备忘录 SET 筛选 = 'True' WHERE id = 10"));
-        });
+        test::addManyMemos(db, 3000, [](int i) { return i % 7 == 0; });
+        // A flag kept as a word is one the engine does not take as true: it is in no index.
+        db.exec(QStringLiteral("UPDATE 备忘录 SET 筛选 = 'True' WHERE id = 10"));
     }
 
     std::vector<qint64> rowsOfEachTable()
