@@ -677,12 +677,15 @@ double millisecondsToFirstPaint(const QString& program, const QString& configFol
 }
 
 // From starting the program's process on a small data file (made by a first start before) to its
-// main window painted, beside a bare Qt window started the same way ("bare_ms").
+// main window painted, beside a bare Qt window started the same way ("bare_ms"). JNH_BENCH_PROGRAM
+// names another build of the program to time instead of this one, for comparing builds in one sitting.
 void first_paint_small(benchmark::State& state)
 {
     static QTemporaryDir folder;
     const QString program = folder.filePath(QStringLiteral("jinnanghe"));
-    if (!QFileInfo::exists(program) && !QFile::copy(QStringLiteral(JNH_PROGRAM), program)) {
+    const QString built = qEnvironmentVariableIsSet("JNH_BENCH_PROGRAM") ? qEnvironmentVariable("JNH_BENCH_PROGRAM")
+                                                                         : QStringLiteral(JNH_PROGRAM);
+    if (!QFileInfo::exists(program) && !QFile::copy(built, program)) {
         state.SkipWithError("the program could not be copied");
         return;
     }
