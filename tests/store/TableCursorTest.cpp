@@ -79,6 +79,27 @@ TEST_F(TableCursorTest, ReadsValuesAsTheFileHoldsThem)
     EXPECT_EQ(memo.text(s(u"标题")), mixed);
 }
 
+TEST_F(TableCursorTest, ReadsEveryRecordWhateverItsKeys)
+{
+    // The largest key is the reading's guess at the number of rows: one far beyond it, and one
+    // below zero, must neither fail the reading nor lose a record.
+    const qint64 far = qint64(1) << 40;
+    db->exec(QStringLiteral("UPDATE 备忘录 SET rowid=? WHERE 标题=?"), {far, s(u"甲计划")});
+    db->exec(QStringLiteral("UPDATE 备忘录 SET rowid=? WHERE 标题=?"), {-7, s(u"丙总结")});
+    memo.close();
+    memo.open();
+    EXPECT_EQ(memo.recordCount(), 4);
+    ASSERT_TRUE(memo.moveToKey(far));
+    EXPECT_EQ(memo.text(s(u"标题")), s(u"甲计划"));
+    ASSERT_TRUE(memo.moveToKey(-7));
+    EXPECT_EQ(memo.text(s(u"标题")), s(u"丙总结"));
+
+    db->exec(QStringLiteral("DELETE FROM 备忘录"));
+    memo.close();
+    memo.open();
+    EXPECT_EQ(memo.recordCount(), 0);
+}
+
 TEST_F(TableCursorTest, OpensInTableOrderWithTypedFields)
 {
     EXPECT_EQ(titles(), QStringList({s(u"乙会议"), s(u"甲计划"), s(u"丙总结"), s(u"丁")}));

@@ -30,6 +30,11 @@ QString selectAll(const TableDef& table)
         .arg(storedNames(table).join(QLatin1Char(',')), quotedName(table.name));
 }
 
+QString selectLargestKey(const TableDef& table)
+{
+    return QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(table.name));
+}
+
 QString selectKeys(const TableDef& table, int count)
 {
     QStringList marks;

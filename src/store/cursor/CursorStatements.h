@@ -14,6 +14,8 @@ namespace jnh::store::statements {
 
 // Every row: the key first, then the table's columns in their order.
 QString selectAll(const TableDef& table);
+// The largest key of the table, NULL when it is empty: a look at the end of its tree alone.
+QString selectLargestKey(const TableDef& table);
 // The rows of `count` keys (one parameter each), as selectAll gives them; SQLite takes at most 999.
 QString selectKeys(const TableDef& table, int count);
 // A new row: one parameter per column, in their order.

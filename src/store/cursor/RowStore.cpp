@@ -73,6 +73,20 @@ void RowStore::clear()
     blockSize_ = blockUsed_ = 0;
 }
 
+void RowStore::expectRows(qsizetype rows)
+{
+    const std::size_t count = std::size_t(std::max<qsizetype>(rows, 0));
+    keys_.reserve(count);
+    starts_.reserve(count);
+    ends_.reserve(count * std::size_t(columns_));
+    nulls_.reserve(count);
+    deleted_.reserve(count);
+    for (std::vector<std::uint8_t>& truths : truths_)
+        truths.reserve(count);
+    for (std::vector<qint32>& numbers : numbers_)
+        numbers.reserve(count);
+}
+
 QChar* RowStore::reserve(qsizetype size)
 {
     if (blocks_.empty() || blockSize_ - blockUsed_ < size) {

@@ -33,6 +33,9 @@ public:
 
     void clear();
     int size() const { return int(keys_.size()); }
+    // Makes room beside the text for about `rows` rows, so that a table read whole does not grow
+    // its per-row vectors by copies. A wrong guess costs nothing but unused address space.
+    void expectRows(qsizetype rows);
 
     // Appends the current row of a statement: the key in column 0, the table's columns after it.
     void appendFrom(const Statement& statement);

@@ -41,8 +41,11 @@ void SortRanks::build(int columnIndex, const RowStore& rows, ColumnType type, co
     } else {
         std::vector<QCollatorSortKey> keys;
         keys.reserve(count);
-        for (int i = 0; i < int(count); ++i)
-            keys.push_back(collator.sortKey(rows.storedText(i, columnIndex).toString()));
+        for (int i = 0; i < int(count); ++i) {
+            // The collator reads the text where it lies: a copy of every value cost a tenth of the key.
+            const QStringView text = rows.storedText(i, columnIndex);
+            keys.push_back(collator.sortKey(QString::fromRawData(text.constData(), text.size())));
+        }
         column.order.resize(count);
         std::iota(column.order.begin(), column.order.end(), 0);
         std::stable_sort(column.order.begin(), column.order.end(),

@@ -103,8 +103,15 @@ void TableCursor::resetView(const std::function<void()>& change)
 
 TableCursor::Snapshot TableCursor::readSnapshot(Database& db, const QString& sortText) const
 {
+    // Keys are given in order from 1, so the largest is about the number of rows where few records
+    // were removed; a guess far off (keys chosen by hand) is capped at what a book could hold.
+    constexpr qint64 kMostRowsExpected = qint64(1) << 22;
+    Statement largest = db.prepare(statements::selectLargestKey(*table_));
+    const qint64 expected = largest.step() && !largest.isNull(0)
+        ? std::clamp(largest.integer(0), qint64(0), kMostRowsExpected)
+        : 0;
     Statement select = db.prepare(statements::selectAll(*table_));
-    return snapshotFrom(select, sortText);
+    return snapshotFrom(select, sortText, expected);
 }
 
 TableCursor::Snapshot TableCursor::readSnapshotOf(Database& db, const std::vector<qint64>& keys) const
@@ -112,12 +119,14 @@ TableCursor::Snapshot TableCursor::readSnapshotOf(Database& db, const std::vecto
     Statement select = db.prepare(statements::selectKeys(*table_, int(keys.size())));
     for (std::size_t i = 0; i < keys.size(); ++i)
         select.bind(int(i) + 1, keys[i]);
-    return snapshotFrom(select, sortText_);
+    return snapshotFrom(select, sortText_, qsizetype(keys.size()));
 }
 
-TableCursor::Snapshot TableCursor::snapshotFrom(Statement& select, const QString& sortText) const
+TableCursor::Snapshot TableCursor::snapshotFrom(Statement& select, const QString& sortText,
+                                                qsizetype expectedRows) const
 {
     Snapshot snapshot{RowStore(*table_), {}};
+    snapshot.rows.expectRows(expectedRows);
     while (select.step())
         snapshot.rows.appendFrom(select);
     // A sort text that cannot be used fails at the open, not here.

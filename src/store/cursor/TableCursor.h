@@ -167,7 +167,7 @@ Q_SIGNALS:
 
 private:
     void requireActive() const;
-    Snapshot snapshotFrom(Statement& select, const QString& sortText) const;
+    Snapshot snapshotFrom(Statement& select, const QString& sortText, qsizetype expectedRows) const;
     void rebuildView();
     void sortView();
     int compareRows(int a, int b) const;
