@@ -76,15 +76,19 @@ void RowStore::clear()
 void RowStore::expectRows(qsizetype rows)
 {
     const std::size_t count = std::size_t(std::max<qsizetype>(rows, 0));
-    keys_.reserve(count);
-    starts_.reserve(count);
-    ends_.reserve(count * std::size_t(columns_));
-    nulls_.reserve(count);
-    deleted_.reserve(count);
-    for (std::vector<std::uint8_t>& truths : truths_)
-        truths.reserve(count);
-    for (std::vector<qint32>& numbers : numbers_)
-        numbers.reserve(count);
+    try {
+        keys_.reserve(count);
+        starts_.reserve(count);
+        ends_.reserve(count * std::size_t(columns_));
+        nulls_.reserve(count);
+        deleted_.reserve(count);
+        for (std::vector<std::uint8_t>& truths : truths_)
+            truths.reserve(count);
+        for (std::vector<qint32>& numbers : numbers_)
+            numbers.reserve(count);
+    } catch (const std::bad_alloc&) {
+        // Only a guess: where the system will not lend that much at once, the rows grow as they come.
+    }
 }
 
 QChar* RowStore::reserve(qsizetype size)

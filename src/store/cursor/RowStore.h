@@ -34,7 +34,8 @@ public:
     void clear();
     int size() const { return int(keys_.size()); }
     // Makes room beside the text for about `rows` rows, so that a table read whole does not grow
-    // its per-row vectors by copies. A wrong guess costs nothing but unused address space.
+    // its per-row vectors by copies. A wrong guess costs unused address space, or nothing when it
+    // cannot be had.
     void expectRows(qsizetype rows);
 
     // Appends the current row of a statement: the key in column 0, the table's columns after it.

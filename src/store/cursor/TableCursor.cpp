@@ -104,8 +104,8 @@ void TableCursor::resetView(const std::function<void()>& change)
 TableCursor::Snapshot TableCursor::readSnapshot(Database& db, const QString& sortText) const
 {
     // Keys are given in order from 1, so the largest is about the number of rows where few records
-    // were removed; a guess far off (keys chosen by hand) is capped at what a book could hold.
-    constexpr qint64 kMostRowsExpected = qint64(1) << 22;
+    // were removed; a guess far off (keys chosen by hand) is capped, and a larger book grows past it.
+    constexpr qint64 kMostRowsExpected = qint64(1) << 20;
     Statement largest = db.prepare(statements::selectLargestKey(*table_));
     const qint64 expected = largest.step() && !largest.isNull(0)
         ? std::clamp(largest.integer(0), qint64(0), kMostRowsExpected)
