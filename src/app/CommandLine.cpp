@@ -157,6 +157,8 @@ int runImport(store::Database& db, const Request& request, QTextStream& out, QTe
     if (plan.skippedLinks > 0)
         summary += QStringLiteral("，略过 %1 个 javascript:/place: 书签").arg(plan.skippedLinks);
     out << summary << Qt::endl;
+    for (const QString& note : plan.notes.sentences())
+        err << note << Qt::endl;
     return 0;
 }
 

@@ -134,10 +134,17 @@ ReadResult readOne(const QString& table, const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw ExchangeError(
             QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QString text = decodeText(file.readAll(), name);
+    const QByteArray bytes = file.readAll();
+    // Folded lines are joined before their octets are decoded.
+    if (*format == Format::VCard)
+        return readVCards(bytes, name);
+    if (*format == Format::ICalendar)
+        return readICalendar(bytes, name);
+    const QString text = decodeText(bytes, name);
     switch (*format) {
     case Format::VCard:
-        return readVCards(text, name);
+    case Format::ICalendar:
+        break;
     case Format::Csv: {
         ReadResult read = readCsv(text, name, exchangedColumns(table),
                                   table == kContact ? contactCsvAliases() : memoCsvAliases());
@@ -166,8 +173,6 @@ ReadResult readOne(const QString& table, const QString& path)
         read.entries.push_back(readNote(text, name));
         return read;
     }
-    case Format::ICalendar:
-        return readICalendar(text, name);
     }
     return {};
 }
@@ -249,6 +254,7 @@ ReadResult readFiles(const QString& table, const QStringList& paths)
         for (Entry& entry : read.entries)
             all.entries.push_back(std::move(entry));
         all.skippedLinks += read.skippedLinks;
+        all.notes += read.notes;
     }
     return all;
 }
@@ -289,6 +295,7 @@ ImportPlan planImport(store::Database& db, const QString& table, ReadResult read
     ImportPlan plan;
     plan.unreadable = std::move(read.unreadable);
     plan.skippedLinks = read.skippedLinks;
+    plan.notes = read.notes;
     for (Entry& entry : read.entries) {
         // Already in the book, or met before in the same files.
         const QString key = keyText(entry.values, keyColumns);

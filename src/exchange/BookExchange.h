@@ -47,6 +47,7 @@ struct ImportPlan {
     int duplicates = 0;
     std::vector<Unreadable> unreadable;
     int skippedLinks = 0;
+    ReadNotes notes;
     QStringList folders; // distinct, in the order met; empty for the top level
 };
 ImportPlan planImport(store::Database& db, const QString& table, ReadResult read);

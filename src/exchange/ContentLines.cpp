@@ -41,12 +41,6 @@ QStringList splitOutsideQuotes(QStringView text, QChar separator)
     return parts;
 }
 
-bool isQuotedPrintable(QStringView line)
-{
-    const qsizetype end = valueStart(line);
-    return end > 0 && line.first(end).contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
-}
-
 ContentLine parseLine(const QString& raw, int lineNumber)
 {
     ContentLine line;
@@ -62,6 +56,8 @@ ContentLine parseLine(const QString& raw, int lineNumber)
     if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0)
         name = name.sliced(dot + 1); // "item1.TEL": the group prefix
     line.name = name;
+    if (const qsizetype dot = head.front().lastIndexOf(QLatin1Char('.')); dot >= 0)
+        line.group = head.front().first(dot).trimmed().toUpper();
     for (qsizetype i = 1; i < head.size(); ++i) {
         const QString& parameter = head[i];
         const qsizetype equals = parameter.indexOf(QLatin1Char('='));
@@ -143,42 +139,100 @@ QString ContentLine::decodedValue() const
     return decodeCharset(bytes, QStringLiteral("GB18030")).value_or(QString::fromLatin1(bytes));
 }
 
-std::vector<ContentLine> parseContentLines(const QString& text)
+namespace {
+
+// A logical line while it is gathered, with how far its head has been scanned for the ":" that ends
+// it, so that a long head is read once however many soft breaks follow it.
+struct Gathered {
+    QByteArray raw;
+    int lineNumber;
+    qsizetype scanned = 0;
+    bool quoted = false;
+    qsizetype colon = -1;
+    bool quotedPrintable = false;
+
+    void findColon()
+    {
+        for (; colon < 0 && scanned < raw.size(); ++scanned) {
+            if (raw[scanned] == '"')
+                quoted = !quoted;
+            else if (raw[scanned] == ':' && !quoted) {
+                colon = scanned;
+                quotedPrintable = colon > 0 && raw.first(colon).toUpper().contains("QUOTED-PRINTABLE");
+            }
+        }
+    }
+};
+
+} // namespace
+
+std::vector<ContentLine> parseContentLines(const QByteArray& bytes, const QString& fileName)
 {
-    std::vector<std::pair<QString, int>> logical; // raw text and its first line's number
+    // A fold may fall between the octets of one character: the lines are joined as octets and
+    // only then decoded.
+    QByteArray octets = bytes;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        octets = decodeText(bytes, fileName).toUtf8();
+    else if (bytes.startsWith("\xEF\xBB\xBF"))
+        octets = bytes.sliced(3);
+
+    std::vector<Gathered> logical;
     int number = 0;
     qsizetype from = 0;
-    while (from <= text.size()) {
+    while (from <= octets.size()) {
         qsizetype end = from;
-        while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+        while (end < octets.size() && octets[end] != '\r' && octets[end] != '\n')
             ++end;
-        const QString physical = text.sliced(from, end - from);
+        const QByteArrayView physical(octets.constData() + from, end - from);
         ++number;
-        if (end < text.size() && text[end] == QLatin1Char('\r') && end + 1 < text.size()
-            && text[end + 1] == QLatin1Char('\n'))
+        if (end < octets.size() && octets[end] == '\r' && end + 1 < octets.size() && octets[end + 1] == '\n')
             ++end;
         from = end + 1;
 
-        if (!logical.empty() && !physical.isEmpty()
-            && (physical[0] == QLatin1Char(' ') || physical[0] == QLatin1Char('\t'))) {
-            logical.back().first += physical.sliced(1);
+        if (!logical.empty() && !physical.isEmpty() && (physical[0] == ' ' || physical[0] == '\t')) {
+            logical.back().raw += physical.sliced(1);
             continue;
         }
         // A quoted-printable value ending in "=" goes on on the next line (a soft line break).
-        if (!logical.empty() && logical.back().first.endsWith(QLatin1Char('='))
-            && isQuotedPrintable(logical.back().first)) {
-            logical.back().first.chop(1);
-            logical.back().first += physical;
-            continue;
+        if (!logical.empty() && logical.back().raw.endsWith('=')) {
+            Gathered& last = logical.back();
+            last.findColon();
+            if (last.quotedPrintable) {
+                last.raw.chop(1);
+                last.raw += physical;
+                continue;
+            }
         }
         if (!physical.trimmed().isEmpty())
-            logical.push_back({physical, number});
+            logical.push_back({physical.toByteArray(), number});
     }
+
+    // Decoded all at once, so that the whole file decides between UTF-8 and GB18030.
+    QByteArray joined;
+    qsizetype total = 0;
+    for (const Gathered& line : logical)
+        total += line.raw.size() + 1;
+    joined.reserve(total);
+    for (const Gathered& line : logical) {
+        joined += line.raw;
+        joined += '\n';
+    }
+    const QString text = decodeText(joined, fileName);
+
     std::vector<ContentLine> lines;
     lines.reserve(logical.size());
-    for (const auto& [raw, line] : logical)
-        lines.push_back(parseLine(raw, line));
+    qsizetype start = 0;
+    for (const Gathered& line : logical) {
+        const qsizetype stop = text.indexOf(QLatin1Char('\n'), start);
+        lines.push_back(parseLine(text.sliced(start, stop - start), line.lineNumber));
+        start = stop + 1;
+    }
     return lines;
+}
+
+std::vector<ContentLine> parseContentLines(const QString& text)
+{
+    return parseContentLines(text.toUtf8(), QString());
 }
 
 QString unescapeValue(QStringView value)

@@ -13,6 +13,7 @@ namespace jnh::exchange {
 struct ContentLine {
     int lineNumber = 0; // of the line it starts on, from 1
     QString name;       // upper case, the group prefix taken off
+    QString group;      // the group prefix ("ITEM1"), upper case; empty for none
     // Upper-case names; a bare parameter ("TEL;CELL") counts as a TYPE; values upper case for TYPE.
     QList<std::pair<QString, QString>> parameters;
     QString value;
@@ -23,9 +24,12 @@ struct ContentLine {
     QString decodedValue() const;
 };
 
-// The lines of a text (CR LF, LF or CR ends), unfolded: a line starting with a blank continues the one
-// before, and a quoted-printable value ending in "=" goes on on the next line. Lines that are not
-// properties are kept with an empty name, for the reader to refuse.
+// The lines of a file (CR LF, LF or CR ends), unfolded: a line starting with a blank continues the one
+// before, and a quoted-printable value ending in "=" goes on on the next line. The octets are joined
+// before they are decoded (UTF-8, else GB18030; ExchangeError naming the file when neither), since a
+// fold may split a character. Lines that are not properties are kept with an empty name, for the
+// reader to refuse.
+std::vector<ContentLine> parseContentLines(const QByteArray& bytes, const QString& fileName);
 std::vector<ContentLine> parseContentLines(const QString& text);
 
 // \\n, \\N, \\, \\; and \\\\ undone.

@@ -5,17 +5,59 @@
 #include "exchange/TextDecoding.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <limits>
 #include <optional>
 
 namespace jnh::exchange {
 
 namespace {
 
-// The day a DTSTART or DUE names, on this machine's calendar.
-std::optional<QDate> dayOf(const ContentLine& line)
+// The zones a file may name: a known zone id, a Windows name, or one the file defines itself. A TZID
+// is never used as a path: only ids the system lists are looked up.
+class Zones {
+public:
+    void define(const QString& id, int offsetSeconds) { defined_.insert(id, offsetSeconds); }
+
+    std::optional<QTimeZone> named(const QString& id) const
+    {
+        const QByteArray iana = id.trimmed().toUtf8();
+        if (QTimeZone::isTimeZoneIdAvailable(iana))
+            return QTimeZone(iana);
+        const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(iana);
+        if (!windows.isEmpty() && QTimeZone::isTimeZoneIdAvailable(windows))
+            return QTimeZone(windows);
+        if (defined_.contains(id))
+            return QTimeZone(defined_.value(id));
+        return std::nullopt;
+    }
+
+private:
+    QHash<QString, int> defined_; // a VTIMEZONE's id to its standard offset
+};
+
+// "+0800", "-0530", "+013000": seconds east of UTC.
+std::optional<int> offsetSeconds(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^([+-])(\\d{2})(\\d{2})(\\d{2})?$"));
+    const auto m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60 + m.captured(4).toInt();
+    return m.captured(1) == QLatin1String("-") ? -seconds : seconds;
+}
+
+// A DTSTART, DTEND or DUE on this machine's calendar and clock: the time is missing for a date.
+struct Moment {
+    QDate date;
+    std::optional<QTime> time;
+    bool unknownZone = false;
+};
+
+std::optional<Moment> momentOf(const ContentLine& line, const Zones& zones)
 {
     static const QRegularExpression form(
         QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:T(\\d{2})(\\d{2})(\\d{2})?(Z?))?$"));
@@ -26,21 +68,87 @@ std::optional<QDate> dayOf(const ContentLine& line)
     if (!date.isValid())
         return std::nullopt;
     if (m.captured(4).isEmpty())
-        return date; // a date: as written
+        return Moment{date, std::nullopt}; // a date: as written
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
     if (!time.isValid())
         return std::nullopt;
+    const auto local = [](const QDateTime& moment) {
+        const QDateTime here = moment.toLocalTime();
+        return Moment{here.date(), here.time()};
+    };
     if (!m.captured(7).isEmpty())
-        return QDateTime(date, time, Qt::UTC).toLocalTime().date();
+        return local(QDateTime(date, time, Qt::UTC));
     const QStringList zone = line.parameter(QStringLiteral("TZID"));
     if (!zone.isEmpty()) {
-        QTimeZone named(zone.front().toUtf8());
-        if (!named.isValid()) // a Windows program's zone name
-            named = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(zone.front().toUtf8()));
-        if (named.isValid())
-            return QDateTime(date, time, named).toLocalTime().date();
+        if (const std::optional<QTimeZone> named = zones.named(zone.front()))
+            return local(QDateTime(date, time, *named));
+        return Moment{date, time, true}; // a zone we cannot know: as written
     }
-    return date; // a floating time: as written
+    return Moment{date, time}; // a floating time: as written
+}
+
+// The zones the file defines: each VTIMEZONE's id with the offset of its STANDARD part (else its first).
+Zones zonesOf(const std::vector<ContentLine>& lines)
+{
+    Zones zones;
+    QString id;
+    // A zone's offsets: its STANDARD part's, else the first met; kMissing for none.
+    constexpr int kMissing = std::numeric_limits<int>::min();
+    int standard = kMissing;
+    int first = kMissing;
+    QStringList open;
+    for (const ContentLine& line : lines) {
+        const QString value = line.value.trimmed().toUpper();
+        if (line.name == QLatin1String("BEGIN")) {
+            open << value;
+            if (value == QLatin1String("VTIMEZONE")) {
+                id.clear();
+                standard = kMissing;
+                first = kMissing;
+            }
+        } else if (line.name == QLatin1String("END")) {
+            if (!open.isEmpty())
+                open.removeLast();
+            if (value == QLatin1String("VTIMEZONE") && !id.isEmpty() && first != kMissing)
+                zones.define(id, standard != kMissing ? standard : first);
+        } else if (open.contains(QStringLiteral("VTIMEZONE"))) {
+            if (line.name == QLatin1String("TZID") && open.last() == QLatin1String("VTIMEZONE"))
+                id = unescapeValue(line.value).trimmed();
+            else if (line.name == QLatin1String("TZOFFSETTO")) {
+                const std::optional<int> offset = offsetSeconds(line.value);
+                if (offset && first == kMissing)
+                    first = *offset;
+                if (offset && open.last() == QLatin1String("STANDARD") && standard == kMissing)
+                    standard = *offset;
+            }
+        }
+    }
+    return zones;
+}
+
+// "12:00" or "12:00–12:30": the memo's time of day, where the entry has one.
+QString timeText(const Moment& from, const std::optional<Moment>& to)
+{
+    if (!from.time)
+        return {};
+    const QString start = from.time->toString(QStringLiteral("HH:mm"));
+    if (!to || !to->time || (to->date == from.date && to->time == from.time))
+        return start;
+    const QString end = to->time->toString(QStringLiteral("HH:mm"));
+    return to->date == from.date ? start + QChar(u'–') + end
+                                 : start + QChar(u'–') + to->date.toString(Qt::ISODate) + QLatin1Char(' ') + end;
+}
+
+// DURATION's weeks, days, hours, minutes and seconds ("PT30M", "P1DT2H"); nothing for another form.
+std::optional<qint64> durationSeconds(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\+?P(?:(\\d+)W)?(?:(\\d+)D)?(?:T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)S)?)?$"));
+    const auto m = form.match(text.trimmed().toUpper());
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toLongLong() * 604800 + m.captured(2).toLongLong() * 86400 + m.captured(3).toLongLong() * 3600
+        + m.captured(4).toLongLong() * 60 + m.captured(5).toLongLong();
 }
 
 QString utcStamp(const QDateTime& moment)
@@ -52,6 +160,13 @@ QString utcStamp(const QDateTime& moment)
 
 ReadResult readICalendar(const QString& text, const QString& fileName)
 {
+    return readICalendar(text.toUtf8(), fileName);
+}
+
+ReadResult readICalendar(const QByteArray& bytes, const QString& fileName)
+{
+    const std::vector<ContentLine> lines = parseContentLines(bytes, fileName);
+    const Zones zones = zonesOf(lines);
     ReadResult result;
     bool sawCalendar = false;
     QStringList open; // the components we are in
@@ -59,8 +174,10 @@ ReadResult readICalendar(const QString& text, const QString& fileName)
     QString summary;
     QString description;
     std::optional<ContentLine> start;
+    std::optional<ContentLine> end;
     std::optional<ContentLine> due;
-    for (const ContentLine& line : parseContentLines(text)) {
+    QString duration;
+    for (const ContentLine& line : lines) {
         const QString value = line.value.trimmed().toUpper();
         if (line.name == QLatin1String("BEGIN")) {
             open << value;
@@ -70,7 +187,9 @@ ReadResult readICalendar(const QString& text, const QString& fileName)
                 entryLine = line.lineNumber;
                 summary.clear();
                 description.clear();
+                duration.clear();
                 start.reset();
+                end.reset();
                 due.reset();
             }
             continue;
@@ -85,17 +204,31 @@ ReadResult readICalendar(const QString& text, const QString& fileName)
                 result.unreadable.push_back({entryLine, QStringLiteral("没有日期（DTSTART 或 DUE）")});
                 continue;
             }
-            const std::optional<QDate> day = dayOf(*dateLine);
-            if (!day) {
+            const std::optional<Moment> moment = momentOf(*dateLine, zones);
+            if (!moment) {
                 result.unreadable.push_back(
                     {dateLine->lineNumber, QStringLiteral("日期“%1”无法识别").arg(dateLine->value.trimmed())});
                 continue;
             }
+            std::optional<Moment> until;
+            if (!due && end)
+                until = momentOf(*end, zones);
+            else if (!due && moment->time && !duration.isEmpty()) {
+                if (const std::optional<qint64> seconds = durationSeconds(duration)) {
+                    const QDateTime to = QDateTime(moment->date, *moment->time).addSecs(*seconds);
+                    until = Moment{to.date(), to.time()};
+                }
+            }
+            if (moment->unknownZone || (until && until->unknownZone))
+                ++result.notes.unknownZones;
             Entry memo;
             memo.line = entryLine;
-            memo.values[QStringLiteral("日期")] = day->toString(Qt::ISODate);
+            memo.values[QStringLiteral("日期")] = moment->date.toString(Qt::ISODate);
             memo.values[QStringLiteral("标题")] = summary;
-            memo.values[QStringLiteral("内容")] = description;
+            const QString time = timeText(*moment, until);
+            memo.values[QStringLiteral("内容")] = time.isEmpty() ? description
+                : description.isEmpty()                          ? time
+                                                                 : time + QLatin1Char('\n') + description;
             result.entries.push_back(std::move(memo));
             continue;
         }
@@ -108,6 +241,10 @@ ReadResult readICalendar(const QString& text, const QString& fileName)
             description = withNewlines(unescapeValue(line.decodedValue()));
         else if (line.name == QLatin1String("DTSTART"))
             start = line;
+        else if (line.name == QLatin1String("DTEND"))
+            end = line;
+        else if (line.name == QLatin1String("DURATION"))
+            duration = line.value;
         else if (line.name == QLatin1String("DUE") && open.last() == QLatin1String("VTODO"))
             due = line;
     }

@@ -2,6 +2,7 @@
 
 #include "exchange/Records.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -11,7 +12,10 @@ namespace jnh::exchange {
 
 // Memos from an iCalendar file's VEVENT and VTODO entries: 标题 from SUMMARY, 内容 from DESCRIPTION,
 // 日期 from DTSTART (a to-do's DUE first). A time in UTC or in a named zone is taken to this machine's
-// zone first; a floating time or a date is taken as written. ExchangeError when there is no calendar.
+// zone first; a floating time or a date is taken as written, and so is a time in a zone that is neither
+// a known zone id (or a Windows name for one) nor defined by the file's own VTIMEZONE (counted in the
+// notes). A time of day begins 内容 ("12:00–12:30"). ExchangeError when there is no calendar.
+ReadResult readICalendar(const QByteArray& bytes, const QString& fileName);
 ReadResult readICalendar(const QString& text, const QString& fileName);
 
 // A calendar written piece by piece: its start, an all-day VEVENT for each memo (keys for their UIDs,

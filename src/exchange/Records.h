@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -24,10 +25,23 @@ struct Unreadable {
     QString file = {}; // set where several files are read at once
 };
 
+// What a reader did with values that have no place of their own, for the preview to say.
+struct ReadNotes {
+    int keptInOther = 0;  // values without a column, kept as "名称：值" lines in 其它
+    int droppedMedia = 0; // photos, logos, sounds and keys on cards: the books keep no pictures
+    int unknownZones = 0; // times in a zone that is no known one: read as local times
+    int deepFolders = 0;  // bookmarks in folders nested too deep, joined to an ancestor
+
+    ReadNotes& operator+=(const ReadNotes& other);
+    // One Chinese sentence for each count that is not zero.
+    QStringList sentences() const;
+};
+
 struct ReadResult {
     std::vector<Entry> entries;
     std::vector<Unreadable> unreadable;
     int skippedLinks = 0; // bookmarks to javascript: and place: addresses
+    ReadNotes notes;
 };
 
 } // namespace jnh::exchange

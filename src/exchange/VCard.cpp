@@ -6,8 +6,12 @@
 
 #include <QDate>
 
-#include <array>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
 
 namespace jnh::exchange {
 
@@ -48,72 +52,167 @@ QString joinNonEmpty(const QStringList& parts)
     return kept.join(QLatin1Char(' '));
 }
 
+// Apple's standard labels ("_$!<Mobile>!$_") in Chinese; any other label is the user's own words.
+QString labelText(const QString& label)
+{
+    static const QHash<QString, QString> standard = {
+        {QStringLiteral("MOBILE"), QStringLiteral("手机")},
+        {QStringLiteral("IPHONE"), QStringLiteral("手机")},
+        {QStringLiteral("HOME"), QStringLiteral("家庭")},
+        {QStringLiteral("WORK"), QStringLiteral("工作")},
+        {QStringLiteral("MAIN"), QStringLiteral("总机")},
+        {QStringLiteral("OTHER"), QStringLiteral("其他")},
+        {QStringLiteral("HOMEFAX"), QStringLiteral("家庭传真")},
+        {QStringLiteral("WORKFAX"), QStringLiteral("公司传真")},
+        {QStringLiteral("PAGER"), QStringLiteral("寻呼机")},
+        {QStringLiteral("ASSISTANT"), QStringLiteral("助理")},
+        {QStringLiteral("HOMEPAGE"), QStringLiteral("主页")},
+        {QStringLiteral("ANNIVERSARY"), QStringLiteral("纪念日")},
+        {QStringLiteral("SPOUSE"), QStringLiteral("配偶")},
+        {QStringLiteral("CHILD"), QStringLiteral("子女")},
+        {QStringLiteral("MOTHER"), QStringLiteral("母亲")},
+        {QStringLiteral("FATHER"), QStringLiteral("父亲")},
+        {QStringLiteral("PARENT"), QStringLiteral("父母")},
+        {QStringLiteral("SIBLING"), QStringLiteral("兄弟姐妹")},
+        {QStringLiteral("FRIEND"), QStringLiteral("朋友")},
+        {QStringLiteral("MANAGER"), QStringLiteral("上司")},
+        {QStringLiteral("PARTNER"), QStringLiteral("伴侣")},
+        {QStringLiteral("SCHOOL"), QStringLiteral("学校")},
+    };
+    static const QRegularExpression apple(QStringLiteral("^_\\$!<(.*)>!\\$_$"));
+    if (const auto m = apple.match(label.trimmed()); m.hasMatch())
+        return standard.value(m.captured(1).toUpper(), m.captured(1));
+    return label.trimmed();
+}
+
+// The usual Chinese name of a property that has no column (or whose column is taken).
+QString propertyText(const ContentLine& line)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("NICKNAME"), QStringLiteral("昵称")},
+        {QStringLiteral("TITLE"), QStringLiteral("职务")},
+        {QStringLiteral("ROLE"), QStringLiteral("角色")},
+        {QStringLiteral("ORG"), QStringLiteral("单位")},
+        {QStringLiteral("NOTE"), QStringLiteral("附注")},
+        {QStringLiteral("BDAY"), QStringLiteral("生日")},
+        {QStringLiteral("ANNIVERSARY"), QStringLiteral("纪念日")},
+        {QStringLiteral("X-ANNIVERSARY"), QStringLiteral("纪念日")},
+        {QStringLiteral("CATEGORIES"), QStringLiteral("分类")},
+        {QStringLiteral("LABEL"), QStringLiteral("地址标签")},
+        {QStringLiteral("GEO"), QStringLiteral("位置")},
+        {QStringLiteral("TZ"), QStringLiteral("时区")},
+        {QStringLiteral("LANG"), QStringLiteral("语言")},
+        {QStringLiteral("GENDER"), QStringLiteral("性别")},
+        {QStringLiteral("IMPP"), QStringLiteral("即时通讯")},
+        {QStringLiteral("X-QQ"), QStringLiteral("腾讯")},
+        {QStringLiteral("RELATED"), QStringLiteral("关系人")},
+        {QStringLiteral("X-ABRELATEDNAMES"), QStringLiteral("关系人")},
+        {QStringLiteral("SORT-STRING"), QStringLiteral("排序名")},
+        {QStringLiteral("X-PHONETIC-FIRST-NAME"), QStringLiteral("名的读音")},
+        {QStringLiteral("X-PHONETIC-LAST-NAME"), QStringLiteral("姓的读音")},
+        {QStringLiteral("EMAIL"), QStringLiteral("电邮")},
+        {QStringLiteral("URL"), QStringLiteral("主页")},
+        {QStringLiteral("ADR"), QStringLiteral("地址")},
+    };
+    if (line.name == QLatin1String("TEL")) {
+        const auto is = [&line](const char* type) { return line.hasType(QLatin1String(type)); };
+        if (is("FAX"))
+            return QStringLiteral("传真");
+        if (is("PAGER"))
+            return QStringLiteral("寻呼机");
+        if (is("X-ASSISTANT") || is("ASSISTANT"))
+            return QStringLiteral("助理电话");
+        if (is("CELL"))
+            return QStringLiteral("手机");
+        if (is("CAR"))
+            return QStringLiteral("车载电话");
+        if (is("VIDEO"))
+            return QStringLiteral("视频电话");
+        if (is("TEXT"))
+            return QStringLiteral("短信");
+        if (is("MAIN"))
+            return QStringLiteral("总机");
+        return QStringLiteral("电话");
+    }
+    return names.value(line.name, line.name);
+}
+
+// Properties that are no value of the person's: the card's own bookkeeping.
+bool isBookkeeping(const QString& name)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("VERSION"), QStringLiteral("PRODID"),       QStringLiteral("REV"),
+        QStringLiteral("UID"),     QStringLiteral("CLIENTPIDMAP"), QStringLiteral("X-ABUID"),
+        QStringLiteral("KIND"),    QStringLiteral("X-ABLABEL"),    QStringLiteral("SOURCE"),
+        QStringLiteral("NAME"),    QStringLiteral("PROFILE"),
+    };
+    return names.contains(name);
+}
+
+bool isMedia(const QString& name)
+{
+    return name == QLatin1String("PHOTO") || name == QLatin1String("LOGO") || name == QLatin1String("SOUND")
+        || name == QLatin1String("KEY");
+}
+
+// A card read whole before anything is placed: a typed value wins its column over an untyped one met
+// earlier, and Apple's labels may follow the values they name.
 class CardReader {
 public:
     void read(const ContentLine& line)
     {
-        const QString& name = line.name;
-        const QString decoded = line.decodedValue();
-        if (name == QLatin1String("FN")) {
-            fullName_ = unescapeValue(decoded).trimmed();
-        } else if (name == QLatin1String("N")) {
-            const QStringList parts = structuredParts(decoded);
-            const QString family = parts.value(0).trimmed();
-            const QString given = parts.value(1).trimmed();
-            // A Chinese name is the family name and then the given name, with no space.
-            nameFromParts_ = isChinese(family + given) ? family + given : joinNonEmpty({given, family});
-        } else if (name == QLatin1String("TEL")) {
-            QString number = unescapeValue(decoded).trimmed();
-            if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-                number = number.sliced(4);
-            const QString column = line.hasType(QStringLiteral("FAX")) ? QStringLiteral("传真")
-                : line.hasType(QStringLiteral("CELL"))                 ? QStringLiteral("手机")
-                : line.hasType(QStringLiteral("WORK"))                 ? QStringLiteral("公司电话")
-                : line.hasType(QStringLiteral("HOME"))                 ? QStringLiteral("电话")
-                : !record_.contains(QStringLiteral("手机"))            ? QStringLiteral("手机")
-                                                                       : QStringLiteral("电话");
-            setOnce(column, number);
-        } else if (name == QLatin1String("EMAIL")) {
-            setOnce(line.hasType(QStringLiteral("WORK")) ? QStringLiteral("公司电邮") : QStringLiteral("电邮"),
-                    unescapeValue(decoded).trimmed());
-        } else if (name == QLatin1String("URL")) {
-            setOnce(line.hasType(QStringLiteral("WORK")) ? QStringLiteral("公司主页") : QStringLiteral("主页"),
-                    unescapeValue(decoded).trimmed());
-        } else if (name == QLatin1String("ADR")) {
-            const QStringList p = structuredParts(decoded);
-            // pobox; extended; street; locality; region; code; country
-            const QString address = joinNonEmpty({p.value(6), p.value(4), p.value(3), p.value(2), p.value(1)});
-            const bool work = line.hasType(QStringLiteral("WORK"));
-            setOnce(work ? QStringLiteral("公司地址") : QStringLiteral("地址"), address);
-            setOnce(work ? QStringLiteral("公司邮编") : QStringLiteral("邮编"), p.value(5).trimmed());
-        } else if (name == QLatin1String("ORG")) {
-            setOnce(QStringLiteral("公司"), joinNonEmpty(structuredParts(decoded)));
-        } else if (name == QLatin1String("BDAY")) {
-            setOnce(QStringLiteral("生日"), birthdayFrom(unescapeValue(decoded)));
-        } else if (name == QLatin1String("NOTE")) {
-            setOnce(QStringLiteral("其它"), withNewlines(unescapeValue(decoded)));
-        } else if (name == QLatin1String("X-QQ")) {
-            setOnce(QStringLiteral("腾讯"), unescapeValue(decoded).trimmed());
-        } else if (name == QLatin1String("IMPP")) {
-            const QString address = unescapeValue(decoded).trimmed();
-            if (address.startsWith(QLatin1String("qq:"), Qt::CaseInsensitive))
-                setOnce(QStringLiteral("腾讯"), address.sliced(3));
-        } else if (name == QLatin1String("GENDER")) {
-            const QString sex = structuredParts(decoded).value(0).trimmed().toUpper();
-            setOnce(QStringLiteral("性别"),
-                    sex == QLatin1String("M")       ? QStringLiteral("男")
-                        : sex == QLatin1String("F") ? QStringLiteral("女")
-                                                    : QString());
-        } else {
-            for (const auto& [column, property] : vCardExtensionNames()) {
-                if (name == property)
-                    record_[column] = withNewlines(unescapeValue(decoded));
-            }
+        if (line.name == QLatin1String("X-ABLABEL")) {
+            if (!line.group.isEmpty())
+                labels_[line.group] = labelText(unescapeValue(line.decodedValue()));
+            return;
         }
+        lines_.push_back(line);
     }
 
-    Record finish()
+    Record finish(ReadNotes& notes)
     {
+        // The types of Apple's standard labels count as types; any other label names its value.
+        for (ContentLine& line : lines_) {
+            if (line.group.isEmpty() || !labels_.contains(line.group))
+                continue;
+            const QString label = labels_.value(line.group);
+            if (label == QLatin1String("手机"))
+                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("CELL")});
+            else if (label == QLatin1String("家庭"))
+                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("HOME")});
+            else if (label == QLatin1String("工作"))
+                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("WORK")});
+            else if (label == QLatin1String("公司传真"))
+                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("WORK,FAX")});
+            else if (label == QLatin1String("家庭传真"))
+                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("HOME,FAX")});
+            else
+                custom_.insert(&line - lines_.data(), label);
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < lines_.size(); ++i) {
+                if (isTyped(lines_[i]) == (pass == 0) && !custom_.contains(qsizetype(i))) {
+                    current_ = i;
+                    place(lines_[i]);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (custom_.contains(qsizetype(i))) {
+                current_ = i;
+                keep(lines_[i], custom_.value(qsizetype(i)));
+            }
+        }
+        // In the card's own order.
+        std::stable_sort(kept_.begin(), kept_.end(), [](const Kept& a, const Kept& b) { return a.line < b.line; });
+        for (const Kept& kept : kept_) {
+            QString& text = record_[kept.column];
+            if (!text.isEmpty())
+                text += QLatin1Char('\n');
+            text += kept.text;
+        }
+        notes.keptInOther += int(kept_.size());
+        notes.droppedMedia += droppedMedia_;
         const QString name = !fullName_.isEmpty() ? fullName_ : nameFromParts_;
         if (!name.isEmpty())
             record_[QStringLiteral("姓名")] = name;
@@ -121,12 +220,179 @@ public:
     }
 
 private:
-    void setOnce(const QString& column, const QString& value)
+    static bool isTyped(const ContentLine& line)
     {
-        if (!value.isEmpty() && !record_.contains(column))
+        for (const QString& type : line.parameter(QStringLiteral("TYPE"))) {
+            for (const QString& one : type.split(QLatin1Char(','))) {
+                if (one != QLatin1String("VOICE") && one != QLatin1String("PREF") && one != QLatin1String("INTERNET")
+                    && one != QLatin1String("X400"))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    static bool has(const ContentLine& line, const char* type)
+    {
+        for (const QString& given : line.parameter(QStringLiteral("TYPE"))) {
+            if (given.split(QLatin1Char(',')).contains(QLatin1String(type)))
+                return true;
+        }
+        return false;
+    }
+
+    // Puts a value into its column when that is free, else keeps it in 其它.
+    void place(const ContentLine& line)
+    {
+        const QString& name = line.name;
+        const QString decoded = line.decodedValue();
+        const QString text = unescapeValue(decoded).trimmed();
+        if (isBookkeeping(name))
+            return;
+        if (isMedia(name)) {
+            ++droppedMedia_;
+            return;
+        }
+        if (name == QLatin1String("FN")) {
+            if (fullName_.isEmpty())
+                fullName_ = text;
+            return;
+        }
+        if (name == QLatin1String("N")) {
+            const QStringList parts = structuredParts(decoded);
+            const QString family = parts.value(0).trimmed();
+            const QString given = parts.value(1).trimmed();
+            // A Chinese name is the family name and then the given name, with no space.
+            if (nameFromParts_.isEmpty())
+                nameFromParts_ = isChinese(family + given) ? family + given : joinNonEmpty({given, family});
+            return;
+        }
+        if (name == QLatin1String("TEL")) {
+            QString number = text;
+            if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+                number = number.sliced(4);
+            const bool home = has(line, "HOME");
+            const bool work = has(line, "WORK");
+            QString column;
+            if (has(line, "FAX"))
+                column = home ? QString() : QStringLiteral("传真");
+            else if (has(line, "PAGER") || has(line, "X-ASSISTANT") || has(line, "ASSISTANT") || has(line, "CAR")
+                     || has(line, "VIDEO") || has(line, "TEXT") || has(line, "MAIN") || has(line, "ISDN"))
+                column = QString();
+            else if (has(line, "CELL"))
+                column = QStringLiteral("手机");
+            else if (work)
+                column = QStringLiteral("公司电话");
+            else if (home)
+                column = QStringLiteral("电话");
+            else
+                column = !record_.contains(QStringLiteral("手机")) ? QStringLiteral("手机") : QStringLiteral("电话");
+            placeOrKeep(line, column, number);
+        } else if (name == QLatin1String("EMAIL")) {
+            placeOrKeep(line, has(line, "WORK") ? QStringLiteral("公司电邮") : QStringLiteral("电邮"), text);
+        } else if (name == QLatin1String("URL")) {
+            placeOrKeep(line, has(line, "WORK") ? QStringLiteral("公司主页") : QStringLiteral("主页"), text);
+        } else if (name == QLatin1String("ADR")) {
+            const QStringList p = structuredParts(decoded);
+            // pobox; extended; street; locality; region; code; country
+            const QString address = joinNonEmpty(
+                {p.value(6), p.value(4), p.value(3), p.value(2), p.value(1), p.value(0)});
+            const QString code = p.value(5).trimmed();
+            const bool work = has(line, "WORK");
+            const QString addressColumn = work ? QStringLiteral("公司地址") : QStringLiteral("地址");
+            const QString codeColumn = work ? QStringLiteral("公司邮编") : QStringLiteral("邮编");
+            if (!record_.contains(addressColumn) && !record_.contains(codeColumn)) {
+                setIfAny(addressColumn, address);
+                setIfAny(codeColumn, code);
+            } else {
+                keep(line, propertyText(line), joinNonEmpty({address, code}));
+            }
+        } else if (name == QLatin1String("ORG")) {
+            placeOrKeep(line, QStringLiteral("公司"), joinNonEmpty(structuredParts(decoded)));
+        } else if (name == QLatin1String("BDAY")) {
+            placeOrKeep(line, QStringLiteral("生日"), birthdayFrom(unescapeValue(decoded)));
+        } else if (name == QLatin1String("NOTE")) {
+            const QString note = withNewlines(unescapeValue(decoded));
+            placeOrKeep(line, QStringLiteral("其它"), note);
+        } else if (name == QLatin1String("X-QQ")) {
+            placeOrKeep(line, QStringLiteral("腾讯"), text);
+        } else if (name == QLatin1String("IMPP") && text.startsWith(QLatin1String("qq:"), Qt::CaseInsensitive)) {
+            placeOrKeep(line, QStringLiteral("腾讯"), text.sliced(3));
+        } else if (name == QLatin1String("GENDER")) {
+            const QString sex = structuredParts(decoded).value(0).trimmed().toUpper();
+            const QString chinese = sex == QLatin1String("M") ? QStringLiteral("男")
+                : sex == QLatin1String("F")                   ? QStringLiteral("女")
+                                                              : QString();
+            if (!chinese.isEmpty())
+                placeOrKeep(line, QStringLiteral("性别"), chinese);
+            else if (!sex.isEmpty() && sex != QLatin1String("N") && sex != QLatin1String("U"))
+                keep(line, propertyText(line), joinNonEmpty(structuredParts(decoded)));
+        } else if (const QString column = extensionColumn(name); !column.isEmpty()) {
+            record_[column] = withNewlines(unescapeValue(decoded)); // this program's own: as written
+        } else {
+            keep(line, propertyText(line), withNewlines(unescapeValue(decoded)).trimmed());
+        }
+    }
+
+    static QString extensionColumn(const QString& property)
+    {
+        for (const auto& [column, name] : vCardExtensionNames()) {
+            if (name == property)
+                return column;
+        }
+        return {};
+    }
+
+    void placeOrKeep(const ContentLine& line, const QString& column, const QString& value)
+    {
+        if (value.isEmpty())
+            return;
+        if (!column.isEmpty() && !record_.contains(column))
+            record_[column] = value;
+        else if (!column.isEmpty() && record_.value(column) == value)
+            return; // the same value twice is one value
+        else
+            keep(line, propertyText(line), value);
+    }
+
+    void setIfAny(const QString& column, const QString& value)
+    {
+        if (!value.isEmpty())
             record_[column] = value;
     }
 
+    void keep(const ContentLine& line, const QString& label)
+    {
+        QString value = withNewlines(unescapeValue(line.decodedValue())).trimmed();
+        if (line.name == QLatin1String("ADR") || line.name == QLatin1String("N") || line.name == QLatin1String("ORG"))
+            value = joinNonEmpty(structuredParts(line.decodedValue()));
+        else if (line.name == QLatin1String("TEL") && value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+            value = value.sliced(4);
+        keep(line, label, value);
+    }
+
+    // A "名称：值" line in 家庭其它 or 公司其它 for a value typed HOME or WORK, else in 其它.
+    void keep(const ContentLine& line, const QString& label, const QString& value)
+    {
+        if (value.isEmpty())
+            return;
+        const QString column = has(line, "HOME") ? QStringLiteral("家庭其它")
+            : has(line, "WORK")                  ? QStringLiteral("公司其它")
+                                                 : QStringLiteral("其它");
+        kept_.push_back({current_, column, label + QStringLiteral("：") + value});
+    }
+
+    std::vector<ContentLine> lines_;
+    QHash<QString, QString> labels_;   // group to label
+    QHash<qsizetype, QString> custom_; // line index to the user's own label
+    struct Kept {
+        std::size_t line; // in the card
+        QString column;
+        QString text; // "名称：值"
+    };
+    std::vector<Kept> kept_;
+    std::size_t current_ = 0; // the line being placed
+    int droppedMedia_ = 0;
     Record record_;
     QString fullName_;
     QString nameFromParts_;
@@ -154,13 +420,18 @@ const std::vector<std::pair<QString, QString>>& vCardExtensionNames()
 
 ReadResult readVCards(const QString& text, const QString& fileName)
 {
+    return readVCards(text.toUtf8(), fileName);
+}
+
+ReadResult readVCards(const QByteArray& bytes, const QString& fileName)
+{
     ReadResult result;
     std::optional<CardReader> card;
     int cardLine = 0;
     bool sawCard = false;
     bool broken = false;
     QString brokenWhy;
-    for (const ContentLine& line : parseContentLines(text)) {
+    for (const ContentLine& line : parseContentLines(bytes, fileName)) {
         const QString value = line.value.trimmed().toUpper();
         if (line.name == QLatin1String("BEGIN") && value == QLatin1String("VCARD")) {
             if (card)
@@ -176,7 +447,7 @@ ReadResult readVCards(const QString& text, const QString& fileName)
                 result.unreadable.push_back({line.lineNumber, QStringLiteral("END:VCARD 之前没有 BEGIN:VCARD")});
                 continue;
             }
-            Record record = card->finish();
+            Record record = card->finish(result.notes);
             card.reset();
             if (broken)
                 result.unreadable.push_back({cardLine, brokenWhy});

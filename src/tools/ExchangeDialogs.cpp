@@ -41,6 +41,7 @@ ImportDialog::ImportDialog(QWidget& mainWindow, const QString& bookCaption, cons
                           .arg(plan.unreadable.size());
     if (plan.skippedLinks > 0)
         summary += QStringLiteral("另有 %1 个 javascript:/place: 书签不导入。").arg(plan.skippedLinks);
+    summary += plan.notes.sentences().join(QString());
     Label_drsm->setText(summary);
 
     Memo_drcw = new QPlainTextEdit(this);

@@ -75,7 +75,7 @@ TEST(VCardTest, ReadsVersionThreeAndFour)
     EXPECT_EQ(li.value(s(u"腾讯")), QStringLiteral("12345"));
     EXPECT_EQ(li.value(s(u"性别")), s(u"女"));
     EXPECT_EQ(li.value(s(u"生日")), QStringLiteral("--05-17"));
-    EXPECT_EQ(li.value(s(u"其它")), s(u"第一行\n第二行; 完"));
+    EXPECT_EQ(li.value(s(u"其它")), s(u"第一行\n第二行; 完\nX-UNKNOWN：skip\n附注：second note ignored"));
     EXPECT_EQ(li.value(s(u"主页")), QStringLiteral("http://li.cn"));
     EXPECT_EQ(li.value(s(u"公司主页")), QStringLiteral("http://co.cn"));
     EXPECT_EQ(read.entries[1].values.value(s(u"姓名")), s(u"王小明"));
@@ -226,7 +226,7 @@ TEST(ICalendarTest, DatesInTheLocalZone)
     EXPECT_EQ(got,
               (QStringList{s(u"纽约晚上 2026-12-13"), s(u"世界时 2026-12-13"), s(u"浮动 2026-12-12"),
                            s(u"全天 2026-12-12"), s(u"待办 2026-12-20")}));
-    EXPECT_EQ(read.entries[0].values.value(s(u"内容")), s(u"第一行\n第二行"));
+    EXPECT_EQ(read.entries[0].values.value(s(u"内容")), s(u"12:00\n第一行\n第二行"));
     ASSERT_EQ(read.unreadable.size(), 2u);
     EXPECT_EQ(read.unreadable[0].line, 34); // the event's BEGIN
     EXPECT_EQ(read.unreadable[1].line, 39); // the date's own line

@@ -1,0 +1,28 @@
+#include "exchange/Records.h"
+
+namespace jnh::exchange {
+
+ReadNotes& ReadNotes::operator+=(const ReadNotes& other)
+{
+    keptInOther += other.keptInOther;
+    droppedMedia += other.droppedMedia;
+    unknownZones += other.unknownZones;
+    deepFolders += other.deepFolders;
+    return *this;
+}
+
+QStringList ReadNotes::sentences() const
+{
+    QStringList said;
+    if (keptInOther > 0)
+        said << QStringLiteral("%1 个没有对应栏目的值放进了“其它”（每个一行“名称：值”）。").arg(keptInOther);
+    if (droppedMedia > 0)
+        said << QStringLiteral("%1 个照片、图标或声音不导入：本书不保存图片。").arg(droppedMedia);
+    if (unknownZones > 0)
+        said << QStringLiteral("%1 个时间的时区无法识别，按本机时间读取。").arg(unknownZones);
+    if (deepFolders > 0)
+        said << QStringLiteral("%1 个书签所在的文件夹超过 32 层，归入其第 32 层的文件夹。").arg(deepFolders);
+    return said;
+}
+
+} // namespace jnh::exchange
