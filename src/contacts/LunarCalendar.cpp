@@ -30,11 +30,6 @@ UDate noonOf(const QDate& day)
     return UDate(QDateTime(day, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
 }
 
-QDate dayOf(UDate millis)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(millis), Qt::UTC).date();
-}
-
 QString numberName(int n)
 {
     static const std::array<const char16_t*, 11> digits = {u"",   u"一", u"二", u"三", u"四", u"五",
@@ -91,6 +86,11 @@ std::optional<LunarDate> lunarDateOf(const QDate& solar)
 {
     if (const std::optional<LunarDate> kept = keptMonths().lunarDateOf(solar))
         return kept;
+    return icuLunarDateOf(solar);
+}
+
+std::optional<LunarDate> icuLunarDateOf(const QDate& solar)
+{
     const auto calendar = chineseCalendar();
     if (!solar.isValid() || !calendar)
         return std::nullopt;
@@ -108,26 +108,7 @@ std::optional<LunarDate> lunarDateOf(const QDate& solar)
 
 std::optional<QDate> solarDateOf(const LunarDate& lunar)
 {
-    const auto calendar = chineseCalendar();
-    if (!calendar || lunar.month < 1 || lunar.month > 12 || lunar.day < 1 || lunar.day > 30)
-        return std::nullopt;
-    calendar->clear();
-    calendar->set(UCAL_EXTENDED_YEAR, lunar.year);
-    calendar->set(UCAL_MONTH, lunar.month - 1);
-    calendar->set(UCAL_IS_LEAP_MONTH, lunar.leapMonth ? 1 : 0);
-    calendar->set(UCAL_DATE, lunar.day);
-    calendar->set(UCAL_HOUR_OF_DAY, 12);
-    UErrorCode status = U_ZERO_ERROR;
-    const UDate millis = calendar->getTime(status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    // ICU rolls a day that does not exist over into the next; such a day is not there.
-    const QDate solar = dayOf(millis);
-    const std::optional<LunarDate> back = lunarDateOf(solar);
-    if (!back || back->year != lunar.year || back->month != lunar.month || back->leapMonth != lunar.leapMonth
-        || back->day != lunar.day)
-        return std::nullopt;
-    return solar;
+    return keptMonths().solarDateOf(lunar);
 }
 
 // ICU's calendar, kept behind the header so that its users need no ICU headers.
@@ -135,7 +116,7 @@ struct LunarMonths::Calendar {
     std::unique_ptr<icu::Calendar> icu = chineseCalendar();
 };
 
-LunarMonths::LunarMonths() : calendar_(std::make_unique<Calendar>()) {}
+LunarMonths::LunarMonths(Source source) : calendar_(std::make_unique<Calendar>()), source_(source) {}
 
 LunarMonths::~LunarMonths() = default;
 
@@ -156,6 +137,32 @@ std::optional<LunarDate> LunarMonths::convert(qint64 julianDay)
     return lunar;
 }
 
+namespace {
+
+// A month of the published calendar: its lunar year as the solar year it mostly falls in, its number,
+// whether it is a leap month, and its first solar day as yyyymmdd.
+struct PublishedMonth {
+    int year;
+    int month;
+    int leap;
+    int firstDay;
+};
+
+// The months that cover the solar days 1900-01-01 to 2100-12-31, then the day after the last.
+constexpr PublishedMonth kPublished[] = {
+#include "contacts/LunarMonths.inc"
+};
+
+QDate dayFromNumber(int yyyymmdd)
+{
+    return QDate(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
+}
+
+// ICU's extended year of a lunar year named by its solar year.
+constexpr int kExtendedYearOffset = 2637;
+
+} // namespace
+
 const std::vector<LunarMonths::Month>* LunarMonths::monthsOverlapping(int solarYear)
 {
     if (solarYear < 1 || solarYear > 9999)
@@ -164,6 +171,22 @@ const std::vector<LunarMonths::Month>* LunarMonths::monthsOverlapping(int solarY
         return &found->second;
     const qint64 firstOfYear = QDate(solarYear, 1, 1).toJulianDay();
     const qint64 lastOfYear = QDate(solarYear, 12, 31).toJulianDay();
+    // The published calendar where it reaches: it parts from ICU's astronomy on a few hundred days.
+    constexpr std::size_t kMonths = std::size(kPublished) - 1;
+    if (source_ == Source::Published && firstOfYear >= dayFromNumber(kPublished[0].firstDay).toJulianDay()
+        && lastOfYear < dayFromNumber(kPublished[kMonths].firstDay).toJulianDay()) {
+        std::vector<Month> months;
+        for (std::size_t i = 0; i < kMonths; ++i) {
+            const qint64 first = dayFromNumber(kPublished[i].firstDay).toJulianDay();
+            const qint64 next = dayFromNumber(kPublished[i + 1].firstDay).toJulianDay();
+            if (next <= firstOfYear || first > lastOfYear)
+                continue;
+            const PublishedMonth& m = kPublished[i];
+            months.push_back(
+                {first, LunarDate{m.year + kExtendedYearOffset, m.month, m.leap != 0, 1}, int(next - first)});
+        }
+        return &years_.emplace(solarYear, std::move(months)).first->second;
+    }
     std::optional<LunarDate> lunar = convert(firstOfYear);
     if (!lunar)
         return nullptr;
@@ -215,7 +238,7 @@ std::optional<LunarMonths::Month> LunarMonths::month(int lunarYear, int number, 
 {
     // Extended year 1 began in 2637 BC (solar year -2636): a lunar year begins early in solar year
     // y - 2637 and ends early in the next.
-    const int solarYear = lunarYear - 2637;
+    const int solarYear = lunarYear - kExtendedYearOffset;
     for (int year : {solarYear, solarYear + 1}) {
         if (const std::vector<Month>* months = monthsOverlapping(year)) {
             for (const Month& m : *months) {
@@ -225,6 +248,16 @@ std::optional<LunarMonths::Month> LunarMonths::month(int lunarYear, int number, 
         }
     }
     return std::nullopt;
+}
+
+std::optional<QDate> LunarMonths::solarDateOf(const LunarDate& lunar)
+{
+    if (lunar.month < 1 || lunar.month > 12 || lunar.day < 1 || lunar.day > 30)
+        return std::nullopt;
+    const std::optional<Month> m = month(lunar.year, lunar.month, lunar.leapMonth);
+    if (!m || lunar.day > m->length)
+        return std::nullopt;
+    return QDate::fromJulianDay(m->firstDay + lunar.day - 1);
 }
 
 std::optional<QDate> LunarMonths::nextBirthday(const LunarDate& birth, const QDate& from)

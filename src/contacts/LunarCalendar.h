@@ -10,7 +10,8 @@
 
 namespace jnh::contacts {
 
-// A day of the Chinese lunisolar calendar (农历), as ICU's Chinese calendar counts it.
+// A day of the Chinese lunisolar calendar (农历): as the published calendar has it for the solar days
+// 1900 to 2100, as ICU's Chinese calendar (its astronomy) counts it outside them.
 struct LunarDate {
     int year = 0;  // ICU's extended year: the count of lunar years, unbroken across the 60-year cycles
     int month = 0; // 1 to 12
@@ -29,14 +30,17 @@ struct LunarDate {
 
 // The lunar date of a day; nothing for an invalid date or one ICU cannot place.
 std::optional<LunarDate> lunarDateOf(const QDate& solar);
+// The same from ICU's astronomy alone, for comparing.
+std::optional<LunarDate> icuLunarDateOf(const QDate& solar);
 // The solar day of a lunar date; nothing when that year has no such day (no such leap month, or a
 // 30th in a month of 29 days).
 std::optional<QDate> solarDateOf(const LunarDate& lunar);
-// The lunar months of ICU's Chinese calendar, each solar year's found once and kept, so that many days
-// cost a lookup each instead of the calendar's astronomy. Years 1 to 9999.
+// The lunar months, each solar year's found once and kept, so that many days cost a lookup each: from
+// the published table for 1900 to 2100, from ICU's astronomy for the other years 1 to 9999.
 class LunarMonths {
 public:
-    LunarMonths();
+    enum class Source { Published, IcuOnly };
+    explicit LunarMonths(Source source = Source::Published);
     ~LunarMonths();
     LunarMonths(const LunarMonths&) = delete;
     LunarMonths& operator=(const LunarMonths&) = delete;
@@ -44,6 +48,8 @@ public:
     std::optional<LunarDate> lunarDateOf(const QDate& solar);
     // The same for the day of that Julian number in that solar year, for callers that know both.
     std::optional<LunarDate> lunarDateOf(int solarYear, qint64 julianDay);
+    // As solarDateOf below.
+    std::optional<QDate> solarDateOf(const LunarDate& lunar);
     // As nextLunarBirthday below.
     std::optional<QDate> nextBirthday(const LunarDate& birth, const QDate& from);
 
@@ -60,6 +66,7 @@ private:
 
     struct Calendar;
     std::unique_ptr<Calendar> calendar_;
+    Source source_;
     std::unordered_map<int, std::vector<Month>> years_;
 };
 

@@ -9,13 +9,13 @@ using jnh::test::s;
 
 namespace {
 
-// The first days of the lunar years, as every published table gives them. Left out: 2027-02-06.
-// ICU 72's astronomy places that new moon, four minutes before midnight in Beijing, after midnight,
-// and so starts the year 2027 a day late (on the 7th).
+// The first days of the lunar years, as every published table gives them, 2027 and 2030 among them
+// (where ICU's astronomy is a day off either way).
 TEST(LunarCalendarTest, SpringFestivalsAreTheFirstOfTheFirstMonth)
 {
-    for (const QDate festival : {QDate(2020, 1, 25), QDate(2021, 2, 12), QDate(2022, 2, 1), QDate(2023, 1, 22),
-                                 QDate(2024, 2, 10), QDate(2025, 1, 29), QDate(2026, 2, 17), QDate(2028, 1, 26)}) {
+    for (const QDate festival : {QDate(1954, 2, 3), QDate(2020, 1, 25), QDate(2021, 2, 12), QDate(2022, 2, 1),
+                                 QDate(2023, 1, 22), QDate(2024, 2, 10), QDate(2025, 1, 29), QDate(2026, 2, 17),
+                                 QDate(2027, 2, 6), QDate(2028, 1, 26), QDate(2030, 2, 3)}) {
         SCOPED_TRACE(festival.toString(Qt::ISODate).toStdString());
         const auto lunar = contacts::lunarDateOf(festival);
         ASSERT_TRUE(lunar);
@@ -30,6 +30,18 @@ TEST(LunarCalendarTest, SpringFestivalsAreTheFirstOfTheFirstMonth)
         EXPECT_EQ(eve->year, lunar->year - 1);
         EXPECT_EQ(contacts::solarDateOf(*lunar), festival);
     }
+}
+
+// 1987's leap month is the sixth: a birthday on 1987-08-01 is 闰六月初七, and falls in the sixth month in
+// years without a leap sixth.
+TEST(LunarCalendarTest, TheLeapMonthOf1987IsTheSixth)
+{
+    const auto born = contacts::lunarDateOf(QDate(1987, 8, 1));
+    ASSERT_TRUE(born);
+    EXPECT_EQ(born->text(), s(u"丁卯年闰六月初七"));
+    EXPECT_EQ(contacts::solarDateOf(*born), QDate(1987, 8, 1));
+    EXPECT_EQ(contacts::lunarDateOf(QDate(1987, 9, 23))->text(), s(u"丁卯年八月初一"));
+    EXPECT_EQ(contacts::nextLunarBirthday(*born, QDate(2026, 12, 14)), QDate(2027, 7, 10)); // 2027 六月初七
 }
 
 TEST(LunarCalendarTest, NamesYearsMonthsAndDays)
@@ -104,31 +116,54 @@ TEST(LunarCalendarTest, TheNextLunarBirthdayFollowsTheRules)
     EXPECT_LT(shortYears, 10);
 }
 
-// The kept months give every day the date ICU itself gives: each day of years with leap months and
-// of year ends, and every 11th day from 1900 to 2100.
-TEST(LunarCalendarTest, KeptMonthsAgreeWithTheCalendarDayByDay)
+// Every day of 1900 to 2100 against ICU's astronomy: the same date except on exactly the runs where
+// the published calendar parts from it.
+TEST(LunarCalendarTest, ThePublishedCalendarPartsFromIcuOnlyOnItsKnownRuns)
 {
-    contacts::LunarMonths months;
-    std::vector<QDate> days;
-    for (QDate d(2022, 12, 1); d <= QDate(2026, 2, 28); d = d.addDays(1))
-        days.push_back(d);
-    for (QDate d(1900, 1, 1); d <= QDate(2100, 12, 31); d = d.addDays(11))
-        days.push_back(d);
-    int differences = 0;
-    for (const QDate& d : days) {
-        const auto kept = months.lunarDateOf(d);
-        const auto direct = contacts::lunarDateOf(d);
-        ASSERT_TRUE(kept && direct) << d.toString(Qt::ISODate).toStdString();
-        if (kept->text() != direct->text() || kept->year != direct->year) {
-            ++differences;
-            ADD_FAILURE() << d.toString(Qt::ISODate).toStdString() << ": " << kept->text().toStdString()
-                          << " against " << direct->text().toStdString();
-        }
-        if (differences > 5)
-            return;
+    struct Run {
+        QDate from;
+        QDate to;
+    };
+    const std::vector<Run> known = {
+        {QDate(1917, 3, 23), QDate(1917, 5, 20)}, {QDate(1922, 6, 25), QDate(1922, 8, 22)},
+        {QDate(1954, 2, 3), QDate(1954, 3, 4)},   {QDate(1955, 2, 22), QDate(1955, 3, 23)},
+        {QDate(1987, 7, 26), QDate(1987, 9, 22)}, {QDate(1999, 1, 17), QDate(1999, 2, 15)},
+        {QDate(2012, 8, 17), QDate(2012, 9, 15)}, {QDate(2018, 11, 7), QDate(2018, 12, 6)},
+        {QDate(2027, 2, 6), QDate(2027, 3, 7)},   {QDate(2030, 2, 2), QDate(2030, 3, 3)},
+        {QDate(2070, 3, 12), QDate(2070, 4, 10)},
+    };
+    contacts::LunarMonths published;
+    contacts::LunarMonths icu(contacts::LunarMonths::Source::IcuOnly);
+    std::vector<Run> found;
+    int days = 0;
+    for (QDate d(1900, 1, 1); d <= QDate(2100, 12, 31); d = d.addDays(1)) {
+        const auto ours = published.lunarDateOf(d);
+        const auto theirs = icu.lunarDateOf(d);
+        ASSERT_TRUE(ours && theirs) << d.toString(Qt::ISODate).toStdString();
+        if (ours->text() == theirs->text() && ours->year == theirs->year)
+            continue;
+        ++days;
+        if (!found.empty() && found.back().to == d.addDays(-1))
+            found.back().to = d;
+        else
+            found.push_back({d, d});
     }
-    EXPECT_FALSE(months.lunarDateOf(QDate()));
-    EXPECT_FALSE(months.lunarDateOf(QDate(10000, 1, 1)));
+    QStringList got;
+    QStringList expected;
+    for (const Run& run : found)
+        got << run.from.toString(Qt::ISODate) + QStringLiteral("..") + run.to.toString(Qt::ISODate);
+    for (const Run& run : known)
+        expected << run.from.toString(Qt::ISODate) + QStringLiteral("..") + run.to.toString(Qt::ISODate);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(days, 417);
+    // The months found from ICU are ICU's own dates.
+    for (const QDate d : {QDate(1900, 1, 1), QDate(1987, 8, 1), QDate(2027, 2, 6), QDate(2100, 12, 31)})
+        EXPECT_EQ(icu.lunarDateOf(d)->text(), contacts::icuLunarDateOf(d)->text());
+    // Outside the table: ICU's.
+    for (const QDate d : {QDate(1899, 12, 31), QDate(2101, 1, 1), QDate(2200, 6, 1)})
+        EXPECT_EQ(contacts::lunarDateOf(d)->text(), contacts::icuLunarDateOf(d)->text());
+    EXPECT_FALSE(published.lunarDateOf(QDate()));
+    EXPECT_FALSE(published.lunarDateOf(QDate(10000, 1, 1)));
 }
 
 TEST(LunarCalendarTest, DaysThatAreNotThereAreNothing)
