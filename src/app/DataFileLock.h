@@ -3,6 +3,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -27,12 +28,19 @@ public:
     ~DataFileLock() override;
 
     Outcome acquire();
+    // For a file made after acquire(): locks the file itself too, so that a hard link to it is
+    // refused; false when a copy that reached it by another path holds it.
+    bool holdIdentity();
     // Asks the copy that holds the file to come to the front; true when it answered in time.
     bool askOwnerToShow(int timeoutMs = 10000) const;
 
-    // The local socket's name: the same for every start on one file by one user.
+    // The local socket's name: the same for every start on one file by one user, by its resolved path.
     static QString serverName(const QString& dataFilePath);
-    // The data file's path with its folder resolved (links, "..", relative parts).
+    // The names a running copy answers under: by the file's device and inode when it exists (so that
+    // a hard link finds it), then serverName.
+    static QStringList serverNames(const QString& dataFilePath);
+    // The data file's path with every link resolved, its own too; for a file not yet made, its
+    // folder resolved (links, "..", relative parts).
     static QString resolvedPath(const QString& dataFilePath);
 
 Q_SIGNALS:
@@ -40,10 +48,12 @@ Q_SIGNALS:
 
 private:
     void listen();
+    void answer(QLocalServer& server);
 
     QString dataFilePath_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    std::unique_ptr<QLockFile> identityLock_; // the file's device and inode, where it exists
+    QStringList listening_;                   // the names answered under
 };
 
 } // namespace jnh::app

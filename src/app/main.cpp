@@ -54,6 +54,8 @@ int main(int argc, char* argv[])
     window = jnh::app::startProgram(effects, session, QApplication::applicationFilePath(), &endedByUser);
     if (!window)
         return endedByUser ? 0 : 1;
+    // A first start made the file only now.
+    lock.holdIdentity();
     jnh::app::reportFirstPaintIfAsked(*window);
     // The login dialog shows itself, or the main window at once when no password is set; a file
     // under the user's password was opened by the password itself.

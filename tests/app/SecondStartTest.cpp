@@ -6,9 +6,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace jnh;
 using jnh::app::DataFileLock;
@@ -23,12 +26,13 @@ protected:
     QString program() const { return folder.path(QStringLiteral("jnh")); }
     QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
 
-    void start(QProcess& process) const
+    void start(QProcess& process, const QString& executable = {}, const QStringList& arguments = {}) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
-        process.setProgram(program());
+        process.setProgram(executable.isEmpty() ? program() : executable);
+        process.setArguments(arguments);
         process.start();
         ASSERT_TRUE(process.waitForStarted(10000));
     }
@@ -115,4 +119,74 @@ TEST(DataFileLockTest, OneFileByAnyOfItsPathsIsOneLock)
     DataFileLock second(roundabout);
     EXPECT_EQ(second.acquire(), DataFileLock::Outcome::HeldByRunningCopy);
     EXPECT_FALSE(second.askOwnerToShow(300)) << "no event loop runs here to answer"; // and it does not hang
+}
+
+// A symbolic link and a hard link to a running copy's file reach the same file: neither the window
+// nor the command line opens it beside the running copy.
+TEST_F(SecondStartTest, ALinkToTheFileIsTheSameFile)
+{
+    QProcess first;
+    start(first);
+    // Until the running copy holds the file it made, by the file's identity too.
+    const auto identityLock = [this] {
+        return QFileInfo::exists(dataFile())
+            && QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/')
+                                 + DataFileLock::serverNames(dataFile()).front() + QStringLiteral(".lock"));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(identityLock, 30000));
+    test::TempFolder elsewhere;
+    const QString symbolic = elsewhere.path(QStringLiteral("via-symlink.dat"));
+    const QString hard = elsewhere.path(QStringLiteral("via-hardlink.dat"));
+    ASSERT_TRUE(QFile::link(dataFile(), symbolic));
+    ASSERT_EQ(::link(QFile::encodeName(dataFile()).constData(), QFile::encodeName(hard).constData()), 0);
+    test::TempFolder cards;
+    const QString card = cards.path(QStringLiteral("a.vcf"));
+    QFile file(card);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Link\r\nEND:VCARD\r\n");
+    file.close();
+
+    for (const QString& path : {symbolic, hard}) {
+        SCOPED_TRACE(path.toStdString());
+        QProcess line;
+        start(line, {}, {QStringLiteral("--import"), QStringLiteral("txl"), card, QStringLiteral("--data"), path});
+        ASSERT_TRUE(ended(line));
+        EXPECT_EQ(line.exitCode(), 3) << line.readAllStandardError().toStdString();
+    }
+    // A second window whose data file is a hard link to the running copy's: it shows that copy and ends.
+    const QString twin = elsewhere.path(QStringLiteral("via-hardlink"));
+    ASSERT_TRUE(QFile::copy(program(), twin));
+    QProcess second;
+    start(second, twin);
+    ASSERT_TRUE(ended(second));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(10000);
+}
+
+TEST(DataFileLockTest, LinksToOneFileShareItsLock)
+{
+    test::TempFolder folder;
+    test::TempFolder other;
+    const QString direct = folder.path(QStringLiteral("a.dat"));
+    QFile file(direct);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString symbolic = other.path(QStringLiteral("s.dat"));
+    const QString hard = other.path(QStringLiteral("h.dat"));
+    ASSERT_TRUE(QFile::link(direct, symbolic));
+    ASSERT_EQ(::link(QFile::encodeName(direct).constData(), QFile::encodeName(hard).constData()), 0);
+    EXPECT_EQ(DataFileLock::resolvedPath(symbolic), QFileInfo(direct).canonicalFilePath());
+    EXPECT_EQ(DataFileLock::serverName(symbolic), DataFileLock::serverName(direct));
+    EXPECT_EQ(DataFileLock::serverNames(hard).front(), DataFileLock::serverNames(direct).front());
+
+    DataFileLock first(direct);
+    ASSERT_EQ(first.acquire(), DataFileLock::Outcome::Owned);
+    for (const QString& path : {symbolic, hard}) {
+        DataFileLock second(path);
+        EXPECT_EQ(second.acquire(), DataFileLock::Outcome::HeldByRunningCopy) << path.toStdString();
+    }
+    // A refused hard link leaves no lock of its own behind that would block a later start.
+    EXPECT_FALSE(QFileInfo::exists(hard + QStringLiteral(".lock")));
 }
