@@ -49,6 +49,10 @@ public:
     void saveAll();
     // Saves what is pending in the four books (the first step of saveAll).
     void saveBooks();
+    // The closing save when the desktop session ends: nothing is asked, what a refused save could not
+    // keep is written beside the data file (and told of at the next start); then `then` runs. A
+    // compaction or restore under way ends first.
+    void saveAtSessionEnd(const std::function<void()>& then);
     books::Book& book(int index) const { return *books_[std::size_t(index)]; }
     // Locks the window by itself when a password is set.
     IdleLock& idleLock() { return *idleLock_; }
@@ -104,6 +108,10 @@ private:
     void backUpIfSaved();
     void showBusy(bool busy);
     void fileCheckFound(const QString& damage);
+    // Tells of what a failed save at the last session end kept beside the data file.
+    void tellOfRecoveryFiles();
+    // The records being edited, field by field, for a recovery file.
+    QString unsavedText() const;
     QString closeWithoutSavingQuestion(const QString& error) const;
 
     ui::Effects& effects_;

@@ -173,6 +173,7 @@ void MainWindow::showEvent(QShowEvent* event)
     if (!fileCheckStarted_) {
         fileCheckStarted_ = true; // once, at the first showing
         session_.startFileCheck();
+        QTimer::singleShot(0, this, [this] { tellOfRecoveryFiles(); });
     }
     // After the window has been painted: a reminder pops up beside it, not before it, and a first
     // page gives way to its book.

@@ -30,6 +30,16 @@ QString fileGroup(const QString& dataPath)
 
 } // namespace
 
+QStringList Preferences::toldRecoveryFiles(const QString& dataPath)
+{
+    return settings()->value(fileGroup(dataPath) + QStringLiteral("/recoveryTold")).toStringList();
+}
+
+void Preferences::setToldRecoveryFiles(const QString& dataPath, const QStringList& names)
+{
+    settings()->setValue(fileGroup(dataPath) + QStringLiteral("/recoveryTold"), names);
+}
+
 QString Preferences::lastUserName(const QString& dataPath)
 {
     return settings()->value(fileGroup(dataPath) + QStringLiteral("/userName")).toString();

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,6 +18,9 @@ public:
     // The user name last used with the data file at `dataPath` on this machine; empty if none.
     static QString lastUserName(const QString& dataPath);
     static void setLastUserName(const QString& dataPath, const QString& userName);
+    // The names of the recovery files beside the data file at `dataPath` that a start has told of.
+    static QStringList toldRecoveryFiles(const QString& dataPath);
+    static void setToldRecoveryFiles(const QString& dataPath, const QStringList& names);
     // The page of the data file at `dataPath` that the window showed when it last closed here; none
     // when none was kept or what is kept is not a page.
     static std::optional<FirstPage> firstPage(const QString& dataPath);

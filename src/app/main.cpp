@@ -6,6 +6,7 @@
 #include "app/DesktopEffects.h"
 #include "app/FirstPaintReport.h"
 #include "app/Program.h"
+#include "app/SessionEnd.h"
 #include "access/LoginDialog.h"
 
 #include <QApplication>
@@ -56,6 +57,8 @@ int main(int argc, char* argv[])
         return endedByUser ? 0 : 1;
     // A first start made the file only now.
     lock.holdIdentity();
+    // A logout, a SIGTERM or Ctrl+C saves as closing the window does.
+    jnh::app::saveAndQuitAtSessionEnd(*window);
     jnh::app::reportFirstPaintIfAsked(*window);
     // The login dialog shows itself, or the main window at once when no password is set; a file
     // under the user's password was opened by the password itself.
