@@ -206,12 +206,9 @@ std::vector<int> BookPage::fittedColumnWidths() const
 {
     std::vector<int> widths = spec.gridWidths.columns;
     const std::vector<QString>& samples = spec.gridWidths.atLeast;
-    // A cell's text stands inside the focus frame's margin and one pixel more on each side, and
-    // the grid line takes one.
-    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
     for (std::size_t c = 0; c < widths.size() && c < samples.size(); ++c) {
         if (widths[c] != kAbsorbing && !samples[c].isEmpty())
-            widths[c] = std::max(widths[c], grid->fontMetrics().horizontalAdvance(samples[c]) + margins);
+            widths[c] = std::max(widths[c], grid->columnWidthFor(samples[c]));
     }
     return widths;
 }

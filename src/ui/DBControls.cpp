@@ -36,8 +36,34 @@ void DBMemo::setOneLine(bool oneLine)
     setLineWrapMode(oneLine ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(oneLine ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(oneLine ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
-    if (oneLine)
-        document()->setDocumentMargin(1);
+    fitOneLine();
+}
+
+void DBMemo::fitOneLine()
+{
+    if (!oneLine_)
+        return;
+    // One line whole in the font the box gets: a CJK face's line is taller than a Latin one's, and
+    // the margin around the text gives way first; a box lower than the line grows to hold it.
+    // The plain-text layout wants two pixels beside the line, or it scrolls.
+    const int line = fontMetrics().lineSpacing() + 2;
+    const int room = height() - 2 * frameWidth();
+    document()->setDocumentMargin(line + 2 <= room ? 1 : 0);
+    if (room < line)
+        resize(width(), line + 2 * frameWidth());
+}
+
+void DBMemo::resizeEvent(QResizeEvent* event)
+{
+    BoundTextBox<QPlainTextEdit>::resizeEvent(event);
+    fitOneLine();
+}
+
+void DBMemo::changeEvent(QEvent* event)
+{
+    BoundTextBox<QPlainTextEdit>::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitOneLine();
 }
 
 void DBMemo::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,12 @@
 #include "ui/DBGrid.h"
 
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QStyle>
+#include <QToolTip>
+
+#include <cmath>
+
 #include "ui/Guarded.h"
 
 #include <QApplication>
@@ -93,6 +100,29 @@ void DBGrid::followCursor()
     following_ = true;
     setCurrentIndex(model_->index(row, selectedColumn()));
     following_ = false;
+}
+
+int DBGrid::columnWidthFor(const QString& text) const
+{
+    // A cell's text stands inside the focus frame's margin and one pixel more on each side, and the
+    // grid line takes one; a face with fractional advances (a CJK one) needs its last part pixel.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + margins + 1;
+}
+
+bool DBGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QRect cell = visualRect(index);
+    if (index.isValid() && !text.isEmpty() && columnWidthFor(text) > cell.width() + 1)
+        QToolTip::showText(help->globalPos(), text, viewport(), cell);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void DBGrid::resizeEvent(QResizeEvent* event)

@@ -31,6 +31,10 @@ public:
     // Whether the keyboard focus is on the grid or on a cell editor inside it.
     bool holdsFocus() const;
 
+    // The width a column needs to show `text` whole in the grid's font: the text, the cell's margins
+    // and the grid line.
+    int columnWidthFor(const QString& text) const;
+
 Q_SIGNALS:
     void titleClicked(int modelColumn);
     // The focus went from the grid to another control; the grid's own step has run.
@@ -43,6 +47,8 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A cell whose text the column cuts shows it whole as a tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void followCursor();

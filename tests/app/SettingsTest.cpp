@@ -20,9 +20,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace jnh;
 using jnh::test::s;
@@ -283,10 +286,11 @@ TEST_F(SettingsTest, CaptionFollowsTheDateOnPaint)
 
 // The width a grid cell needs to show a text whole: the text, the focus frame's margin and one pixel
 // more on each side, and the grid line.
+// The text's whole advance (a CJK face's is fractional), the cell's margins, the grid line and one more.
 int textCellWidth(const QWidget* grid, const QString& text)
 {
-    return grid->fontMetrics().horizontalAdvance(text)
-        + 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
+    return int(std::ceil(QFontMetricsF(grid->font()).horizontalAdvance(text)))
+        + 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
 }
 
 TEST_F(SettingsTest, DatesAndMobileNumbersShowWholeInTheGrids)

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <QClipboard>
@@ -721,6 +722,30 @@ TEST_F(BookTest, RecordGroupComboMovesTheRecordAndSavesAtOnce)
     choose(recordGroup, s(u"学习"));
     EXPECT_EQ(records(0).state(), store::TableCursor::State::Browse);
     EXPECT_EQ(stored(QStringLiteral("SELECT 分组 FROM 备忘录")), 3);
+}
+
+} // namespace
+
+namespace {
+
+// In the font the desktop gives (a CJK face under zh_CN), the grid's date and mobile columns show a
+// date and an 11-digit number whole, and the contact boxes their values with no scroll bar.
+TEST_F(BookTest, DatesAndMobileNumbersShowWholeInTheDesktopsFont)
+{
+    db->exec(QStringLiteral("INSERT INTO 通讯录 (姓名, 手机, 生日, 电话, 分组, 筛选) VALUES (?, ?, ?, ?, 1, 0)"),
+             {s(u"张三"), QStringLiteral("13912345678"), QStringLiteral("1990-05-17"), QStringLiteral("905-666-1234")});
+    memo(QStringLiteral("2026-12-28"), s(u"标题"), {}, 1);
+    start();
+    showTab(1);
+    auto* contacts = find<ui::DBGrid>(QStringLiteral("DBGrid_txl_bg"));
+    EXPECT_GE(contacts->horizontalHeader()->sectionSize(2), contacts->columnWidthFor(QStringLiteral("13912345678")));
+    for (const char* name : {"DBMemo_gr_shr", "DBMemo_gr_shj", "DBMemo_jt_dh"}) {
+        auto* box = find<QPlainTextEdit>(QString::fromLatin1(name));
+        EXPECT_EQ(box->verticalScrollBar()->maximum(), 0) << name;
+    }
+    showTab(0);
+    auto* memos = find<ui::DBGrid>(QStringLiteral("DBGrid_bwl_bg"));
+    EXPECT_GE(memos->horizontalHeader()->sectionSize(0), memos->columnWidthFor(QStringLiteral("2026-12-28")));
 }
 
 } // namespace

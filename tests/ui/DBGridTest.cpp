@@ -7,7 +7,11 @@
 #include "ui/DBGrid.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QToolTip>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -313,6 +317,68 @@ TEST_F(DBGridTest, BoundTextHandsOverWhenLeftOrBeforeAPost)
     EXPECT_EQ(content->toPlainText(), QStringLiteral("note"));
     cursor.next();
     EXPECT_EQ(content->toPlainText(), QString());
+}
+
+} // namespace
+
+namespace {
+
+// A one-line box as high as the layout makes it (21 pixels) shows one line whole in the font it gets,
+// a CJK desktop's taller one too: no scroll bar, the text inside the box; a stored text of two lines
+// still shows a scroll bar.
+TEST_F(DBGridTest, AOneLineBoxShowsItsLineWholeInItsFont)
+{
+    auto* box = new ui::DBMemo(cursor, s(u"标题"), effects, &window);
+    box->setOneLine(true);
+    box->setGeometry(0, 0, 120, 21);
+    box->show();
+    for (const int points : {9, 10, 12}) {
+        SCOPED_TRACE(points);
+        QFont font = box->font();
+        font.setPointSize(points);
+        box->setFont(font);
+        box->setPlainText(QStringLiteral("1990-05-17"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(box->verticalScrollBar()->isVisible())
+            << box->height() << " " << box->viewport()->height() << " " << box->fontMetrics().lineSpacing() << " "
+            << box->document()->documentMargin();
+        EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
+        const QRect line = box->cursorRect(QTextCursor(box->document()));
+        EXPECT_GE(line.top(), 0);
+        EXPECT_LE(line.bottom(), box->viewport()->height());
+    }
+    box->setPlainText(QStringLiteral("1\n2"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->verticalScrollBar()->isVisible());
+}
+
+// A cell whose text its column cuts shows the whole text as a tooltip; a cell shown whole shows none.
+TEST_F(DBGridTest, ACutCellShowsItsWholeTextAsATooltip)
+{
+    cursor.first();
+    cursor.edit();
+    cursor.setValue(s(u"标题"), s(u"很长很长很长很长很长很长很长很长的标题"));
+    cursor.post();
+    grid->horizontalHeader()->resizeSection(1, 60);
+    const auto tipAt = [this](int row) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    int longRow = -1;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        if (grid->model()->index(row, 1).data().toString().size() > 5)
+            longRow = row;
+    }
+    ASSERT_GE(longRow, 0);
+    EXPECT_EQ(tipAt(longRow), s(u"很长很长很长很长很长很长很长很长的标题"));
+    EXPECT_EQ(tipAt(longRow == 0 ? 1 : 0), QString());
+    // Wide enough, the same cell shows no tip.
+    grid->horizontalHeader()->resizeSection(1, grid->columnWidthFor(s(u"很长很长很长很长很长很长很长很长的标题")));
+    EXPECT_EQ(tipAt(longRow), QString());
 }
 
 } // namespace
