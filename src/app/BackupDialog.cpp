@@ -1,5 +1,7 @@
 #include "app/BackupDialog.h"
 
+#include "ui/SizeText.h"
+
 #include "access/AccessDialogs.h"
 
 #include "store/engine/Database.h"
@@ -19,11 +21,6 @@ namespace {
 
 constexpr QSize kClientSize(560, 320);
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-QString sizeText(qint64 bytes)
-{
-    return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
-}
 
 } // namespace
 
@@ -74,7 +71,7 @@ void BackupDialog::fill()
     ListView_bf->setRowCount(int(copies_.size()));
     for (int row = 0; row < copies_.size(); ++row) {
         const store::backups::Copy& copy = copies_[row];
-        QStringList cells{copy.taken.toString(kTimeFormat), sizeText(copy.bytes)};
+        QStringList cells{copy.taken.toString(kTimeFormat), ui::sizeText(copy.bytes)};
         try {
             for (const store::backups::BookCount& count : store::backups::countsOf(copy, session_.key()))
                 cells << QString::number(count.records);

@@ -1,5 +1,7 @@
 #include "app/DesktopEffects.h"
 
+#include "ui/TipPlacement.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -12,6 +14,9 @@
 #include <QMessageBox>
 #include <QLabel>
 #include <QThread>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolTip>
 
@@ -90,6 +95,25 @@ std::optional<QColor> DesktopEffects::chooseColor(QWidget* parent, const QColor&
 
 bool DesktopEffects::openUrl(const QUrl& url)
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Qt hands the address to xdg-open and reports only that it started; a desktop without a program
+    // for the address's kind is found out first, so that the user is told.
+    const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("ftp");
+    if (web && !qEnvironmentVariableIsEmpty("BROWSER"))
+        return QDesktopServices::openUrl(url);
+    if (web || scheme == QLatin1String("mailto")) {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+            return false;
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"),
+                    {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
+        if (query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit
+            && query.readAllStandardOutput().trimmed().isEmpty())
+            return false;
+    }
+#endif
     return QDesktopServices::openUrl(url);
 }
 
@@ -115,7 +139,13 @@ void DesktopEffects::showTip(QWidget* near, const QString& text)
     tip->setMargin(3);
     tip->setFrameStyle(QFrame::Box | QFrame::Plain);
     tip->adjustSize();
-    tip->move(near->mapToGlobal(QPoint(0, near->height() + 2)));
+    // Inside the window, whatever the control's place: a tip below the window's lower edge would hang
+    // over its frame or off the screen.
+    const QWidget* window = near->window();
+    QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (const QScreen* screen = window->screen())
+        area &= screen->availableGeometry();
+    tip->move(ui::tipPosition(QRect(near->mapToGlobal(QPoint(0, 0)), near->size()), tip->size(), area));
     tip->show();
     QTimer::singleShot(std::chrono::seconds(4), tip, &QWidget::close);
 }

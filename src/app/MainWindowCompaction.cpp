@@ -3,6 +3,10 @@
 #include "app/MainWindow.h"
 
 #include "store/engine/Database.h"
+#include "ui/SizeText.h"
+
+#include <QFileInfo>
+#include <QPushButton>
 
 namespace jnh::app {
 
@@ -10,7 +14,11 @@ void MainWindow::compact()
 {
     store::requireWritable(*data_.database());
     saveAll(); // a refused save stops here, with nothing else changed
+    const qint64 before = QFileInfo(session_.path()).size();
     session_.compact();
+    effects_.showTip(
+        findChild<QPushButton*>(QStringLiteral("Button_ys")),
+        QStringLiteral("压缩完成：%1 → %2").arg(ui::sizeText(before), ui::sizeText(QFileInfo(session_.path()).size())));
 }
 
 void MainWindow::changePassword(const QString& password)

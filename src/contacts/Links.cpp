@@ -14,14 +14,15 @@ QString webAddressToOpen(const QString& address)
 void openWebAddress(ui::Effects& effects, const QString& address)
 {
     const QString target = webAddressToOpen(address);
-    if (!target.isEmpty())
-        effects.openUrl(QUrl(target, QUrl::TolerantMode)); // what the desktop makes of it is not reported
+    if (!target.isEmpty() && !effects.openUrl(QUrl(target, QUrl::TolerantMode)))
+        effects.showError(nullptr, QStringLiteral("无法打开“%1”：没有找到可用的浏览器").arg(target));
 }
 
 void openMail(ui::Effects& effects, const QString& address)
 {
-    if (!address.isEmpty())
-        effects.openUrl(QUrl(QStringLiteral("mailto:") + address, QUrl::TolerantMode));
+    const QString target = QStringLiteral("mailto:") + address;
+    if (!address.isEmpty() && !effects.openUrl(QUrl(target, QUrl::TolerantMode)))
+        effects.showError(nullptr, QStringLiteral("无法打开“%1”：没有找到可用的邮件程序").arg(target));
 }
 
 } // namespace jnh::contacts

@@ -78,6 +78,12 @@ TEST_F(CompactionButtonTest, TheUserGoesOnWhereTheyWereInTheSmallerFile)
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(window->isVisible());
     EXPECT_LT(QFileInfo(dataFile()).size(), before / 2);
+    // It says what it did, in the units Chinese programs use.
+    ASSERT_EQ(effects.tips.size(), 1);
+    EXPECT_TRUE(effects.tips.front().startsWith(s(u"压缩完成："))) << effects.tips.front().toStdString();
+    EXPECT_TRUE(effects.tips.front().contains(s(u" → "))) << effects.tips.front().toStdString();
+    EXPECT_FALSE(effects.tips.front().contains(QStringLiteral("kB"))) << effects.tips.front().toStdString();
+    EXPECT_EQ(effects.tipPlaces, QStringList{QStringLiteral("Button_ys")});
     EXPECT_FALSE(QFileInfo::exists(app::compactCopyPath(dataFile())));
     EXPECT_EQ(storedMemos(QStringLiteral("内容='压缩前未保存'")), 1);
     EXPECT_EQ(storedMemos(QStringLiteral("1")), 5);

@@ -175,6 +175,16 @@ TEST_F(ContactToolsTest, LinksOpenThroughTheSeam)
     for (const char* label : {"Label_gr_site", "Label_gr_dy", "Label_gr_kj"})
         click(label);
     EXPECT_TRUE(effects.openedUrls.isEmpty());
+    EXPECT_TRUE(effects.errors.isEmpty());
+
+    // A desktop with no browser or mail program: said, with the address.
+    contacts().first();
+    effects.openUrlAnswer = false;
+    click("Label_gr_site");
+    click("Label_gr_dy");
+    EXPECT_EQ(effects.errors,
+              (QStringList{QStringLiteral("无法打开“http://jia.cn”：没有找到可用的浏览器"),
+                           QStringLiteral("无法打开“mailto:jia@a.cn”：没有找到可用的邮件程序")}));
 }
 
 TEST_F(ContactToolsTest, HoverLabelsLightUpAndTheCardLabelsDoNot)

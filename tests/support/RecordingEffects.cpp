@@ -136,7 +136,7 @@ std::optional<QColor> RecordingEffects::chooseColor(QWidget*, const QColor&)
 bool RecordingEffects::openUrl(const QUrl& url)
 {
     openedUrls << url;
-    return true;
+    return openUrlAnswer;
 }
 
 QDate RecordingEffects::today()

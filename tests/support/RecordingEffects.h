@@ -35,6 +35,7 @@ public:
     QStringList informations;
     QStringList confirmations;
     QList<QUrl> openedUrls;
+    bool openUrlAnswer = true; // false: the desktop has no program for the address
     QStringList tips;
     QStringList tipPlaces; // object names of the controls the tips stood beside
     int minimizeCount = 0;

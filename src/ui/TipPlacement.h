@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace jnh::ui {
+
+// Where a short-lived tip of `tip`'s size stands for a control at `control` (global coordinates):
+// just below it, else just above it, moved sideways as needed, always inside `area` (the window's
+// client area within the screen) as far as it fits.
+QPoint tipPosition(const QRect& control, const QSize& tip, const QRect& area);
+
+} // namespace jnh::ui
