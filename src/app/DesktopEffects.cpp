@@ -1,5 +1,6 @@
 #include "app/DesktopEffects.h"
 
+#include "app/Preferences.h"
 #include "ui/TipPlacement.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QFontDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -64,20 +66,33 @@ std::optional<QString> DesktopEffects::askPassword(QWidget* parent, const QStrin
     return ok ? std::optional<QString>(typed) : std::nullopt;
 }
 
+// Each kind of dialog opens where that kind of file was last read or written.
 QStringList DesktopEffects::chooseOpenFiles(QWidget* parent, const QString& caption, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(parent, caption, QDir::homePath(), filter);
+    const QStringList files = QFileDialog::getOpenFileNames(parent, caption,
+                                                            Preferences::lastFolder(QStringLiteral("import")), filter);
+    if (!files.isEmpty())
+        Preferences::setLastFolder(QStringLiteral("import"), QFileInfo(files.front()).absolutePath());
+    return files;
 }
 
 QString DesktopEffects::chooseSaveFile(QWidget* parent, const QString& caption, const QString& suggestedName,
                                        const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, QDir::home().filePath(suggestedName), filter);
+    const QString file = QFileDialog::getSaveFileName(
+        parent, caption, QDir(Preferences::lastFolder(QStringLiteral("export"))).filePath(suggestedName), filter);
+    if (!file.isEmpty())
+        Preferences::setLastFolder(QStringLiteral("export"), QFileInfo(file).absolutePath());
+    return file;
 }
 
 QString DesktopEffects::chooseFolder(QWidget* parent, const QString& caption)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, QDir::homePath());
+    const QString folder = QFileDialog::getExistingDirectory(parent, caption,
+                                                             Preferences::lastFolder(QStringLiteral("exportFolder")));
+    if (!folder.isEmpty())
+        Preferences::setLastFolder(QStringLiteral("exportFolder"), folder);
+    return folder;
 }
 
 std::optional<QFont> DesktopEffects::chooseFont(QWidget* parent, const QFont& initial)

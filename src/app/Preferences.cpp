@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QDir>
 #include <QSettings>
 
 #include <algorithm>
@@ -38,6 +39,17 @@ QStringList Preferences::toldRecoveryFiles(const QString& dataPath)
 void Preferences::setToldRecoveryFiles(const QString& dataPath, const QStringList& names)
 {
     settings()->setValue(fileGroup(dataPath) + QStringLiteral("/recoveryTold"), names);
+}
+
+QString Preferences::lastFolder(const QString& kind)
+{
+    const QString folder = settings()->value(QStringLiteral("folders/") + kind).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void Preferences::setLastFolder(const QString& kind, const QString& folder)
+{
+    settings()->setValue(QStringLiteral("folders/") + kind, folder);
 }
 
 QString Preferences::lastUserName(const QString& dataPath)

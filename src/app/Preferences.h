@@ -26,6 +26,10 @@ public:
     static std::optional<FirstPage> firstPage(const QString& dataPath);
     static void setFirstPage(const QString& dataPath, const FirstPage& page);
     static void forgetFirstPage(const QString& dataPath);
+    // The folder a kind of file dialog ("import", "export", "exportFolder") last read or wrote in;
+    // the home folder at first and when that folder is gone.
+    static QString lastFolder(const QString& kind);
+    static void setLastFolder(const QString& kind, const QString& folder);
     // Minutes without input before a window with a password locks itself; 0: never. 10 at first.
     static int idleLockMinutes();
     static void setIdleLockMinutes(int minutes);
