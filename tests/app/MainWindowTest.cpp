@@ -13,8 +13,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include "support/Text.h"
 
 using namespace jnh;
@@ -217,6 +220,27 @@ TEST_F(MainWindowTest, FailedStartUpShowsTheErrorAndLeavesTheFileAsItWas)
         EXPECT_EQ(test::readAll(dataFile()), before);
         EXPECT_TRUE(loginNamesShown.isEmpty());
     }
+}
+
+// A named pipe where the data file should be is refused without anything reading from it (which would
+// block for ever and keep the program from ending); a link to nothing is said in Chinese.
+TEST_F(MainWindowTest, APipeOrADanglingLinkIsRefusedAndNothingHangs)
+{
+    removeDataFile();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dataFile()).constData(), 0600), 0);
+    EXPECT_FALSE(startUp());
+    ASSERT_EQ(effects.errors.size(), 1);
+    EXPECT_TRUE(effects.errors.front().contains(s(u"不是文件"))) << effects.errors.front().toStdString();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "a thread still reads the pipe";
+
+    QFile::remove(dataFile());
+    effects.errors.clear();
+    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("nowhere.dat")), dataFile()));
+    EXPECT_FALSE(startUp());
+    ASSERT_EQ(effects.errors.size(), 1);
+    EXPECT_TRUE(effects.errors.front().contains(s(u"指向的"))) << effects.errors.front().toStdString();
+    EXPECT_FALSE(effects.errors.front().contains(QStringLiteral("File exists")));
+    EXPECT_FALSE(QFileInfo::exists(folder.path(QStringLiteral("nowhere.dat"))));
 }
 
 TEST_F(MainWindowTest, StartUpWhereNoDataFileCanBeMadeFails)

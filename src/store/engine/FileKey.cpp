@@ -1,5 +1,7 @@
 #include "store/engine/FileKey.h"
 
+#include "store/engine/FileHead.h"
+
 #include "store/engine/KeyStretch.h"
 
 #include <QFile>
@@ -94,8 +96,7 @@ QByteArray FileKey::derivedFor(const QByteArray& salt) const
 
 QByteArray FileKey::saltOf(const QString& path)
 {
-    QFile file(path);
-    const QByteArray salt = file.open(QIODevice::ReadOnly) ? file.read(kSaltSize) : QByteArray();
+    const QByteArray salt = regularFileHead(path, kSaltSize).value_or(QByteArray());
     return salt.size() == kSaltSize ? salt : QByteArray();
 }
 

@@ -1,5 +1,7 @@
 #include "store/file/DataFile.h"
 
+#include "store/engine/FileHead.h"
+
 #include "store/file/FileSync.h"
 #include "store/engine/Schema.h"
 
@@ -92,10 +94,10 @@ void checkSchema(Database& db)
 
 bool mayBeDataFileUnderAnotherKey(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || file.size() % kCipherPageSize != 0)
+    const QFileInfo file(path);
+    if (!file.isFile() || file.size() == 0 || file.size() % kCipherPageSize != 0)
         return false;
-    const QByteArray firstPage = file.read(kCipherPageSize);
+    const QByteArray firstPage = regularFileHead(path, kCipherPageSize).value_or(QByteArray());
     if (firstPage.size() != kCipherPageSize || firstPage.startsWith("SQLite format 3"))
         return false;
     return firstPage.count(firstPage.front()) != firstPage.size();
@@ -150,6 +152,10 @@ QString damageIn(const QString& path, const FileKey& key)
 void createDataFile(const QString& path, const FileKey& key, const NewDataFileContent& content)
 {
     const QFileInfo target(path);
+    if (target.isSymLink() && !target.exists())
+        throw DbError(QStringLiteral("无法建立数据文件“%1”：它是一个链接，指向的“%2”不存在。")
+                          .arg(QDir::toNativeSeparators(target.absoluteFilePath()),
+                               QDir::toNativeSeparators(target.symLinkTarget())));
     QTemporaryFile scratch(target.absolutePath() + QStringLiteral("/.") + target.fileName()
                            + QStringLiteral(".XXXXXX"));
     if (!scratch.open()) {
