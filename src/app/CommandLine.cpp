@@ -9,6 +9,8 @@
 #include "store/engine/Schema.h"
 #include "store/file/DataFile.h"
 
+#include <jnh/BuildSettings.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -16,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -32,8 +35,10 @@ constexpr int kUsage = 64;
 
 const QString kUsageText = QStringLiteral(
     "用法：\n"
+    "  jinnanghe                       打开程序窗口\n"
     "  jinnanghe --import 书 文件… [--group 分组] [--skip-unreadable] [--data 数据文件]\n"
     "  jinnanghe --export 书 文件或文件夹/ [--data 数据文件]\n"
+    "  jinnanghe --help | --version\n"
     "书：备忘录（bwl）、通讯录（txl）、葵花宝典（khbd）、网站收藏（wzsc）。格式由扩展名决定：\n"
     "  通讯录 .vcf .csv；备忘录 .ics .csv；葵花宝典 .md .txt（导出到文件夹：每条一个 .md）；网站收藏 .html");
 
@@ -43,6 +48,8 @@ struct Refusal {
 };
 
 struct Request {
+    bool help = false;
+    bool version = false;
     bool import = false;
     QString table;
     QStringList paths;
@@ -62,7 +69,11 @@ Request parse(const QStringList& arguments)
                 throw Refusal{kUsage, QStringLiteral("“%1”后面缺少内容。\n").arg(a) + kUsageText};
             return arguments[++i];
         };
-        if (a == QLatin1String("--import") || a == QLatin1String("--export")) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            request.help = true;
+        } else if (a == QLatin1String("--version")) {
+            request.version = true;
+        } else if (a == QLatin1String("--import") || a == QLatin1String("--export")) {
             if (sawWork)
                 throw Refusal{kUsage, QStringLiteral("一次只能导入或导出一本书。\n") + kUsageText};
             sawWork = true;
@@ -83,8 +94,15 @@ Request parse(const QStringList& arguments)
             request.paths << a;
         }
     }
+    if (request.help || request.version)
+        return request;
     if (!sawWork || request.paths.isEmpty() || (!request.import && request.paths.size() != 1))
         throw Refusal{kUsage, kUsageText};
+    // An export takes the view as it is: a group or skipped entries mean nothing to it.
+    if (!request.import && !request.group.isEmpty())
+        throw Refusal{kUsage, QStringLiteral("--group 只用于导入。\n") + kUsageText};
+    if (!request.import && request.skipUnreadable)
+        throw Refusal{kUsage, QStringLiteral("--skip-unreadable 只用于导入。\n") + kUsageText};
     return request;
 }
 
@@ -99,7 +117,8 @@ std::unique_ptr<store::Database> openDataFile(const QString& path,
             throw;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::optional<QString> password = askPassword(QStringLiteral("数据文件的密码："));
+        const std::optional<QString> password = askPassword(
+            attempt == 0 ? QStringLiteral("数据文件的密码：") : QStringLiteral("密码错误。数据文件的密码："));
         if (!password)
             break;
         try {
@@ -181,7 +200,9 @@ int runExport(store::Database& db, const Request& request, QTextStream& out)
 
 bool isCommandLineWork(const QStringList& arguments)
 {
-    return arguments.contains(QStringLiteral("--import")) || arguments.contains(QStringLiteral("--export"));
+    // Any option is the command line's, so that a wrong one never opens the window.
+    return std::any_of(arguments.begin() + std::min<qsizetype>(1, arguments.size()), arguments.end(),
+                       [](const QString& a) { return a.startsWith(QLatin1String("--")) || a == QLatin1String("-h"); });
 }
 
 int runCommandLine(const QStringList& arguments, const QString& executablePath, QTextStream& out, QTextStream& err,
@@ -189,6 +210,14 @@ int runCommandLine(const QStringList& arguments, const QString& executablePath, 
 {
     try {
         const Request request = parse(arguments);
+        if (request.help) {
+            out << kUsageText << Qt::endl;
+            return 0;
+        }
+        if (request.version) {
+            out << QStringLiteral("锦囊盒 %1").arg(QLatin1String(build::kVersion)) << Qt::endl;
+            return 0;
+        }
         const QString dataPath = request.dataFile.isEmpty() ? dataFilePath(executablePath) : request.dataFile;
         if (!QFileInfo(dataPath).isFile())
             throw Refusal{kFailed,

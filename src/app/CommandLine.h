@@ -10,8 +10,8 @@ class QTextStream;
 
 namespace jnh::app {
 
-// Whether the program was started to bring records in or take them out (--import, --export) rather
-// than to open its window.
+// Whether the program was started for its command line (--import, --export, --help, --version, or any
+// other option, which is refused with the usage) rather than to open its window.
 bool isCommandLineWork(const QStringList& arguments);
 
 // The command line's import and export, without any window, on the data file beside `executablePath`

@@ -165,6 +165,45 @@ TEST_F(CommandLineTest, AFileUnderAPasswordAsksForIt)
     const Run wrong = run(exportAll, "a\nb\nc\n");
     EXPECT_EQ(wrong.status, 1);
     EXPECT_TRUE(wrong.err.contains(s(u"密码错误"))) << wrong.err.toStdString();
+    // Said before the password is asked again.
+    EXPECT_EQ(wrong.err.count(s(u"密码错误。数据文件的密码：")), 2) << wrong.err.toStdString();
+}
+
+// Without any display: the usage and the version at once; a wrong command line is refused with the
+// usage and never opens the window.
+TEST_F(CommandLineTest, HelpVersionAndWrongOptionsNeedNoDisplay)
+{
+    const struct {
+        QStringList arguments;
+        int status;
+        const char16_t* out;
+        const char16_t* err;
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, u"用法：", nullptr},
+        {{QStringLiteral("-h")}, 0, u"用法：", nullptr},
+        {{QStringLiteral("--version")}, 0, u"锦囊盒 ", nullptr},
+        {{QStringLiteral("--frobnicate")}, 64, nullptr, u"不认识的选项“--frobnicate”"},
+        {{QStringLiteral("--data")}, 64, nullptr, u"“--data”后面缺少内容"},
+        {{QStringLiteral("--data"), QStringLiteral("jnh.dat")}, 64, nullptr, u"用法："},
+        {{QStringLiteral("--export"), QStringLiteral("txl"), QStringLiteral("o.vcf"), QStringLiteral("--group"),
+          s(u"家人")},
+         64,
+         nullptr,
+         u"--group 只用于导入"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const Run result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.err.toStdString();
+        if (c.out) {
+            EXPECT_TRUE(result.out.startsWith(QString::fromUtf16(c.out))) << result.out.toStdString();
+        }
+        if (c.err) {
+            EXPECT_TRUE(result.err.contains(QString::fromUtf16(c.err))) << result.err.toStdString();
+            EXPECT_TRUE(result.err.contains(s(u"用法："))) << result.err.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("o.vcf"))));
 }
 
 } // namespace
