@@ -65,6 +65,7 @@ void MainWindow::saveAll()
     for (int i = 0; i < books::kBookCount; ++i) {
         const books::BookSpec& spec = books::bookSpecs()[std::size_t(i)];
         settings.setValue(column(spec, u"指针"), data_.book(i).records.recNo() - 1);
+        Preferences::setCurrentRecordKey(session_.path(), i, data_.book(i).records.currentKey());
         settings.setValue(column(spec, u"索引"), books::sortToStored(data_.book(i).records.sortText()));
     }
     // The same post writes what the group, search-field and search-text controls put there.
@@ -142,6 +143,9 @@ void MainWindow::restoreSettings()
 void MainWindow::restoreBookView(int book)
 {
     restoreBookView(book, data_.settings().integer(column(books::bookSpecs()[std::size_t(book)], u"指针")));
+    // The record itself where this machine kept it and it is still there; else the row.
+    if (const std::optional<qint64> key = Preferences::currentRecordKey(session_.path(), book))
+        data_.book(book).records.moveToKey(*key);
 }
 
 void MainWindow::restoreBookView(int book, int pointer)

@@ -52,6 +52,23 @@ void Preferences::setLastFolder(const QString& kind, const QString& folder)
     settings()->setValue(QStringLiteral("folders/") + kind, folder);
 }
 
+std::optional<qint64> Preferences::currentRecordKey(const QString& dataPath, int book)
+{
+    bool ok = false;
+    const qint64 key =
+        settings()->value(fileGroup(dataPath) + QStringLiteral("/currentKey%1").arg(book)).toLongLong(&ok);
+    return ok ? std::optional(key) : std::nullopt;
+}
+
+void Preferences::setCurrentRecordKey(const QString& dataPath, int book, std::optional<qint64> key)
+{
+    const QString name = fileGroup(dataPath) + QStringLiteral("/currentKey%1").arg(book);
+    if (key)
+        settings()->setValue(name, *key);
+    else
+        settings()->remove(name);
+}
+
 QString Preferences::lastUserName(const QString& dataPath)
 {
     return settings()->value(fileGroup(dataPath) + QStringLiteral("/userName")).toString();

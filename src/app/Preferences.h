@@ -21,6 +21,11 @@ public:
     // The names of the recovery files beside the data file at `dataPath` that a start has told of.
     static QStringList toldRecoveryFiles(const QString& dataPath);
     static void setToldRecoveryFiles(const QString& dataPath, const QStringList& names);
+    // The key of the record a book (0 to 3) of the data file at `dataPath` showed when the window last
+    // closed here; none when none was kept. The file's own pointer is a row, which a re-sorted book
+    // no longer agrees with.
+    static std::optional<qint64> currentRecordKey(const QString& dataPath, int book);
+    static void setCurrentRecordKey(const QString& dataPath, int book, std::optional<qint64> key);
     // The page of the data file at `dataPath` that the window showed when it last closed here; none
     // when none was kept or what is kept is not a page.
     static std::optional<FirstPage> firstPage(const QString& dataPath);

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QFontMetricsF>
 #include <QTest>
@@ -121,11 +122,42 @@ TEST_F(SettingsTest, RecordPointersComeBack)
     EXPECT_EQ(records(0).recNo(), 3);
     EXPECT_EQ(records(1).recNo(), -1);
 
-    // A pointer past the end lands on the last record.
+    // A pointer past the end lands on the last record (on a machine that kept no record of its own).
     stopAndReopenFile();
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("jinnanghe"), QStringLiteral("jinnanghe"))
+        .clear();
     setting(s(u"备忘录指针"), 40);
     start();
     EXPECT_EQ(records(0).recNo(), 4);
+}
+
+// A record added and saved is current again at the next start, though the book read again sorts it
+// elsewhere than the row it was on; the file's pointer is still written as the row.
+TEST_F(SettingsTest, TheCurrentRecordComesBackNotItsRow)
+{
+    for (const char* title : {"b", "d", "f"})
+        db->exec(QStringLiteral("INSERT INTO 葵花宝典 (标题, 内容, 分组, 筛选) VALUES (?, '', 1, 0)"),
+                 {QString::fromLatin1(title)});
+    setting(s(u"葵花宝典索引"), s(u"标题"));
+    start();
+    store::TableCursor& notes = records(2);
+    notes.last();
+    notes.insert(); // shown where it was added, not where its title sorts
+    notes.setValue(s(u"标题"), QStringLiteral("a"));
+    notes.setValue(s(u"分组"), 1);
+    notes.post();
+    const qint64 added = *notes.currentKey();
+    const int row = notes.recNo();
+    restart();
+    EXPECT_EQ(stored(s(u"葵花宝典指针")).toInt(), row - 1);
+    EXPECT_EQ(records(2).currentKey(), added);
+    EXPECT_EQ(records(2).text(s(u"标题")), QStringLiteral("a"));
+
+    // A record deleted meanwhile: the row, as before.
+    stopAndReopenFile();
+    db->exec(QStringLiteral("DELETE FROM 葵花宝典 WHERE 标题='a'"));
+    start();
+    EXPECT_TRUE(records(2).currentKey().has_value());
 }
 
 TEST_F(SettingsTest, TabsComeBackAndIndexesOutOfRangeShowTheFirst)
