@@ -24,6 +24,7 @@ public:
     void setClock(Clock clock);
     // Minutes without input before the lock; 0 never locks for want of input.
     void setIdleLimit(int minutes);
+    int idleLimit() const { return int(limitMs_ / (60 * 1000)); }
     // Listens to logind on `bus` for the session `sessionPath` (empty: the program's own session).
     void listenTo(QDBusConnection bus, const QString& sessionPath = {});
     // Compares the time since the last input with the limit; runs every few seconds by itself.

@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/IdleLockDialog.h"
+
 #include "app/BookTabs.h"
 #include "app/DataFilePath.h"
 #include "app/MainWindowLayout.h"
@@ -277,6 +279,20 @@ void MainWindow::buildTopRow()
         chooseTextFont();
     });
     ui::connectGuarded(topButtons_[kLockButton], &QPushButton::clicked, this, effects_, [this] { lock(); });
+    // The minutes after which the window leaves by itself: a right-click on "离开".
+    auto* lockMenu = new QMenu(this);
+    lockMenu->setObjectName(QStringLiteral("PopupMenu_lk"));
+    QAction* idleItem = lockMenu->addAction(QStringLiteral("自动离开时间…"));
+    idleItem->setObjectName(QStringLiteral("N_zdlk"));
+    connect(idleItem, &QAction::triggered, this, [this] {
+        (new IdleLockDialog(*this, Preferences::idleLockMinutes(), [this](int minutes) {
+            Preferences::setIdleLockMinutes(minutes);
+            idleLock_->setIdleLimit(minutes);
+        }))->open();
+    });
+    topButtons_[kLockButton]->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(topButtons_[kLockButton], &QWidget::customContextMenuRequested, this,
+            [this, lockMenu](QPoint at) { lockMenu->popup(topButtons_[kLockButton]->mapToGlobal(at)); });
     connect(topButtons_[kPasswordButton], &QPushButton::clicked, this, [this] {
         (new access::ChangePasswordDialog(effects_, data_.user(), this, [this](const QString& password) {
             changePassword(password);

@@ -1,7 +1,13 @@
 #include "app/IdleLock.h"
+#include "app/Preferences.h"
+#include "support/ProgramFixture.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
@@ -100,6 +106,31 @@ TEST(IdleLockTest, TheDesktopLockAndSleepLockAtOnce)
     QDBusConnection::disconnectFromBus(QStringLiteral("idle-lock-logind"));
     daemon.kill();
     daemon.waitForFinished();
+}
+
+} // namespace
+
+namespace {
+
+class IdleLockChoiceTest : public test::ProgramFixture {};
+
+// The minutes are chosen in the program: "自动离开时间…" in the "离开" button's pop-up menu.
+TEST_F(IdleLockChoiceTest, TheMinutesAreChosenFromTheLockButtonsMenu)
+{
+    start();
+    EXPECT_EQ(window->idleLock().idleLimit(), 10);
+    auto* item = window->findChild<QAction*>(QStringLiteral("N_zdlk"));
+    ASSERT_TRUE(item);
+    item->trigger();
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("Form_zdlk"));
+    ASSERT_TRUE(dialog);
+    auto* minutes = dialog->findChild<QSpinBox*>(QStringLiteral("SpinEdit_zdlk"));
+    ASSERT_TRUE(minutes);
+    EXPECT_EQ(minutes->value(), 10);
+    minutes->setValue(5);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(app::Preferences::idleLockMinutes(), 5);
+    EXPECT_EQ(window->idleLock().idleLimit(), 5);
 }
 
 } // namespace
