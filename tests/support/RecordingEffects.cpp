@@ -12,8 +12,10 @@ namespace jnh::test {
 
 namespace {
 
-// Opens a modal box over the parent's window and answers it once it holds the focus (or after a
-// second at most), then the parent's window is active again; true when the box did hold the focus.
+// Opens a modal box over the parent's window and answers it once it holds the focus (or after ten
+// seconds at most), then the parent's window is active again; true when the box did hold the focus.
+// As a window manager gives a new modal box the focus, the box asks for it until it has it: the
+// platform's activation arrives later than the box's showing, by how much depends on the load.
 bool answerWhileHoldingTheFocus(QWidget* parent)
 {
     QDialog box(parent ? parent->window() : nullptr);
@@ -26,8 +28,12 @@ bool answerWhileHoldingTheFocus(QWidget* parent)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &box, [&] {
         heldFocus = QApplication::focusWidget() && box.isAncestorOf(QApplication::focusWidget());
-        if (heldFocus || ++polls > 200)
+        if (heldFocus || ++polls > 2000) {
             box.accept();
+            return;
+        }
+        if (!box.isActiveWindow())
+            box.activateWindow();
     });
     poll.start(5);
     box.exec();
