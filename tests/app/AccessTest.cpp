@@ -4,6 +4,7 @@
 #include "access/PasswordDigest.h"
 #include "store/engine/DbError.h"
 #include "store/file/Compaction.h"
+#include "store/file/Backups.h"
 #include "support/ProgramFixture.h"
 #include "support/Text.h"
 
@@ -508,6 +509,40 @@ TEST_F(PasswordFileTest, ADamagedFileUnderAPasswordOffersTheCopyThePasswordOpens
     EXPECT_TRUE(effects.confirmations.front().contains(s(u"已损坏"))) << effects.confirmations.front().toStdString();
     EXPECT_EQ(data.book(0).records.recordCount(), 3);
     EXPECT_EQ(memosUnder(keyOf(QStringLiteral("pw"))), 3);
+}
+
+// A data file gone while its copies are under a password: the start says so and asks for the
+// password; the copy it opens is offered, and "取消" makes a new file as a first start does.
+TEST_F(PasswordFileTest, AMissingFileWithCopiesUnderAPasswordAsksForIt)
+{
+    seedMemos();
+    start(QString());
+    changePassword(QString(), QStringLiteral("pw"));
+    session.backUpNow();
+    window.reset();
+    db.reset();
+    ASSERT_TRUE(QFile::remove(dataFile()));
+
+    effects.passwordAnswers = {QStringLiteral("wrong"), QStringLiteral("pw")};
+    effects.confirmAnswers = {true};
+    loginAnswers = {QStringLiteral("pw")};
+    ASSERT_TRUE(startUp()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(effects.passwordPrompts.size(), 2);
+    EXPECT_TRUE(effects.passwordPrompts[0].contains(s(u"找不到数据文件"))) << effects.passwordPrompts[0].toStdString();
+    EXPECT_TRUE(effects.passwordPrompts[1].contains(s(u"密码错误"))) << effects.passwordPrompts[1].toStdString();
+    EXPECT_EQ(effects.confirmations.size(), 1);
+    EXPECT_EQ(data.book(0).records.recordCount(), 3);
+    EXPECT_EQ(memosUnder(keyOf(QStringLiteral("pw"))), 3);
+    window.reset();
+
+    // "取消": a new, empty file under the program's key; the copies stay.
+    ASSERT_TRUE(QFile::remove(dataFile()));
+    effects.passwordPrompts.clear();
+    effects.passwordAnswers.clear();
+    ASSERT_TRUE(startUp()) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(effects.passwordPrompts.size(), 1);
+    EXPECT_EQ(memosUnder(keyOf(QString())), 0);
+    EXPECT_FALSE(store::backups::copiesOf(dataFile()).isEmpty());
 }
 
 } // namespace
