@@ -521,9 +521,9 @@ double shellInsertOfContactsMilliseconds()
             for (const auto& [key, record] : exchange::bookRecords(source, store::tables::kContact, std::nullopt)) {
                 QStringList names;
                 QStringList values;
-                for (auto it = record.begin(); it != record.end(); ++it) {
-                    names << store::quotedName(it.key());
-                    values << quoted(it.value());
+                for (const auto& [column, text] : record) {
+                    names << store::quotedName(column);
+                    values << quoted(text);
                 }
                 sql += QStringLiteral("INSERT INTO 通讯录 (%1, 筛选) VALUES (%2, 0);\n")
                            .arg(names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));

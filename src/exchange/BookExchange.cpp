@@ -401,7 +401,7 @@ std::vector<std::pair<qint64, Record>> bookRecords(store::Database& db, const QS
         record.reserve(columns.size());
         for (int c = 0; c < columns.size(); ++c) {
             if (!select.isNull(c + 1) && !select.textView(c + 1).isEmpty())
-                record.insert(columns[c], select.text(c + 1));
+                record.append(columns[c], select.text(c + 1));
         }
         at.insert(select.integer(0), records.size());
         records.push_back({select.integer(0), std::move(record)});

@@ -1,6 +1,45 @@
 #include "exchange/Records.h"
 
+#include <algorithm>
+
 namespace jnh::exchange {
+
+QString Record::value(const QString& column, const QString& otherwise) const
+{
+    for (const auto& [name, text] : fields_) {
+        if (name == column)
+            return text;
+    }
+    return otherwise;
+}
+
+QString& Record::operator[](const QString& column)
+{
+    for (auto& [name, text] : fields_) {
+        if (name == column)
+            return text;
+    }
+    fields_.append({column, QString()});
+    return fields_.back().second;
+}
+
+bool Record::contains(const QString& column) const
+{
+    return std::any_of(fields_.begin(), fields_.end(), [&column](const auto& field) { return field.first == column; });
+}
+
+void Record::remove(const QString& column)
+{
+    fields_.removeIf([&column](const auto& field) { return field.first == column; });
+}
+
+bool Record::operator==(const Record& other) const
+{
+    return size() == other.size()
+        && std::all_of(fields_.begin(), fields_.end(), [&other](const auto& field) {
+               return other.contains(field.first) && other.value(field.first) == field.second;
+           });
+}
 
 ReadNotes& ReadNotes::operator+=(const ReadNotes& other)
 {

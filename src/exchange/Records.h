@@ -1,15 +1,40 @@
 #pragma once
 
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace jnh::exchange {
 
-// A record as a book keeps it: column name to text (dates as yyyy-mm-dd, line ends "\n").
-using Record = QHash<QString, QString>;
+// A record as a book keeps it: column name to text (dates as yyyy-mm-dd, line ends "\n"). A short
+// flat list, not a hash: a file of a million tiny rows holds a million of them while it is read.
+class Record {
+public:
+    Record() = default;
+    Record(std::initializer_list<std::pair<QString, QString>> fields) : fields_(fields) {}
+
+    QString value(const QString& column, const QString& otherwise = {}) const;
+    // The column's text, made empty when the record has none yet.
+    QString& operator[](const QString& column);
+    bool contains(const QString& column) const;
+    // A column the record does not have yet, at its end.
+    void append(const QString& column, const QString& text) { fields_.append({column, text}); }
+    void reserve(qsizetype columns) { fields_.reserve(columns); }
+    void remove(const QString& column);
+    bool isEmpty() const { return fields_.isEmpty(); }
+    qsizetype size() const { return fields_.size(); }
+    // The same columns with the same texts, in any order.
+    bool operator==(const Record& other) const;
+    auto begin() const { return fields_.cbegin(); }
+    auto end() const { return fields_.cend(); }
+
+private:
+    QList<std::pair<QString, QString>> fields_;
+};
 
 // A record read from a file, with where it was and, for bookmarks, the folder it was in ("父/子").
 struct Entry {

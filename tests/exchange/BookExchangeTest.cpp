@@ -39,10 +39,10 @@ protected:
         QStringList names{store::quotedName(store::kGroupColumn), store::quotedName(store::kFilterFlagColumn)};
         QStringList marks{QStringLiteral("?"), QStringLiteral("0")};
         QVariantList values{group};
-        for (auto it = record.begin(); it != record.end(); ++it) {
-            names << store::quotedName(it.key());
+        for (const auto& [column, text] : record) {
+            names << store::quotedName(column);
             marks << QStringLiteral("?");
-            values << it.value();
+            values << text;
         }
         db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                     .arg(store::quotedName(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
