@@ -164,7 +164,7 @@ int runImport(store::Database& db, const Request& request, QTextStream& out, QTe
         err << QStringLiteral("%1 第 %2 行：%3").arg(entry.file).arg(entry.line).arg(entry.why) << Qt::endl;
     if (!plan.unreadable.empty() && !request.skipUnreadable) {
         err << QStringLiteral("有 %1 条无法读取，没有导入任何一条（加 --skip-unreadable 只导入能读取的）。")
-                   .arg(plan.unreadable.size())
+                   .arg(int(plan.unreadable.size()) + plan.notes.unlistedUnreadable)
             << Qt::endl;
         return kUnreadable;
     }
@@ -172,7 +172,7 @@ int runImport(store::Database& db, const Request& request, QTextStream& out, QTe
     const exchange::ImportResult result = exchange::applyImport(db, request.table, plan, group, folders);
     QString summary = QStringLiteral("导入 %1 条，跳过 %2 条（已存在）").arg(result.added).arg(plan.duplicates);
     if (!plan.unreadable.empty())
-        summary += QStringLiteral("，%1 条无法读取").arg(plan.unreadable.size());
+        summary += QStringLiteral("，%1 条无法读取").arg(int(plan.unreadable.size()) + plan.notes.unlistedUnreadable);
     if (plan.skippedLinks > 0)
         summary += QStringLiteral("，略过 %1 个 javascript:/place: 书签").arg(plan.skippedLinks);
     out << summary << Qt::endl;

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <iterator>
 #include <QSet>
 
 namespace jnh::exchange {
@@ -153,12 +155,13 @@ ReadResult readOne(const QString& table, const QString& path)
         // A memo needs a day.
         ReadResult dated;
         dated.unreadable = std::move(read.unreadable);
+        dated.notes = read.notes;
         for (Entry& entry : read.entries) {
             const std::optional<QString> date = memoDate(entry.values.value(QStringLiteral("日期")));
             if (!date) {
-                dated.unreadable.push_back(
-                    {entry.line,
-                     QStringLiteral("日期“%1”不是有效的日期").arg(entry.values.value(QStringLiteral("日期")))});
+                dated.refuse({entry.line,
+                              QStringLiteral("日期“%1”不是有效的日期").arg(entry.values.value(QStringLiteral("日期")))},
+                             1 + entry.repeats);
                 continue;
             }
             entry.values[QStringLiteral("日期")] = *date;
@@ -249,10 +252,12 @@ ReadResult readFiles(const QString& table, const QStringList& paths)
         const QString name = QFileInfo(path).fileName();
         for (Unreadable& entry : read.unreadable) {
             entry.file = name;
-            all.unreadable.push_back(std::move(entry));
+            all.refuse(std::move(entry));
         }
-        for (Entry& entry : read.entries)
-            all.entries.push_back(std::move(entry));
+        if (all.entries.empty())
+            all.entries = std::move(read.entries);
+        else
+            std::move(read.entries.begin(), read.entries.end(), std::back_inserter(all.entries));
         all.skippedLinks += read.skippedLinks;
         all.notes += read.notes;
     }
@@ -299,6 +304,8 @@ ImportPlan planImport(store::Database& db, const QString& table, ReadResult read
     for (Entry& entry : read.entries) {
         // Already in the book, or met before in the same files.
         const QString key = keyText(entry.values, keyColumns);
+        // The same row again further on is a duplicate of this one, whatever becomes of it.
+        plan.duplicates += entry.repeats;
         if (known.contains(key)) {
             ++plan.duplicates;
             continue;

@@ -72,7 +72,15 @@ ReadResult readBookmarks(const QString& html, const QString& fileName)
                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression href(QStringLiteral("\\bHREF\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
                                          QRegularExpression::CaseInsensitiveOption);
-    QStringList folders;
+    // The folders we are in, each with its path ("父/子") made once: a link shares its folder's path
+    // instead of joining every enclosing name again. Below 32 named levels a folder joins its 32nd
+    // ancestor.
+    constexpr int kDeepest = 32;
+    struct Level {
+        QString path;
+        int depth; // named folders down to here
+    };
+    std::vector<Level> folders;
     QString pendingFolder;
     bool folderPending = false;
     Entry* lastLink = nullptr;
@@ -94,14 +102,19 @@ ReadResult readBookmarks(const QString& html, const QString& fileName)
             lastLink = nullptr;
         } else if (name == QLatin1String("DL") && !closing) {
             // The list after a heading is that folder's; the outermost list is the file's own.
-            if (folderPending)
-                folders << pendingFolder;
-            else
-                folders << QString();
+            const Level outer = folders.empty() ? Level{QString(), 0} : folders.back();
+            if (folderPending && !pendingFolder.isEmpty() && outer.depth < kDeepest) {
+                const QString part = QString(pendingFolder).replace(QLatin1Char('/'), QLatin1Char('_'));
+                folders.push_back(
+                    {outer.path.isEmpty() ? part : outer.path + QLatin1Char('/') + part, outer.depth + 1});
+            } else {
+                folders.push_back(
+                    {outer.path, folderPending && !pendingFolder.isEmpty() ? outer.depth + 1 : outer.depth});
+            }
             folderPending = false;
         } else if (name == QLatin1String("DL") && closing) {
-            if (!folders.isEmpty())
-                folders.removeLast();
+            if (!folders.empty())
+                folders.pop_back();
             lastLink = nullptr;
         } else if (name == QLatin1String("A") && !closing) {
             const int line = lineAt(html, m.capturedStart(), countedTo, lines);
@@ -122,14 +135,13 @@ ReadResult readBookmarks(const QString& html, const QString& fileName)
                 result.unreadable.push_back({line, QStringLiteral("书签没有网址（HREF）")});
                 continue;
             }
-            QStringList path;
-            for (const QString& folder : folders) {
-                if (!folder.isEmpty())
-                    path << QString(folder).replace(QLatin1Char('/'), QLatin1Char('_'));
-            }
             Entry entry;
             entry.line = line;
-            entry.folder = path.join(QLatin1Char('/'));
+            if (!folders.empty()) {
+                entry.folder = folders.back().path;
+                if (folders.back().depth > kDeepest)
+                    ++result.notes.deepFolders;
+            }
             entry.values[QStringLiteral("网站")] = inner.isEmpty() ? address : inner;
             entry.values[QStringLiteral("网址")] = address;
             result.entries.push_back(std::move(entry));

@@ -3,11 +3,21 @@
 #include "exchange/ExchangeError.h"
 #include "exchange/TextDecoding.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace jnh::exchange {
 
 std::vector<CsvRow> parseCsv(const QString& text)
 {
     std::vector<CsvRow> rows;
+    forEachCsvRow(text, [&rows](CsvRow& row) { rows.push_back(std::move(row)); });
+    return rows;
+}
+
+void forEachCsvRow(const QString& text, const std::function<void(CsvRow& row)>& take)
+{
     CsvRow row{1, {}};
     QString field;
     bool quoted = false;
@@ -17,7 +27,7 @@ std::vector<CsvRow> parseCsv(const QString& text)
         row.fields << field;
         // A blank line is no record.
         if (!(row.fields.size() == 1 && row.fields.front().isEmpty() && !fieldStarted))
-            rows.push_back(std::move(row));
+            take(row);
         row = CsvRow{line, {}};
         field.clear();
         fieldStarted = false;
@@ -58,64 +68,99 @@ std::vector<CsvRow> parseCsv(const QString& text)
     }
     if (!field.isEmpty() || fieldStarted || !row.fields.isEmpty())
         endRow();
-    return rows;
 }
+
+namespace {
+
+// What each field of the header row goes into; empty for none.
+QStringList targetsOf(const QStringList& header, const QStringList& columns,
+                      const std::vector<std::pair<QString, QString>>& aliases)
+{
+    QStringList targets;
+    for (QString name : header) {
+        name = name.trimmed();
+        QString target;
+        if (columns.contains(name)) {
+            target = name;
+        } else {
+            for (const auto& [alias, column] : aliases) {
+                if (alias.compare(name, Qt::CaseInsensitive) == 0)
+                    target = column;
+            }
+        }
+        targets << target;
+    }
+    return targets;
+}
+
+Record recordOf(const QStringList& fields, const QStringList& targets, const QStringList& columns)
+{
+    Record record;
+    QString given;
+    QString family;
+    for (qsizetype f = 0; f < fields.size() && f < targets.size(); ++f) {
+        const QString value = withNewlines(fields[f]);
+        const QString& target = targets[f];
+        if (target.isEmpty() || value.trimmed().isEmpty())
+            continue;
+        if (target == QLatin1String("+given"))
+            given = value.trimmed();
+        else if (target == QLatin1String("+family"))
+            family = value.trimmed();
+        else if (!record.contains(target))
+            record[target] = value;
+    }
+    if (!record.contains(QStringLiteral("姓名")) && (!given.isEmpty() || !family.isEmpty())
+        && columns.contains(QStringLiteral("姓名"))) {
+        const QString joined = family + given;
+        const bool chinese = std::all_of(joined.begin(), joined.end(), [](QChar c) { return c.unicode() >= 0x2E80; });
+        record[QStringLiteral("姓名")] = chinese ? joined : (given + QLatin1Char(' ') + family).trimmed();
+    }
+    return record;
+}
+
+} // namespace
 
 ReadResult readCsv(const QString& text, const QString& fileName, const QStringList& columns,
                    const std::vector<std::pair<QString, QString>>& aliases)
 {
-    const std::vector<CsvRow> rows = parseCsv(text);
-    if (rows.empty())
-        throw ExchangeError(QStringLiteral("文件“%1”是空的。").arg(fileName));
-    // What each field of a row goes into.
+    // Rows are taken as they are read, never all held at once; a short row met before word for word
+    // is counted on the entry it made (a file of a million one-letter rows holds a few entries).
+    constexpr qsizetype kSharedRowLength = 32;
+    constexpr qsizetype kSharedRows = 4096;
+    QHash<QString, std::size_t> shortRows; // a short row's text to the entry it first made
     QStringList targets;
-    bool any = false;
-    for (QString header : rows.front().fields) {
-        header = header.trimmed();
-        QString target;
-        if (columns.contains(header)) {
-            target = header;
-        } else {
-            for (const auto& [alias, column] : aliases) {
-                if (alias.compare(header, Qt::CaseInsensitive) == 0)
-                    target = column;
+    bool header = true;
+    ReadResult result;
+    forEachCsvRow(text, [&](CsvRow& row) {
+        if (header) {
+            header = false;
+            targets = targetsOf(row.fields, columns, aliases);
+            if (std::all_of(targets.begin(), targets.end(), [](const QString& t) { return t.isEmpty(); }))
+                throw ExchangeError(QStringLiteral("文件“%1”第 1 行的标题没有一个是本书的列（应当是 %2 等）。")
+                                        .arg(fileName, columns.mid(0, 4).join(QStringLiteral("、"))));
+            return;
+        }
+        qsizetype length = 0;
+        for (const QString& field : row.fields)
+            length += field.size() + 1;
+        QString key;
+        if (length <= kSharedRowLength) {
+            key = row.fields.join(QChar(0x1f));
+            if (const auto met = shortRows.constFind(key); met != shortRows.cend()) {
+                ++result.entries[*met].repeats;
+                return;
             }
         }
-        any = any || !target.isEmpty();
-        targets << target;
-    }
-    if (!any)
-        throw ExchangeError(QStringLiteral("文件“%1”第 1 行的标题没有一个是本书的列（应当是 %2 等）。")
-                                .arg(fileName, columns.mid(0, 4).join(QStringLiteral("、"))));
-
-    ReadResult result;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        Record record;
-        QString given;
-        QString family;
-        for (qsizetype f = 0; f < rows[r].fields.size() && f < targets.size(); ++f) {
-            const QString value = withNewlines(rows[r].fields[f]);
-            const QString& target = targets[f];
-            if (target.isEmpty() || value.trimmed().isEmpty())
-                continue;
-            if (target == QLatin1String("+given"))
-                given = value.trimmed();
-            else if (target == QLatin1String("+family"))
-                family = value.trimmed();
-            else if (!record.contains(target))
-                record[target] = value;
-        }
-        if (!record.contains(QStringLiteral("姓名")) && (!given.isEmpty() || !family.isEmpty())
-            && columns.contains(QStringLiteral("姓名"))) {
-            const QString joined = family + given;
-            const bool chinese = std::all_of(joined.begin(), joined.end(),
-                                             [](QChar c) { return c.unicode() >= 0x2E80; });
-            record[QStringLiteral("姓名")] = chinese ? joined : (given + QLatin1Char(' ') + family).trimmed();
-        }
+        Record record = recordOf(row.fields, targets, columns);
         if (record.isEmpty())
-            continue;
-        result.entries.push_back({std::move(record), rows[r].line, {}});
-    }
+            return;
+        if (!key.isNull() && shortRows.size() < kSharedRows)
+            shortRows.insert(key, result.entries.size());
+        result.entries.push_back({std::move(record), row.line, {}});
+    });
+    if (header)
+        throw ExchangeError(QStringLiteral("文件“%1”是空的。").arg(fileName));
     return result;
 }
 

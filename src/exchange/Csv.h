@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace jnh::exchange {
@@ -15,6 +16,8 @@ struct CsvRow {
     QStringList fields;
 };
 std::vector<CsvRow> parseCsv(const QString& text);
+// The same, each row handed over as it is read (and free to be taken).
+void forEachCsvRow(const QString& text, const std::function<void(CsvRow& row)>& take);
 
 // The records of a CSV text whose header row names the book's columns (`columns`), or the headers
 // of the usual phone and mail exports (`aliases`: header to column; "+" joins a given and a family

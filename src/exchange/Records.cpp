@@ -35,10 +35,19 @@ void Record::remove(const QString& column)
 
 bool Record::operator==(const Record& other) const
 {
-    return size() == other.size()
-        && std::all_of(fields_.begin(), fields_.end(), [&other](const auto& field) {
+    return size() == other.size() && std::all_of(fields_.begin(), fields_.end(), [&other](const auto& field) {
                return other.contains(field.first) && other.value(field.first) == field.second;
            });
+}
+
+void ReadResult::refuse(Unreadable entry, int times)
+{
+    constexpr std::size_t kListed = 1000;
+    if (unreadable.size() < kListed) {
+        unreadable.push_back(std::move(entry));
+        --times;
+    }
+    notes.unlistedUnreadable += times;
 }
 
 ReadNotes& ReadNotes::operator+=(const ReadNotes& other)
@@ -47,6 +56,7 @@ ReadNotes& ReadNotes::operator+=(const ReadNotes& other)
     droppedMedia += other.droppedMedia;
     unknownZones += other.unknownZones;
     deepFolders += other.deepFolders;
+    unlistedUnreadable += other.unlistedUnreadable;
     return *this;
 }
 
@@ -59,6 +69,8 @@ QStringList ReadNotes::sentences() const
         said << QStringLiteral("%1 个照片、图标或声音不导入：本书不保存图片。").arg(droppedMedia);
     if (unknownZones > 0)
         said << QStringLiteral("%1 个时间的时区无法识别，按本机时间读取。").arg(unknownZones);
+    if (unlistedUnreadable > 0)
+        said << QStringLiteral("无法读取的条目只列出前 1000 条，另有 %1 条未列出。").arg(unlistedUnreadable);
     if (deepFolders > 0)
         said << QStringLiteral("%1 个书签所在的文件夹超过 32 层，归入其第 32 层的文件夹。").arg(deepFolders);
     return said;

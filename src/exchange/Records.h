@@ -41,6 +41,7 @@ struct Entry {
     Record values;
     int line = 0;
     QString folder;
+    int repeats = 0; // rows further on, word for word the same (duplicates by every rule)
 };
 
 // An entry that could not be read: its line and why.
@@ -52,10 +53,11 @@ struct Unreadable {
 
 // What a reader did with values that have no place of their own, for the preview to say.
 struct ReadNotes {
-    int keptInOther = 0;  // values without a column, kept as "名称：值" lines in 其它
-    int droppedMedia = 0; // photos, logos, sounds and keys on cards: the books keep no pictures
-    int unknownZones = 0; // times in a zone that is no known one: read as local times
-    int deepFolders = 0;  // bookmarks in folders nested too deep, joined to an ancestor
+    int keptInOther = 0;        // values without a column, kept as "名称：值" lines in 其它
+    int droppedMedia = 0;       // photos, logos, sounds and keys on cards: the books keep no pictures
+    int unknownZones = 0;       // times in a zone that is no known one: read as local times
+    int deepFolders = 0;        // bookmarks in folders nested too deep, joined to an ancestor
+    int unlistedUnreadable = 0; // entries that could not be read beyond those listed one by one
 
     ReadNotes& operator+=(const ReadNotes& other);
     // One Chinese sentence for each count that is not zero.
@@ -67,6 +69,10 @@ struct ReadResult {
     std::vector<Unreadable> unreadable;
     int skippedLinks = 0; // bookmarks to javascript: and place: addresses
     ReadNotes notes;
+
+    // Lists an entry that could not be read; past the first thousand it is only counted.
+    void refuse(Unreadable entry, int times = 1);
+    int unreadableCount() const { return int(unreadable.size()) + notes.unlistedUnreadable; }
 };
 
 } // namespace jnh::exchange

@@ -38,7 +38,7 @@ ImportDialog::ImportDialog(QWidget& mainWindow, const QString& bookCaption, cons
                           .arg(bookCaption)
                           .arg(plan.toAdd.size())
                           .arg(plan.duplicates)
-                          .arg(plan.unreadable.size());
+                          .arg(plan.notes.unlistedUnreadable + int(plan.unreadable.size()));
     if (plan.skippedLinks > 0)
         summary += QStringLiteral("另有 %1 个 javascript:/place: 书签不导入。").arg(plan.skippedLinks);
     summary += plan.notes.sentences().join(QString());

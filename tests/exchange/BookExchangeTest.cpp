@@ -157,6 +157,13 @@ TEST_F(BookExchangeTest, ThePlanCountsWhatItAddsAndSkips)
     const ImportResult result = applyImport(*db, store::tables::kContact, plan, 2, false);
     EXPECT_EQ(result.added, 2);
     EXPECT_EQ(count(*db, store::tables::kContact), 3);
+
+    // Short CSV rows met again word for word are counted as the duplicates they are, in any order.
+    const QString csv = folder.path(QStringLiteral("in.csv"));
+    test::writeAll(csv, s(u"姓名,手机\n赵,1\n钱,2\n赵,1\n赵,1\n钱,2\n孙,3\n").toUtf8());
+    const ImportPlan rows = planImport(*db, store::tables::kContact, readFiles(store::tables::kContact, {csv}));
+    EXPECT_EQ(rows.toAdd.size(), 3u);
+    EXPECT_EQ(rows.duplicates, 3);
 }
 
 // A write refused in the middle leaves the book and its groups as they were.
