@@ -27,8 +27,12 @@ bool answerWhileHoldingTheFocus(QWidget* parent)
     int polls = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        // Once answered, a tick still queued must not look again: the focus has gone back by then.
+        if (!box.isVisible())
+            return;
         heldFocus = QApplication::focusWidget() && box.isAncestorOf(QApplication::focusWidget());
         if (heldFocus || ++polls > 2000) {
+            poll.stop();
             box.accept();
             return;
         }
