@@ -73,7 +73,13 @@ ContentLine parseLine(const QString& raw, int lineNumber)
             value = value.trimmed();
             if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
                 value = value.sliced(1, value.size() - 2);
-            line.parameters.append({key, key == QLatin1String("TYPE") ? value.toUpper() : value});
+            if (key != QLatin1String("TYPE")) {
+                line.parameters.append({key, value});
+                continue;
+            }
+            // vCard 4 quotes a list of types: TYPE="work,voice".
+            for (const QString& type : value.toUpper().split(QLatin1Char(','), Qt::SkipEmptyParts))
+                line.parameters.append({key, type.trimmed()});
         }
     }
     return line;
@@ -118,9 +124,11 @@ QStringList ContentLine::parameter(const QString& parameterName) const
     return values;
 }
 
-bool ContentLine::hasType(const QString& type) const
+bool ContentLine::hasType(QLatin1StringView type) const
 {
-    return parameter(QStringLiteral("TYPE")).contains(type);
+    return std::any_of(parameters.begin(), parameters.end(), [type](const auto& parameter) {
+        return parameter.first == QLatin1String("TYPE") && parameter.second == type;
+    });
 }
 
 QString ContentLine::decodedValue() const

@@ -19,7 +19,7 @@ struct ContentLine {
     QString value;
 
     QStringList parameter(const QString& parameterName) const;
-    bool hasType(const QString& type) const;
+    bool hasType(QLatin1StringView type) const;
     // The value as text: quoted-printable and CHARSET undone, escapes not yet.
     QString decodedValue() const;
 };

@@ -159,14 +159,14 @@ bool isMedia(const QString& name)
 // earlier, and Apple's labels may follow the values they name.
 class CardReader {
 public:
-    void read(const ContentLine& line)
+    void read(ContentLine&& line)
     {
         if (line.name == QLatin1String("X-ABLABEL")) {
             if (!line.group.isEmpty())
                 labels_[line.group] = labelText(unescapeValue(line.decodedValue()));
             return;
         }
-        lines_.push_back(line);
+        lines_.push_back(std::move(line));
     }
 
     Record finish(ReadNotes& notes)
@@ -183,9 +183,11 @@ public:
             else if (label == QLatin1String("工作"))
                 line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("WORK")});
             else if (label == QLatin1String("公司传真"))
-                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("WORK,FAX")});
+                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("WORK")}),
+                    line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("FAX")});
             else if (label == QLatin1String("家庭传真"))
-                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("HOME,FAX")});
+                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("HOME")}),
+                    line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("FAX")});
             else
                 custom_.insert(&line - lines_.data(), label);
         }
@@ -222,24 +224,14 @@ public:
 private:
     static bool isTyped(const ContentLine& line)
     {
-        for (const QString& type : line.parameter(QStringLiteral("TYPE"))) {
-            for (const QString& one : type.split(QLatin1Char(','))) {
-                if (one != QLatin1String("VOICE") && one != QLatin1String("PREF") && one != QLatin1String("INTERNET")
-                    && one != QLatin1String("X400"))
-                    return true;
-            }
-        }
-        return false;
+        return std::any_of(line.parameters.begin(), line.parameters.end(), [](const auto& parameter) {
+            const QString& type = parameter.second;
+            return parameter.first == QLatin1String("TYPE") && type != QLatin1String("VOICE")
+                && type != QLatin1String("PREF") && type != QLatin1String("INTERNET") && type != QLatin1String("X400");
+        });
     }
 
-    static bool has(const ContentLine& line, const char* type)
-    {
-        for (const QString& given : line.parameter(QStringLiteral("TYPE"))) {
-            if (given.split(QLatin1Char(',')).contains(QLatin1String(type)))
-                return true;
-        }
-        return false;
-    }
+    static bool has(const ContentLine& line, const char* type) { return line.hasType(QLatin1String(type)); }
 
     // Puts a value into its column when that is free, else keeps it in 其它.
     void place(const ContentLine& line)
@@ -431,7 +423,7 @@ ReadResult readVCards(const QByteArray& bytes, const QString& fileName)
     bool sawCard = false;
     bool broken = false;
     QString brokenWhy;
-    for (const ContentLine& line : parseContentLines(bytes, fileName)) {
+    for (ContentLine& line : parseContentLines(bytes, fileName)) {
         const QString value = line.value.trimmed().toUpper();
         if (line.name == QLatin1String("BEGIN") && value == QLatin1String("VCARD")) {
             if (card)
@@ -467,7 +459,7 @@ ReadResult readVCards(const QByteArray& bytes, const QString& fileName)
             broken = true;
             continue;
         }
-        card->read(line);
+        card->read(std::move(line));
     }
     if (card)
         result.unreadable.push_back({cardLine, QStringLiteral("名片没有结束（缺少 END:VCARD）")});

@@ -52,7 +52,7 @@ TEST(VCardTest, TypedValuesWinTheirColumns)
 {
     const QString card = s(u"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张三\r\n"
                            "TEL:010-1111\r\nTEL;TYPE=CELL:139\r\n"
-                           "TEL;TYPE=HOME,FAX:010-2222\r\nTEL;TYPE=WORK,FAX:010-3333\r\n"
+                           "TEL;TYPE=HOME,FAX:010-2222\r\nTEL;TYPE=\"work,fax\":010-3333\r\n"
                            "ADR:;;untyped street;;;;\r\nADR;TYPE=HOME:;;home street;;;100000;\r\n"
                            "END:VCARD\r\n");
     const ReadResult read = readVCards(card, QStringLiteral("x.vcf"));
