@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <memory>
 
 namespace jnh::app {
 
@@ -62,7 +63,14 @@ TerminationSignals::~TerminationSignals()
 
 void saveAndQuitAtSessionEnd(MainWindow& window)
 {
-    const auto end = [&window] { window.saveAtSessionEnd([] { QCoreApplication::exit(0); }); };
+    // Once: a second signal while the save runs (its waits run the event loop) changes nothing.
+    auto ending = std::make_shared<bool>(false);
+    const auto end = [&window, ending] {
+        if (*ending)
+            return;
+        *ending = true;
+        window.saveAtSessionEnd([] { QCoreApplication::exit(0); });
+    };
     auto* termination = new TerminationSignals(&window);
     QObject::connect(termination, &TerminationSignals::received, &window, end);
     // The session manager asks before a logout; nothing is asked back, the save runs at once.
