@@ -231,7 +231,12 @@ std::vector<ContentLine> parseContentLines(const QByteArray& bytes, const QStrin
     lines.reserve(logical.size());
     qsizetype start = 0;
     for (const Gathered& line : logical) {
-        const qsizetype stop = text.indexOf(QLatin1Char('\n'), start);
+        // A decoder that took a line's end into a broken character leaves fewer ends than lines.
+        if (start > text.size())
+            break;
+        qsizetype stop = text.indexOf(QLatin1Char('\n'), start);
+        if (stop < 0)
+            stop = text.size();
         lines.push_back(parseLine(text.sliced(start, stop - start), line.lineNumber));
         start = stop + 1;
     }

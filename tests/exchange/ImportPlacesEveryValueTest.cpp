@@ -47,6 +47,22 @@ TEST(ContentLinesTest, FoldsInsideACharacterAreJoinedBeforeDecoding)
                  ExchangeError);
 }
 
+// Found by fuzzing: a file whose decoding swallows a line's end is read as far as it goes, never past
+// its text.
+TEST(ContentLinesTest, AnEncodingThatSwallowsALineEndNeverReadsPastTheText)
+{
+    const QByteArray input = QByteArray::fromBase64(
+        "DQ0NDQ0NDf/+R0lOOlZDQVJEDQpWRVJTSU9OOjMuMA0KRk46YQ0KaXRlbTEuVEVMO///UEU9Q0VMTDoxDQppdAAAAAAAAACvTGFi"
+        "ZWw6XyQhPE1vYmlsZT4hJF8NCk5PVAFFO0VOQ09ESU5HPVFVT1RdRUQtUFJJTlRBQppMRTo9NDE9DQo9NDINCkFEUjtUWVBFPUhP"
+        "TUU6OzsAAAAAAAAAAHg7OzsxOw0KRU5EOlZDQVJEDXV1dXV1dXV1dXUK");
+    try {
+        const ReadResult read = readVCards(input, QStringLiteral("fuzz.vcf"));
+        EXPECT_LE(read.entries.size(), 1u);
+    } catch (const ExchangeError&) {
+        // refused whole: as good
+    }
+}
+
 // A typed value takes its column before an untyped one met earlier; a home fax never takes 传真.
 TEST(VCardTest, TypedValuesWinTheirColumns)
 {
