@@ -4,6 +4,7 @@
 #include "exchange/BookExchange.h"
 #include "store/engine/Schema.h"
 #include "support/HostileInputs.h"
+#include "support/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,23 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <string>
-
 using namespace jnh;
 
 namespace {
-
-qint64 statusField(const char* name)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(name, 0) == 0)
-            return std::stoll(line.substr(std::strlen(name))) * 1024;
-    }
-    return 0;
-}
 
 enum Shape { VCardSoftBreaks, ICalendarSoftBreaks, DeepBookmarks, TinyContactRows, TinyMemoRows };
 
@@ -63,11 +50,11 @@ void readHostileFile(benchmark::State& state)
     file.close();
     qint64 peak = 0;
     for (auto _ : state) {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const qint64 before = statusField("VmRSS:");
+        test::resetPeakMemory();
+        const qint64 before = test::statusBytes("VmRSS:");
         exchange::ReadResult read = exchange::readFiles(table, {path});
         benchmark::DoNotOptimize(read);
-        peak = std::max(peak, statusField("VmHWM:") - before);
+        peak = std::max(peak, test::statusBytes("VmHWM:") - before);
     }
     state.counters["file_KiB"] = double(size) / 1024;
     state.counters["peak_MB"] = double(peak) / (1024 * 1024);

@@ -24,10 +24,14 @@ bool offerCopyForMissingFile(ui::Effects& effects, const DataFileSession& sessio
     const QString missing =
         QStringLiteral("找不到数据文件“%1”。不恢复就建立一个新的空数据文件。").arg(QDir::toNativeSeparators(dataPath));
     return ui::guarded(effects, nullptr, [&] {
-        const RestoreOffer offer = offerNewestSoundCopy(effects, nullptr, dataPath, session.key(), missing);
-        if (offer.answer == RestoreOffer::Answer::Accepted)
-            store::backups::putInPlace(offer.copy->path, dataPath, session.key());
-        if (offer.answer != RestoreOffer::Answer::NoSoundCopy)
+        // The newest copy the key opens is offered and, when taken, put in place; false when none opens.
+        const auto offerUnder = [&](const store::FileKey& key) {
+            const RestoreOffer offer = offerNewestSoundCopy(effects, nullptr, dataPath, key, missing);
+            if (offer.answer == RestoreOffer::Answer::Accepted)
+                store::backups::putInPlace(offer.copy->path, dataPath, key);
+            return offer.answer != RestoreOffer::Answer::NoSoundCopy;
+        };
+        if (offerUnder(session.key()))
             return;
         // Copies that the program's key does not open were made under a password: the password
         // offers the newest of them that it opens; "取消" makes the new file.
@@ -35,11 +39,7 @@ bool offerCopyForMissingFile(ui::Effects& effects, const DataFileSession& sessio
                                         "选“取消”则建立一个新的空数据文件。")
                              .arg(QDir::toNativeSeparators(dataPath));
         while (const std::optional<QString> password = effects.askPassword(nullptr, prompt)) {
-            const store::FileKey key = DataFileSession::passwordKey(*password);
-            const RestoreOffer underPassword = offerNewestSoundCopy(effects, nullptr, dataPath, key, missing);
-            if (underPassword.answer == RestoreOffer::Answer::Accepted)
-                store::backups::putInPlace(underPassword.copy->path, dataPath, key);
-            if (underPassword.answer != RestoreOffer::Answer::NoSoundCopy)
+            if (offerUnder(DataFileSession::passwordKey(*password)))
                 return;
             prompt = QStringLiteral(
                 "密码错误：没有一份备份能用这个密码打开。请重新输入，或选“取消”建立新的空数据文件。");

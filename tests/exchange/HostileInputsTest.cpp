@@ -4,48 +4,16 @@
 #include "exchange/BookExchange.h"
 #include "store/engine/Schema.h"
 #include "support/HostileInputs.h"
+#include "support/ProcessMemory.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <string>
-
 using namespace jnh;
 
 namespace {
-
-// The process's peak resident memory since the last reset, in bytes.
-qint64 peakSinceReset()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
-qint64 residentNow()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
-bool resetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return bool(clear);
-}
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true; // the sanitizer's shadow memory is no reader's
@@ -78,10 +46,10 @@ TEST(HostileInputsTest, EveryReaderStaysWithinTwentyTimesTheFile)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.bytes);
         file.close();
-        const bool measured = resetPeak();
-        const qint64 before = residentNow();
+        const bool measured = test::resetPeakMemory();
+        const qint64 before = test::statusBytes("VmRSS:");
         const exchange::ReadResult read = exchange::readFiles(c.table, {path});
-        const qint64 grown = peakSinceReset() - before;
+        const qint64 grown = test::statusBytes("VmHWM:") - before;
         qsizetype rows = read.unreadableCount();
         for (const exchange::Entry& entry : read.entries)
             rows += 1 + entry.repeats;
