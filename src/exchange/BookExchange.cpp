@@ -125,59 +125,22 @@ std::optional<QString> memoDate(const QString& text)
     return std::nullopt;
 }
 
+ExchangeError notImportable(const QString& table, const QString& name)
+{
+    return ExchangeError(
+        QStringLiteral("“%1”不是这本书能导入的文件（%2）。").arg(name, importPatterns(table).join(QLatin1Char(' '))));
+}
+
 ReadResult readOne(const QString& table, const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    const std::optional<Format> format = importFormatOf(table, path);
-    if (!format)
-        throw ExchangeError(QStringLiteral("“%1”不是这本书能导入的文件（%2）。")
-                                .arg(name, importPatterns(table).join(QLatin1Char(' '))));
+    if (!importFormatOf(table, path))
+        throw notImportable(table, name);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ExchangeError(
             QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    // Folded lines are joined before their octets are decoded.
-    if (*format == Format::VCard)
-        return readVCards(bytes, name);
-    if (*format == Format::ICalendar)
-        return readICalendar(bytes, name);
-    const QString text = decodeText(bytes, name);
-    switch (*format) {
-    case Format::VCard:
-    case Format::ICalendar:
-        break;
-    case Format::Csv: {
-        ReadResult read = readCsv(text, name, exchangedColumns(table),
-                                  table == kContact ? contactCsvAliases() : memoCsvAliases());
-        if (table != kMemo)
-            return read;
-        // A memo needs a day.
-        ReadResult dated;
-        dated.unreadable = std::move(read.unreadable);
-        dated.notes = read.notes;
-        for (Entry& entry : read.entries) {
-            const std::optional<QString> date = memoDate(entry.values.value(QStringLiteral("日期")));
-            if (!date) {
-                dated.refuse({entry.line,
-                              QStringLiteral("日期“%1”不是有效的日期").arg(entry.values.value(QStringLiteral("日期")))},
-                             1 + entry.repeats);
-                continue;
-            }
-            entry.values[QStringLiteral("日期")] = *date;
-            dated.entries.push_back(std::move(entry));
-        }
-        return dated;
-    }
-    case Format::Bookmarks:
-        return readBookmarks(text, name);
-    case Format::Markdown: {
-        ReadResult read;
-        read.entries.push_back(readNote(text, name));
-        return read;
-    }
-    }
-    return {};
+    return readImport(table, name, file.readAll());
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -242,6 +205,55 @@ QStringList importPatterns(const QString& table)
     if (table == kKnowledge)
         return {QStringLiteral("*.md"), QStringLiteral("*.txt")};
     return {QStringLiteral("*.ics"), QStringLiteral("*.csv")};
+}
+
+ReadResult readImport(const QString& table, const QString& fileName, const QByteArray& bytes)
+{
+    const QString& name = fileName;
+    const std::optional<Format> format = importFormatOf(table, fileName);
+    if (!format)
+        throw notImportable(table, name);
+    // Folded lines are joined before their octets are decoded.
+    if (*format == Format::VCard)
+        return readVCards(bytes, name);
+    if (*format == Format::ICalendar)
+        return readICalendar(bytes, name);
+    const QString text = decodeText(bytes, name);
+    switch (*format) {
+    case Format::VCard:
+    case Format::ICalendar:
+        break;
+    case Format::Csv: {
+        ReadResult read = readCsv(text, name, exchangedColumns(table),
+                                  table == kContact ? contactCsvAliases() : memoCsvAliases());
+        if (table != kMemo)
+            return read;
+        // A memo needs a day.
+        ReadResult dated;
+        dated.unreadable = std::move(read.unreadable);
+        dated.notes = read.notes;
+        for (Entry& entry : read.entries) {
+            const std::optional<QString> date = memoDate(entry.values.value(QStringLiteral("日期")));
+            if (!date) {
+                dated.refuse({entry.line,
+                              QStringLiteral("日期“%1”不是有效的日期").arg(entry.values.value(QStringLiteral("日期")))},
+                             1 + entry.repeats);
+                continue;
+            }
+            entry.values[QStringLiteral("日期")] = *date;
+            dated.entries.push_back(std::move(entry));
+        }
+        return dated;
+    }
+    case Format::Bookmarks:
+        return readBookmarks(text, name);
+    case Format::Markdown: {
+        ReadResult read;
+        read.entries.push_back(readNote(text, name));
+        return read;
+    }
+    }
+    return {};
 }
 
 ReadResult readFiles(const QString& table, const QStringList& paths)

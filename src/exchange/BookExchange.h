@@ -27,6 +27,8 @@ QString bookTableNamed(const QString& name);
 // The extensions a book reads, for a file dialog's filter ("*.vcf *.csv").
 QStringList importPatterns(const QString& table);
 
+// One file's bytes read as the book reads a file of that name. ExchangeError as below.
+ReadResult readImport(const QString& table, const QString& fileName, const QByteArray& bytes);
 // The files read, every entry kept with the file and line it came from. ExchangeError for a file
 // that cannot be read at all (missing, no known encoding, not of its format).
 ReadResult readFiles(const QString& table, const QStringList& paths);
