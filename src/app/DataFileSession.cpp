@@ -2,6 +2,7 @@
 
 #include "app/DataFilePath.h"
 #include "app/Preferences.h"
+#include "store/engine/Background.h"
 #include "store/engine/Database.h"
 #include "store/engine/DbError.h"
 #include "store/file/DataFile.h"
@@ -9,12 +10,10 @@
 #include <jnh/BuildSettings.h>
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
-#include <future>
 #include <optional>
 
 namespace jnh::app {
@@ -48,6 +47,7 @@ DataFileSession::DataFileSession(QObject* parent) : QObject(parent), key_(progra
             startFileCheck();
         }
     });
+    data_.setWaitHandler([this](bool waiting) { Q_EMIT busyChanged(waiting || busy_); });
     data_.setReadFailureHandler([this](const std::exception_ptr& failure) {
         try {
             std::rethrow_exception(failure);
@@ -195,19 +195,15 @@ void DataFileSession::runInBackground(const std::function<void()>& work)
     busy_ = true;
     Q_EMIT busyChanged(true);
     std::exception_ptr failure;
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([&work, &failure] {
+    {
+        store::WorkBeside running([&] { work(); });
+        store::waitWithEventsRunning(running.future());
         try {
-            work();
+            running.wait();
         } catch (...) {
             failure = std::current_exception();
         }
-    }));
-    if (!watcher.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    watcher.waitForFinished();
+    }
     busy_ = false;
     Q_EMIT busyChanged(false);
     if (pendingFinding_)
@@ -309,14 +305,12 @@ void DataFileSession::compact()
             // The file as it was is kept when anything was saved since the last copy. That copy is
             // made and checked on a thread of its own while the compacted one is written; the file
             // is replaced only once the copy stands, and not at all when it fails.
-            std::future<void> keeping;
+            std::optional<store::WorkBeside> keeping;
             if (store::backups::savedSinceNewestCopy(path_))
-                keeping = std::async(std::launch::async, [&] {
-                    store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts);
-                });
+                keeping.emplace([&] { store::backups::makeCopy(path_, key_, QDateTime::currentDateTime(), counts); });
             store::compactDataFile(path_, compactCopyPath(path_), key_, [&](store::CompactionStep step) {
-                if (step == store::CompactionStep::PutInPlace && keeping.valid())
-                    keeping.get();
+                if (step == store::CompactionStep::PutInPlace && keeping)
+                    keeping->wait();
                 if (compactionCheckpoint_)
                     compactionCheckpoint_(step);
             });

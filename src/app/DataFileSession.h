@@ -89,6 +89,8 @@ public:
     }
 
 Q_SIGNALS:
+    // A wait the user cannot act across began or ended: work on the file, or a book still being read
+    // when it is needed.
     void busyChanged(bool busy);
     // The file was replaced and opened again: the view is to be restored; the current records are
     // then put back by their keys.

@@ -4,12 +4,10 @@
 #include "books/BookSearch.h"
 #include "books/BookSpec.h"
 #include "store/file/DataFile.h"
+#include "store/engine/Background.h"
 #include "store/engine/Schema.h"
 
-#include "ui/WaitCursor.h"
-
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -282,13 +280,13 @@ void MainData::waitForBook(int book)
     if (!watcher)
         return;
     if (!watcher->future().isFinished()) {
-        std::optional<ui::WaitCursor> waitCursor;
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            waitCursor.emplace();
-        QEventLoop loop;
-        QObject::connect(watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        QObject::connect(watcher, &QObject::destroyed, &loop, &QEventLoop::quit); // the file closed
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The reading ends even when the file is closed meanwhile: its readers are stopped.
+        const QFuture<void> reading(watcher->future());
+        if (waiting_)
+            waiting_(true);
+        store::waitWithEventsRunning(reading);
+        if (waiting_)
+            waiting_(false);
     }
     // The loop may have run the watcher's own handler, or closed the file.
     if (watchers_[std::size_t(book)] && watchers_[std::size_t(book)]->future().isFinished())

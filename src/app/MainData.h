@@ -56,6 +56,8 @@ public:
     // read failed (a damaged page, say).
     void setBookReadHandler(std::function<void(int book)> handler) { bookRead_ = std::move(handler); }
     void setReadFailureHandler(std::function<void(std::exception_ptr)> handler) { readFailed_ = std::move(handler); }
+    // Run when a wait for a book being read begins (true) and ends (false).
+    void setWaitHandler(std::function<void(bool waiting)> handler) { waiting_ = std::move(handler); }
     // Files from this size on are read active book first; smaller ones are read whole at once,
     // which takes less time than building the window.
     void setReadBehindFrom(qint64 fileBytes) { readBehindFrom_ = fileBytes; }
@@ -113,6 +115,7 @@ private:
     std::function<void(int)> readBehindGate_;
     std::function<void(int)> bookRead_;
     std::function<void(std::exception_ptr)> readFailed_;
+    std::function<void(bool)> waiting_;
     bool readFailureSaid_ = false;
     std::optional<FirstPage> firstPage_;
 };

@@ -7,7 +7,7 @@
 #include "store/engine/ColumnValues.h"
 #include "store/engine/Database.h"
 #include "store/engine/DbError.h"
-#include "store/engine/WorkBeside.h"
+#include "store/engine/Background.h"
 #include "store/cursor/Matching.h"
 
 #include <QLocale>

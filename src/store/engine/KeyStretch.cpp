@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <future>
+#include "store/engine/Background.h"
+
+#include <memory>
 #include <vector>
 
 namespace jnh::store {
@@ -113,14 +115,14 @@ QByteArray stretchKey(QByteArrayView passphrase, QByteArrayView salt, int iterat
         return reinterpret_cast<unsigned char*>(digests.data()) + (block - 1) * kDigestSize;
     };
     {
-        std::vector<std::future<void>> others;
+        std::vector<std::unique_ptr<WorkBeside>> others;
         for (int block = 2; block <= blocks; ++block)
-            others.push_back(std::async(std::launch::async, [&, block] {
+            others.push_back(std::make_unique<WorkBeside>([&, block] {
                 stretchBlock(inner.value, outer.value, salt, iterations, block, digestsAt(block));
             }));
         stretchBlock(inner.value, outer.value, salt, iterations, 1, digestsAt(1));
-        for (std::future<void>& other : others)
-            other.get();
+        for (auto& other : others)
+            other->wait();
     }
     QByteArray out = digests.left(size);
     OPENSSL_cleanse(digests.data(), std::size_t(digests.size()));

@@ -66,6 +66,9 @@ private:
     std::deque<Write> queue_;
     std::atomic<int> pending_ = 0; // queued and running
     bool stopping_ = false;
+    // A thread of its own rather than one of Qt's pool: it lives as long as the file is open and
+    // spends most of that time waiting for the quiet, and the pool has a thread per core, which the
+    // books' readers, the searches and the file's check need.
     std::thread thread_;
 };
 

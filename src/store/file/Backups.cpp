@@ -1,6 +1,6 @@
 #include "store/file/Backups.h"
 
-#include "store/engine/WorkBeside.h"
+#include "store/engine/Background.h"
 
 #include "store/file/CopyChecks.h"
 #include "store/file/DataFile.h"

@@ -1,6 +1,6 @@
 #include "store/file/Compaction.h"
 
-#include "store/engine/WorkBeside.h"
+#include "store/engine/Background.h"
 
 #include "store/file/CopyChecks.h"
 #include "store/engine/Database.h"
@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <future>
 
 namespace jnh::store {
 
@@ -117,9 +116,9 @@ void rewriteDataFile(const QString& dataPath, const QString& copyPath, const Fil
             // The copy goes to disk while it is checked, on a thread of its own, as the checks fill
             // both cores; it is put in place only once both have ended well.
             // A check that fails still waits for the flush: the future's end waits for its thread.
-            std::future<void> flushing = std::async(std::launch::async, [&] { flushOrThrow(copyPath, false); });
+            WorkBeside flushing([&] { flushOrThrow(copyPath, false); });
             checkCopy(copyPath, newKey, dataRows, texts);
-            flushing.get();
+            flushing.wait();
         }
         step(CompactionStep::PutInPlace);
         if (::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(dataPath).constData()) != 0)

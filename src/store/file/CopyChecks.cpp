@@ -3,7 +3,7 @@
 #include "store/engine/Database.h"
 #include "store/engine/DbError.h"
 #include "store/engine/Schema.h"
-#include "store/engine/WorkBeside.h"
+#include "store/engine/Background.h"
 #include "store/file/FileSync.h"
 
 #include <QDir>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's two ways of waiting for work on another thread. Work that the window is to hear
+// about when it ends (with its progress) runs by QtConcurrent::run and a QFutureWatcher instead.
+
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -34,10 +37,17 @@ public:
         if (failure_)
             std::rethrow_exception(std::exchange(failure_, nullptr));
     }
+    const QFuture<void>& future() const { return future_; }
 
 private:
     std::exception_ptr failure_; // before the future: set by the work, which the future starts
     QFuture<void> future_;
 };
+
+// The one modal wait: the calling thread's event loop runs on until `future` has finished, so that
+// the windows keep painting and timers and sockets are served, but every key press and mouse click
+// is held back until it returns. For work the user must not act across (a compaction, a restore, a
+// book still being read when it is needed); without an event loop it simply waits.
+void waitWithEventsRunning(const QFuture<void>& future);
 
 } // namespace jnh::store
