@@ -1,6 +1,6 @@
 // The baseline of a start: a bare Qt window, started and reporting its first paint the way the
 // program does.
-#include "app/FirstPaintReport.h"
+#include "window/FirstPaintReport.h"
 
 #include <QApplication>
 #include <QLabel>

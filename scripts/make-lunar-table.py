@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Makes src/contacts/LunarMonths.inc: the lunar months that cover the solar days 1900-01-01 to
+"""Makes src/calendar/LunarMonths.inc: the lunar months that cover the solar days 1900-01-01 to
 2100-12-31, each with its first solar day, its number and its leap flag, as the published calendar
 has them.
 

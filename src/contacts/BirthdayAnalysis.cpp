@@ -1,6 +1,6 @@
 #include "contacts/BirthdayAnalysis.h"
 
-#include "contacts/LunarCalendar.h"
+#include "calendar/LunarCalendar.h"
 
 #include <QLocale>
 #include <QStringEncoder>
@@ -148,11 +148,11 @@ QString lunarBirthdayTip(const QString& birthdayText, const QDate& today)
     const std::optional<QDate> born = birthdayDate(birthdayText);
     if (!born)
         return {};
-    const std::optional<LunarDate> lunar = lunarDateOf(*born);
+    const std::optional<calendar::LunarDate> lunar = calendar::lunarDateOf(*born);
     if (!lunar)
         return {};
     QString tip = QStringLiteral("农历 ") + lunar->text();
-    if (const std::optional<QDate> next = nextLunarBirthday(*lunar, today)) {
+    if (const std::optional<QDate> next = calendar::nextLunarBirthday(*lunar, today)) {
         tip += QStringLiteral("，下一个农历生日 %1（%2）")
                    .arg(next->toString(Qt::ISODate),
                         QLocale(QLocale::Chinese, QLocale::China).dayName(next->dayOfWeek()));

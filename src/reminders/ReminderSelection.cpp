@@ -1,7 +1,7 @@
 #include "reminders/ReminderSelection.h"
 
 #include "contacts/BirthdayAnalysis.h"
-#include "contacts/LunarCalendar.h"
+#include "calendar/LunarCalendar.h"
 
 #include <QLocale>
 
@@ -81,7 +81,7 @@ bool before(QStringView a, QStringView b)
 
 class Selection {
 public:
-    Selection(const QDate& today, int daysAhead, contacts::LunarMonths& months)
+    Selection(const QDate& today, int daysAhead, calendar::LunarMonths& months)
         : today_(today), todayYear_(today.year()), end_(today.addDays(daysAhead)),
           firstMemoDay_(today.addDays(-kMemoDaysKept).toString(Qt::ISODate)), lastMemoDay_(end_.toString(Qt::ISODate)),
           months_(months)
@@ -149,13 +149,13 @@ private:
         const QDate born(bornOn.year, bornOn.month, bornOn.day);
         if (born > today_)
             return;
-        const std::optional<contacts::LunarDate> lunar = months_.lunarDateOf(bornOn.year, born.toJulianDay());
+        const std::optional<calendar::LunarDate> lunar = months_.lunarDateOf(bornOn.year, born.toJulianDay());
         if (!lunar)
             return;
         const std::optional<QDate> next = nextLunarBirthday(*lunar);
         if (!next || *next > end_)
             return;
-        const std::optional<contacts::LunarDate> on = months_.lunarDateOf(*next);
+        const std::optional<calendar::LunarDate> on = months_.lunarDateOf(*next);
         if (!on)
             return;
         add(Reminder::Kind::LunarBirthday, contact.key, *next,
@@ -178,7 +178,7 @@ private:
 
     // The next lunar birthday depends only on the lunar month, leap or not, and day of birth:
     // found once for each of those.
-    std::optional<QDate> nextLunarBirthday(const contacts::LunarDate& born)
+    std::optional<QDate> nextLunarBirthday(const calendar::LunarDate& born)
     {
         if (born.month < 1 || born.month > 12 || born.day < 1 || born.day > 30)
             return std::nullopt;
@@ -202,7 +202,7 @@ private:
     QString firstMemoDay_;
     QString lastMemoDay_;
     QLocale chinese_{QLocale::Chinese, QLocale::China};
-    contacts::LunarMonths& months_;
+    calendar::LunarMonths& months_;
     std::array<QDate, 13 * 32> nextSolar_{};
     std::array<std::optional<std::optional<QDate>>, 12 * 2 * 31> nextLunar_{};
     std::vector<Reminder> found_;
@@ -232,13 +232,13 @@ std::optional<BirthdayDay> birthdayDayOf(QStringView text)
 std::vector<Reminder> selectReminders(std::span<const ContactEntry> contacts, std::span<const MemoEntry> memos,
                                       const QDate& today, int daysAhead, CalendarMode mode)
 {
-    contacts::LunarMonths months;
+    calendar::LunarMonths months;
     return selectReminders(contacts, memos, today, daysAhead, mode, months);
 }
 
 std::vector<Reminder> selectReminders(std::span<const ContactEntry> contacts, std::span<const MemoEntry> memos,
                                       const QDate& today, int daysAhead, CalendarMode mode,
-                                      contacts::LunarMonths& months)
+                                      calendar::LunarMonths& months)
 {
     if (!today.isValid())
         return {};

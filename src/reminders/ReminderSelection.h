@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace jnh::contacts {
+namespace jnh::calendar {
 class LunarMonths;
 }
 
@@ -59,6 +59,6 @@ std::vector<Reminder> selectReminders(std::span<const ContactEntry> contacts, st
 // The same with lunar months kept from one choice to the next.
 std::vector<Reminder> selectReminders(std::span<const ContactEntry> contacts, std::span<const MemoEntry> memos,
                                       const QDate& today, int daysAhead, CalendarMode mode,
-                                      contacts::LunarMonths& months);
+                                      calendar::LunarMonths& months);
 
 } // namespace jnh::reminders

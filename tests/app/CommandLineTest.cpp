@@ -1,11 +1,13 @@
-#include "app/DataFileLock.h"
-#include "app/DataFileSession.h"
-#include "app/FirstStart.h"
+#include "session/DataFileLock.h"
+#include "session/DataFileSession.h"
+#include "session/FirstStart.h"
 #include "store/engine/Database.h"
+#include "store/file/Backups.h"
 #include "store/file/DataFile.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -23,12 +25,15 @@ protected:
     CommandLineTest()
     {
         EXPECT_TRUE(QFile::copy(QStringLiteral(JNH_PROGRAM), program()));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(JNH_CLI), cli()));
         store::createDataFile(dataFile(), test::testKey(), app::firstStartContent());
         store::Database db(dataFile(), test::testKey());
         db.exec(s(u"INSERT INTO 通讯录 (姓名, 手机, 生日, 分组, 筛选) VALUES ('张三', '139', '1990-05-17', 2, 0)"));
     }
 
     QString program() const { return folder.path(QStringLiteral("jnh")); }
+    // The command line's own executable, beside the program whose data file it takes.
+    QString cli() const { return folder.path(QStringLiteral("jnh-cli")); }
     QString dataFile() const { return folder.path(QStringLiteral("jnh.dat")); }
 
     struct Run {
@@ -38,6 +43,10 @@ protected:
     };
     Run run(const QStringList& arguments, const QByteArray& input = {}) const
     {
+        return runAs(program(), arguments, input);
+    }
+    Run runAs(const QString& executable, const QStringList& arguments, const QByteArray& input = {}) const
+    {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
@@ -45,7 +54,7 @@ protected:
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder.path(QString()));
-        process.start(program(), arguments);
+        process.start(executable, arguments);
         EXPECT_TRUE(process.waitForStarted(10000));
         process.write(input);
         process.closeWriteChannel();
@@ -192,18 +201,61 @@ TEST_F(CommandLineTest, HelpVersionAndWrongOptionsNeedNoDisplay)
          u"--group 只用于导入"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        const Run result = run(c.arguments);
-        EXPECT_EQ(result.status, c.status) << result.err.toStdString();
-        if (c.out) {
-            EXPECT_TRUE(result.out.startsWith(QString::fromUtf16(c.out))) << result.out.toStdString();
-        }
-        if (c.err) {
-            EXPECT_TRUE(result.err.contains(QString::fromUtf16(c.err))) << result.err.toStdString();
-            EXPECT_TRUE(result.err.contains(s(u"用法："))) << result.err.toStdString();
+        for (const QString& executable : {program(), cli()}) {
+            SCOPED_TRACE((executable + QLatin1Char(' ') + c.arguments.join(QLatin1Char(' '))).toStdString());
+            const Run result = runAs(executable, c.arguments);
+            EXPECT_EQ(result.status, c.status) << result.err.toStdString();
+            if (c.out) {
+                EXPECT_TRUE(result.out.startsWith(QString::fromUtf16(c.out))) << result.out.toStdString();
+            }
+            if (c.err) {
+                EXPECT_TRUE(result.err.contains(QString::fromUtf16(c.err))) << result.err.toStdString();
+                EXPECT_TRUE(result.err.contains(s(u"用法："))) << result.err.toStdString();
+            }
         }
     }
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("o.vcf"))));
+}
+
+// The command line's own executable works on the program's data file as the program does.
+TEST_F(CommandLineTest, TheCommandLinesOwnExecutableTakesTheProgramsFile)
+{
+    const QStringList exportAll = {QStringLiteral("--export"), QStringLiteral("txl"), QStringLiteral("x.vcf")};
+    const Run byProgram = run(exportAll);
+    ASSERT_EQ(byProgram.status, 0) << byProgram.err.toStdString();
+    QFile::rename(folder.path(QStringLiteral("x.vcf")), folder.path(QStringLiteral("program.vcf")));
+    const Run byCli = runAs(cli(), exportAll);
+    ASSERT_EQ(byCli.status, 0) << byCli.err.toStdString();
+    EXPECT_EQ(byCli.out, byProgram.out);
+    QFile a(folder.path(QStringLiteral("program.vcf")));
+    QFile b(folder.path(QStringLiteral("x.vcf")));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+// A file whose first page is damaged refuses every key; a copy made under the same password opens
+// with it, so the password was right and the file is said to be damaged, not the password wrong.
+TEST_F(CommandLineTest, ADamagedFileIsToldFromAWrongPassword)
+{
+    const QString locked = folder.path(QStringLiteral("locked.dat"));
+    const store::FileKey key = app::DataFileSession::passwordKey(QStringLiteral("pw"));
+    store::createDataFile(locked, key, app::firstStartContent());
+    store::backups::makeCopy(locked, key, QDateTime::currentDateTime());
+    {
+        QFile file(locked);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(64)); // past the salt, which the copy shares
+        file.write(QByteArray(512, '\x5a'));
+    }
+    const QStringList exportAll = {QStringLiteral("--export"), QStringLiteral("txl"), QStringLiteral("x.csv"),
+                                   QStringLiteral("--data"), locked};
+    const Run right = runAs(cli(), exportAll, "pw\n");
+    EXPECT_EQ(right.status, 1);
+    EXPECT_TRUE(right.err.contains(s(u"已损坏"))) << right.err.toStdString();
+    const Run wrong = runAs(cli(), exportAll, "a\nb\nc\n");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_TRUE(wrong.err.contains(s(u"密码错误"))) << wrong.err.toStdString();
+    EXPECT_FALSE(wrong.err.contains(s(u"已损坏"))) << wrong.err.toStdString();
 }
 
 } // namespace

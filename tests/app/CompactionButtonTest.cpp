@@ -1,4 +1,4 @@
-#include "app/DataFilePath.h"
+#include "session/DataFilePath.h"
 #include "store/engine/DbError.h"
 #include "support/ProgramFixture.h"
 #include "support/Text.h"

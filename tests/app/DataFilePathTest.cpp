@@ -1,4 +1,4 @@
-#include "app/DataFilePath.h"
+#include "session/DataFilePath.h"
 
 #include <gtest/gtest.h>
 

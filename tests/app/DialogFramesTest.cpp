@@ -4,7 +4,7 @@
 #include "access/AccountDialogs.h"
 #include "access/LoginDialog.h"
 #include "access/PasswordDigest.h"
-#include "app/DesktopEffects.h"
+#include "window/DesktopEffects.h"
 #include "support/ProgramFixture.h"
 
 #include <QApplication>

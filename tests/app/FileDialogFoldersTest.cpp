@@ -1,5 +1,5 @@
 // The desktop's file dialogs open where their kind of file was last read or written.
-#include "app/DesktopEffects.h"
+#include "window/DesktopEffects.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "access/PasswordDigest.h"
-#include "app/FirstStart.h"
+#include "session/FirstStart.h"
 #include "books/BookSpec.h"
 #include "store/engine/Schema.h"
 

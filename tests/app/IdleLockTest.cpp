@@ -1,5 +1,5 @@
-#include "app/IdleLock.h"
-#include "app/Preferences.h"
+#include "window/IdleLock.h"
+#include "session/Preferences.h"
 #include "support/ProgramFixture.h"
 
 #include <QDBusConnection>

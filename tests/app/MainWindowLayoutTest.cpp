@@ -1,4 +1,4 @@
-#include "app/MainWindowLayout.h"
+#include "window/MainWindowLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/Application.h"
-#include "app/MainWindow.h"
+#include "window/Application.h"
+#include "window/MainWindow.h"
 #include "support/ProgramFixture.h"
 #include "store/file/DataFile.h"
 #include "store/engine/Schema.h"

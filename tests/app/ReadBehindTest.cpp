@@ -1,4 +1,4 @@
-#include "app/Preferences.h"
+#include "session/Preferences.h"
 #include "books/BookSpec.h"
 #include "store/engine/Database.h"
 #include "support/ProgramFixture.h"

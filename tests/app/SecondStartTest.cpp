@@ -1,5 +1,5 @@
 // Two starts on one data file: the second brings the first to the front and ends, the file untouched.
-#include "app/DataFileLock.h"
+#include "session/DataFileLock.h"
 #include "support/TempFolder.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // The real main window on the data file beside the executable path given, with the desktop
 // session's end wired as the program wires it: it adds a memo, types the given text into it without
 // saving, says "typed" and waits for its end.
-#include "app/DesktopEffects.h"
-#include "app/Program.h"
-#include "app/SessionEnd.h"
+#include "window/DesktopEffects.h"
+#include "window/Program.h"
+#include "window/SessionEnd.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

@@ -1,6 +1,6 @@
 // The end of the desktop session: a signal or a logout runs the closing save; what a refused save
 // cannot keep is written beside the data file and told of at the next start.
-#include "app/FirstStart.h"
+#include "session/FirstStart.h"
 #include "store/engine/Database.h"
 #include "store/file/DataFile.h"
 #include "support/ProgramFixture.h"

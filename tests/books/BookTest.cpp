@@ -1,5 +1,5 @@
-#include "app/FirstStart.h"
-#include "app/Program.h"
+#include "session/FirstStart.h"
+#include "window/Program.h"
 #include "books/Book.h"
 #include "store/file/DataFile.h"
 #include "support/ProgramFixture.h"

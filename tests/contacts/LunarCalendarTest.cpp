@@ -1,10 +1,10 @@
-#include "contacts/LunarCalendar.h"
+#include "calendar/LunarCalendar.h"
 #include "support/Text.h"
 
 #include <gtest/gtest.h>
 
 using namespace jnh;
-using jnh::contacts::LunarDate;
+using jnh::calendar::LunarDate;
 using jnh::test::s;
 
 namespace {
@@ -17,18 +17,18 @@ TEST(LunarCalendarTest, SpringFestivalsAreTheFirstOfTheFirstMonth)
                                  QDate(2023, 1, 22), QDate(2024, 2, 10), QDate(2025, 1, 29), QDate(2026, 2, 17),
                                  QDate(2027, 2, 6), QDate(2028, 1, 26), QDate(2030, 2, 3)}) {
         SCOPED_TRACE(festival.toString(Qt::ISODate).toStdString());
-        const auto lunar = contacts::lunarDateOf(festival);
+        const auto lunar = calendar::lunarDateOf(festival);
         ASSERT_TRUE(lunar);
         EXPECT_EQ(lunar->month, 1);
         EXPECT_FALSE(lunar->leapMonth);
         EXPECT_EQ(lunar->day, 1);
         EXPECT_EQ(lunar->monthName() + lunar->dayName(), s(u"正月初一"));
         // The eve before is the last day of the year before.
-        const auto eve = contacts::lunarDateOf(festival.addDays(-1));
+        const auto eve = calendar::lunarDateOf(festival.addDays(-1));
         ASSERT_TRUE(eve);
         EXPECT_EQ(eve->month, 12);
         EXPECT_EQ(eve->year, lunar->year - 1);
-        EXPECT_EQ(contacts::solarDateOf(*lunar), festival);
+        EXPECT_EQ(calendar::solarDateOf(*lunar), festival);
     }
 }
 
@@ -36,12 +36,12 @@ TEST(LunarCalendarTest, SpringFestivalsAreTheFirstOfTheFirstMonth)
 // years without a leap sixth.
 TEST(LunarCalendarTest, TheLeapMonthOf1987IsTheSixth)
 {
-    const auto born = contacts::lunarDateOf(QDate(1987, 8, 1));
+    const auto born = calendar::lunarDateOf(QDate(1987, 8, 1));
     ASSERT_TRUE(born);
     EXPECT_EQ(born->text(), s(u"丁卯年闰六月初七"));
-    EXPECT_EQ(contacts::solarDateOf(*born), QDate(1987, 8, 1));
-    EXPECT_EQ(contacts::lunarDateOf(QDate(1987, 9, 23))->text(), s(u"丁卯年八月初一"));
-    EXPECT_EQ(contacts::nextLunarBirthday(*born, QDate(2026, 12, 14)), QDate(2027, 7, 10)); // 2027 六月初七
+    EXPECT_EQ(calendar::solarDateOf(*born), QDate(1987, 8, 1));
+    EXPECT_EQ(calendar::lunarDateOf(QDate(1987, 9, 23))->text(), s(u"丁卯年八月初一"));
+    EXPECT_EQ(calendar::nextLunarBirthday(*born, QDate(2026, 12, 14)), QDate(2027, 7, 10)); // 2027 六月初七
 }
 
 TEST(LunarCalendarTest, NamesYearsMonthsAndDays)
@@ -57,10 +57,10 @@ TEST(LunarCalendarTest, NamesYearsMonthsAndDays)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.solar.toString(Qt::ISODate).toStdString());
-        const auto lunar = contacts::lunarDateOf(c.solar);
+        const auto lunar = calendar::lunarDateOf(c.solar);
         ASSERT_TRUE(lunar);
         EXPECT_EQ(lunar->text(), QString::fromUtf16(c.text));
-        EXPECT_EQ(contacts::solarDateOf(*lunar), c.solar);
+        EXPECT_EQ(calendar::solarDateOf(*lunar), c.solar);
     }
     LunarDate day{4000, 1, false, 1};
     const std::vector<std::pair<int, const char16_t*>> days = {{1, u"初一"},  {10, u"初十"}, {11, u"十一"},
@@ -76,37 +76,37 @@ TEST(LunarCalendarTest, NamesYearsMonthsAndDays)
 // on the 29th where the month is short.
 TEST(LunarCalendarTest, TheNextLunarBirthdayFollowsTheRules)
 {
-    const auto born = contacts::lunarDateOf(QDate(1990, 5, 17));
+    const auto born = calendar::lunarDateOf(QDate(1990, 5, 17));
     ASSERT_TRUE(born);
-    EXPECT_EQ(contacts::nextLunarBirthday(*born, QDate(2026, 12, 13)), QDate(2027, 5, 28));
-    EXPECT_EQ(contacts::nextLunarBirthday(*born, QDate(2027, 5, 28)), QDate(2027, 5, 28)); // today counts
+    EXPECT_EQ(calendar::nextLunarBirthday(*born, QDate(2026, 12, 13)), QDate(2027, 5, 28));
+    EXPECT_EQ(calendar::nextLunarBirthday(*born, QDate(2027, 5, 28)), QDate(2027, 5, 28)); // today counts
 
     // Born on 闰二月初一 2023: in 2024 (no leap month) on 二月初一; in 2023 itself on the leap one.
-    const LunarDate leapBorn = *contacts::lunarDateOf(QDate(2023, 3, 22));
+    const LunarDate leapBorn = *calendar::lunarDateOf(QDate(2023, 3, 22));
     ASSERT_TRUE(leapBorn.leapMonth);
-    const auto in2024 = contacts::nextLunarBirthday(leapBorn, QDate(2024, 1, 1));
+    const auto in2024 = calendar::nextLunarBirthday(leapBorn, QDate(2024, 1, 1));
     ASSERT_TRUE(in2024);
-    const auto lunar2024 = contacts::lunarDateOf(*in2024);
+    const auto lunar2024 = calendar::lunarDateOf(*in2024);
     EXPECT_EQ(lunar2024->month, 2);
     EXPECT_FALSE(lunar2024->leapMonth);
     EXPECT_EQ(lunar2024->day, 1);
-    EXPECT_EQ(contacts::nextLunarBirthday(leapBorn, QDate(2023, 3, 1)), QDate(2023, 3, 22));
+    EXPECT_EQ(calendar::nextLunarBirthday(leapBorn, QDate(2023, 3, 1)), QDate(2023, 3, 22));
 
     // A 30th: each year in turn, on the 30th where the month has one, else on the 29th.
-    LunarDate thirtieth = *contacts::lunarDateOf(QDate(2023, 3, 22));
+    LunarDate thirtieth = *calendar::lunarDateOf(QDate(2023, 3, 22));
     thirtieth.leapMonth = false;
     thirtieth.month = 1;
     thirtieth.day = 30;
     int shortYears = 0;
     QDate from(2020, 1, 1);
     for (int i = 0; i < 10; ++i) {
-        const auto next = contacts::nextLunarBirthday(thirtieth, from);
+        const auto next = calendar::nextLunarBirthday(thirtieth, from);
         ASSERT_TRUE(next);
-        const auto lunar = contacts::lunarDateOf(*next);
+        const auto lunar = calendar::lunarDateOf(*next);
         EXPECT_EQ(lunar->month, 1);
         if (lunar->day == 29) {
             ++shortYears;
-            EXPECT_FALSE(contacts::solarDateOf({lunar->year, 1, false, 30}));
+            EXPECT_FALSE(calendar::solarDateOf({lunar->year, 1, false, 30}));
         } else {
             EXPECT_EQ(lunar->day, 30);
         }
@@ -132,8 +132,8 @@ TEST(LunarCalendarTest, ThePublishedCalendarPartsFromIcuOnlyOnItsKnownRuns)
         {QDate(2027, 2, 6), QDate(2027, 3, 7)},   {QDate(2030, 2, 2), QDate(2030, 3, 3)},
         {QDate(2070, 3, 12), QDate(2070, 4, 10)},
     };
-    contacts::LunarMonths published;
-    contacts::LunarMonths icu(contacts::LunarMonths::Source::IcuOnly);
+    calendar::LunarMonths published;
+    calendar::LunarMonths icu(calendar::LunarMonths::Source::IcuOnly);
     std::vector<Run> found;
     int days = 0;
     for (QDate d(1900, 1, 1); d <= QDate(2100, 12, 31); d = d.addDays(1)) {
@@ -158,21 +158,21 @@ TEST(LunarCalendarTest, ThePublishedCalendarPartsFromIcuOnlyOnItsKnownRuns)
     EXPECT_EQ(days, 417);
     // The months found from ICU are ICU's own dates.
     for (const QDate d : {QDate(1900, 1, 1), QDate(1987, 8, 1), QDate(2027, 2, 6), QDate(2100, 12, 31)})
-        EXPECT_EQ(icu.lunarDateOf(d)->text(), contacts::icuLunarDateOf(d)->text());
+        EXPECT_EQ(icu.lunarDateOf(d)->text(), calendar::icuLunarDateOf(d)->text());
     // Outside the table: ICU's.
     for (const QDate d : {QDate(1899, 12, 31), QDate(2101, 1, 1), QDate(2200, 6, 1)})
-        EXPECT_EQ(contacts::lunarDateOf(d)->text(), contacts::icuLunarDateOf(d)->text());
+        EXPECT_EQ(calendar::lunarDateOf(d)->text(), calendar::icuLunarDateOf(d)->text());
     EXPECT_FALSE(published.lunarDateOf(QDate()));
     EXPECT_FALSE(published.lunarDateOf(QDate(10000, 1, 1)));
 }
 
 TEST(LunarCalendarTest, DaysThatAreNotThereAreNothing)
 {
-    EXPECT_FALSE(contacts::lunarDateOf(QDate()));
-    const LunarDate in2024 = *contacts::lunarDateOf(QDate(2024, 3, 1));
-    EXPECT_FALSE(contacts::solarDateOf({in2024.year, 2, true, 1})); // 2024 has no 闰二月
-    EXPECT_FALSE(contacts::solarDateOf({in2024.year, 13, false, 1}));
-    EXPECT_FALSE(contacts::solarDateOf({in2024.year, 1, false, 31}));
+    EXPECT_FALSE(calendar::lunarDateOf(QDate()));
+    const LunarDate in2024 = *calendar::lunarDateOf(QDate(2024, 3, 1));
+    EXPECT_FALSE(calendar::solarDateOf({in2024.year, 2, true, 1})); // 2024 has no 闰二月
+    EXPECT_FALSE(calendar::solarDateOf({in2024.year, 13, false, 1}));
+    EXPECT_FALSE(calendar::solarDateOf({in2024.year, 1, false, 31}));
 }
 
 } // namespace

@@ -10,6 +10,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected=(
   bin/jinnanghe
+  bin/jinnanghe-cli
   share/applications/org.jinnanghe.Jinnanghe.desktop
   share/metainfo/org.jinnanghe.Jinnanghe.metainfo.xml
   share/icons/hicolor/scalable/apps/jinnanghe.svg
@@ -28,6 +29,11 @@ if [[ "$installed" != "$wanted" ]]; then
   exit 1
 fi
 [[ -x "$prefix/bin/jinnanghe" ]] || { echo "the program is not executable"; exit 1; }
+# The command line's own executable loads no window library.
+if ldd "$prefix/bin/jinnanghe-cli" | grep -E "libQt6(Widgets|Gui|Charts|DBus|OpenGL)"; then
+  echo "jinnanghe-cli loads a window library"; exit 1
+fi
+"$prefix/bin/jinnanghe-cli" --version | grep -q "锦囊盒" || { echo "jinnanghe-cli --version says nothing"; exit 1; }
 for size in 16 256; do
   # A PNG's width and height are the big-endian words at bytes 16 and 20.
   read -r -a dims <<<"$(od -An -tu1 -j16 -N8 "$prefix/share/icons/hicolor/${size}x${size}/apps/jinnanghe.png")"

@@ -1,4 +1,4 @@
-#include "contacts/LunarCalendar.h"
+#include "calendar/LunarCalendar.h"
 #include "reminders/ReminderSelection.h"
 #include "support/Text.h"
 
@@ -110,9 +110,9 @@ TEST(ReminderSelectionTest, MemosOfTheLastWeekAndTheDaysAhead)
 TEST(ReminderSelectionTest, LunarBirthdaysByTheMode)
 {
     const QDate today(2026, 12, 13); // 丙午年冬月初五
-    const auto born = contacts::solarDateOf({4627, 11, false, 15});
+    const auto born = calendar::solarDateOf({4627, 11, false, 15});
     ASSERT_TRUE(born);
-    const auto lunarBirthday = contacts::solarDateOf({4663, 11, false, 15});
+    const auto lunarBirthday = calendar::solarDateOf({4663, 11, false, 15});
     ASSERT_TRUE(lunarBirthday);
     ASSERT_EQ(today.daysTo(*lunarBirthday), 10);
     const std::vector<Contact> people = {{s(u"李四"), born->toString(Qt::ISODate)}};

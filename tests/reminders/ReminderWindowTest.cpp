@@ -1,5 +1,5 @@
 #include "access/PasswordDigest.h"
-#include "app/Preferences.h"
+#include "session/Preferences.h"
 #include "books/BookPage.h"
 #include "support/ProgramFixture.h"
 #include "support/Text.h"

@@ -1,8 +1,8 @@
 #include "support/ProgramFixture.h"
 
 #include "access/LoginDialog.h"
-#include "app/FirstStart.h"
-#include "app/Program.h"
+#include "session/FirstStart.h"
+#include "window/Program.h"
 #include "store/file/DataFile.h"
 
 #include <QApplication>

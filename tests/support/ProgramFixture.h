@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DataFileSession.h"
-#include "app/MainWindow.h"
+#include "session/DataFileSession.h"
+#include "window/MainWindow.h"
 #include "store/engine/Database.h"
 #include "support/RecordingEffects.h"
 #include "support/TempFolder.h"

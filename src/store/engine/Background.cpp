@@ -7,7 +7,7 @@
 
 namespace jnh::store {
 
-void waitWithEventsRunning(const QFuture<void>& future)
+void waitWithEventsRunning(QFuture<void> future)
 {
     QCoreApplication* application = QCoreApplication::instance();
     if (!future.isFinished() && application && QThread::currentThread() == application->thread()) {

@@ -48,6 +48,6 @@ private:
 // the windows keep painting and timers and sockets are served, but every key press and mouse click
 // is held back until it returns. For work the user must not act across (a compaction, a restore, a
 // book still being read when it is needed); without an event loop it simply waits.
-void waitWithEventsRunning(const QFuture<void>& future);
+void waitWithEventsRunning(QFuture<void> future);
 
 } // namespace jnh::store

@@ -1,0 +1,182 @@
+#include "window/DesktopEffects.h"
+
+#include "session/Preferences.h"
+#include "ui/TipPlacement.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFontDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QLabel>
+#include <QThread>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolTip>
+
+#include <cstdlib>
+
+namespace jnh::app {
+
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                            const QString& text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton)
+{
+    auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(defaultButton);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (parent && parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        flags |= Qt::WindowStaysOnTopHint;
+    box->setWindowFlags(flags);
+    return box;
+}
+
+void DesktopEffects::showError(QWidget* parent, const QString& text)
+{
+    makeMessageBox(parent, QMessageBox::Critical, QStringLiteral("锦囊盒"), text, QMessageBox::Ok)->exec();
+}
+
+void DesktopEffects::showInformation(QWidget* parent, const QString& text)
+{
+    makeMessageBox(parent, QMessageBox::Information, QStringLiteral("信息"), text, QMessageBox::Ok)->exec();
+}
+
+bool DesktopEffects::confirm(QWidget* parent, const QString& text)
+{
+    return makeMessageBox(parent, QMessageBox::Question, QStringLiteral("锦囊盒"), text,
+                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+               ->exec()
+        == QMessageBox::Ok;
+}
+
+std::optional<QString> DesktopEffects::askPassword(QWidget* parent, const QString& prompt)
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent, QStringLiteral("锦囊盒"), prompt, QLineEdit::Password,
+                                                QString(), &ok);
+    return ok ? std::optional<QString>(typed) : std::nullopt;
+}
+
+// Each kind of dialog opens where that kind of file was last read or written.
+QStringList DesktopEffects::chooseOpenFiles(QWidget* parent, const QString& caption, const QString& filter)
+{
+    const QStringList files = QFileDialog::getOpenFileNames(parent, caption,
+                                                            Preferences::lastFolder(QStringLiteral("import")), filter);
+    if (!files.isEmpty())
+        Preferences::setLastFolder(QStringLiteral("import"), QFileInfo(files.front()).absolutePath());
+    return files;
+}
+
+QString DesktopEffects::chooseSaveFile(QWidget* parent, const QString& caption, const QString& suggestedName,
+                                       const QString& filter)
+{
+    const QString file = QFileDialog::getSaveFileName(
+        parent, caption, QDir(Preferences::lastFolder(QStringLiteral("export"))).filePath(suggestedName), filter);
+    if (!file.isEmpty())
+        Preferences::setLastFolder(QStringLiteral("export"), QFileInfo(file).absolutePath());
+    return file;
+}
+
+QString DesktopEffects::chooseFolder(QWidget* parent, const QString& caption)
+{
+    const QString folder = QFileDialog::getExistingDirectory(parent, caption,
+                                                             Preferences::lastFolder(QStringLiteral("exportFolder")));
+    if (!folder.isEmpty())
+        Preferences::setLastFolder(QStringLiteral("exportFolder"), folder);
+    return folder;
+}
+
+std::optional<QFont> DesktopEffects::chooseFont(QWidget* parent, const QFont& initial)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parent);
+    return ok ? std::optional<QFont>(font) : std::nullopt;
+}
+
+std::optional<QColor> DesktopEffects::chooseColor(QWidget* parent, const QColor& initial)
+{
+    const QColor colour = QColorDialog::getColor(initial, parent);
+    return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
+}
+
+bool DesktopEffects::openUrl(const QUrl& url)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Qt hands the address to xdg-open and reports only that it started; a desktop without a program
+    // for the address's kind is found out first, so that the user is told.
+    const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("ftp");
+    if (web && !qEnvironmentVariableIsEmpty("BROWSER"))
+        return QDesktopServices::openUrl(url);
+    if (web || scheme == QLatin1String("mailto")) {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+            return false;
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"),
+                    {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
+        if (query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit
+            && query.readAllStandardOutput().trimmed().isEmpty())
+            return false;
+    }
+#endif
+    return QDesktopServices::openUrl(url);
+}
+
+QDate DesktopEffects::today()
+{
+    return QDate::currentDate();
+}
+
+QString DesktopEffects::favoritesBase()
+{
+    return QDir::homePath();
+}
+
+void DesktopEffects::showTip(QWidget* near, const QString& text)
+{
+    // A tooltip window of its own, just below the control, for a few seconds: Qt's own tooltip
+    // hides at the click that asked for it and gives way to the control's hint.
+    auto* tip = new QLabel(text, near->window(), Qt::ToolTip);
+    tip->setObjectName(QStringLiteral("ResultTip"));
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->setPalette(QToolTip::palette());
+    tip->setFont(QToolTip::font());
+    tip->setMargin(3);
+    tip->setFrameStyle(QFrame::Box | QFrame::Plain);
+    tip->adjustSize();
+    // Inside the window, whatever the control's place: a tip below the window's lower edge would hang
+    // over its frame or off the screen.
+    const QWidget* window = near->window();
+    QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (const QScreen* screen = window->screen())
+        area &= screen->availableGeometry();
+    tip->move(ui::tipPosition(QRect(near->mapToGlobal(QPoint(0, 0)), near->size()), tip->size(), area));
+    tip->show();
+    QTimer::singleShot(std::chrono::seconds(4), tip, &QWidget::close);
+}
+
+void DesktopEffects::minimize(QWidget* window)
+{
+    window->showMinimized();
+}
+
+void DesktopEffects::terminate(int exitCode)
+{
+    // Ends the message loop; no window is closed, so no closing step runs.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QApplication::exit(exitCode);
+    else
+        std::exit(exitCode);
+}
+
+} // namespace jnh::app
