@@ -8,6 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-fuzz"
 seconds=${1:-0}
+# An input under 64 KiB that takes a second is a hang; a machine busy with other work may ask for
+# more (FUZZ_TIMEOUT), and then each input that times out is to be timed again alone.
+timeout=${FUZZ_TIMEOUT:-1}
 only=${2:-}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJNH_FUZZ=ON >/dev/null
@@ -21,14 +24,13 @@ for corpus in "$root"/fuzz/corpus/*/; do
   [[ -n "$only" && "$only" != "$target" ]] && continue
   binary="$build/bin/$target"
   if [[ "$seconds" == 0 ]]; then
-    # An input under 64 KiB that takes a second is a hang.
-    "$binary" -timeout=1 -rss_limit_mb=2048 -runs=0 "$corpus" 2>"$build/$target.log" ||
+    "$binary" -timeout="$timeout" -rss_limit_mb=2048 -runs=0 "$corpus" 2>"$build/$target.log" ||
       { tail -n 40 "$build/$target.log"; echo "fuzz: $target failed over its corpus" >&2; exit 1; }
     echo "fuzz: $target: $(find "$corpus" -type f | wc -l) inputs read without a finding"
   else
     found="$build/found-$target"
     mkdir -p "$found"
-    "$binary" -timeout=1 -rss_limit_mb=2048 -max_len=65536 -max_total_time="$seconds" \
+    "$binary" -timeout="$timeout" -rss_limit_mb=2048 -max_len=65536 -max_total_time="$seconds" \
       -artifact_prefix="$build/$target-" -print_final_stats=1 "$found" "$corpus" 2>"$build/$target.log" ||
       { tail -n 40 "$build/$target.log"; echo "fuzz: $target found a fault" >&2; exit 1; }
     grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$build/$target.log" | tail -n 2

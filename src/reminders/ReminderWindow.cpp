@@ -10,8 +10,6 @@
 
 namespace jnh::reminders {
 
-namespace {
-
 // The lines as a list view shows them: a whole year of a large book is a model's rows, not items.
 class ReminderLines : public QAbstractListModel {
 public:
@@ -49,6 +47,8 @@ public:
 private:
     std::vector<Reminder> reminders_;
 };
+
+namespace {
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
 {
@@ -110,7 +110,7 @@ ReminderWindow::ReminderWindow(QWidget& mainWindow, Select select) : QDialog(&ma
     resize(520, 300);
 
     connect(ListBox_tx, &QListView::activated, this, [this](const QModelIndex& index) {
-        if (const Reminder* reminder = static_cast<ReminderLines*>(lines_)->at(index))
+        if (const Reminder* reminder = lines_->at(index))
             Q_EMIT reminderChosen(reminder->kind, reminder->key);
     });
     for (QComboBox* combo : {ComboBox_txfw, ComboBox_txfs})
@@ -148,7 +148,7 @@ int ReminderWindow::refresh()
 {
     std::vector<Reminder> reminders = select_(daysAhead(), mode());
     const int count = int(reminders.size());
-    auto* lines = static_cast<ReminderLines*>(lines_);
+    auto* lines = lines_;
     lines->setReminders(std::move(reminders));
     if (count > 0)
         ListBox_tx->setCurrentIndex(lines->index(0));

@@ -7,11 +7,12 @@
 #include <functional>
 
 class QComboBox;
-class QAbstractListModel;
 class QListView;
 class QPushButton;
 
 namespace jnh::reminders {
+
+class ReminderLines;
 
 // "提醒": the coming birthdays and the due memos, a line each. Not modal and shown without taking the
 // keyboard from where the user is typing; a line chosen (double-click or Enter) asks for its record.
@@ -43,7 +44,7 @@ Q_SIGNALS:
 private:
     Select select_;
     QListView* ListBox_tx;
-    QAbstractListModel* lines_;
+    ReminderLines* lines_;
     QComboBox* ComboBox_txfw;
     QComboBox* ComboBox_txfs;
     QPushButton* Button_txmr;

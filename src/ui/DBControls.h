@@ -39,7 +39,6 @@ protected:
         Box::mouseDoubleClickEvent(event);
         if (selectAllOnDoubleClick_)
             this->selectAll();
-        Q_EMIT link_->doubleClicked();
     }
 
     FieldLink* link_ = nullptr;

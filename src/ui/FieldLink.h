@@ -31,7 +31,6 @@ public:
 
 Q_SIGNALS:
     void clicked(); // a left click in the control
-    void doubleClicked();
 
 private:
     QWidget* control_;

@@ -501,11 +501,6 @@ QVariant TableCursor::rowValue(int row, int column) const
     return rows_.value(recordIndexOfRow(row), column);
 }
 
-bool TableCursor::isRowModified(int row) const
-{
-    return isEditing() && row == currentRow() && modified_;
-}
-
 void TableCursor::edit()
 {
     requireActive();

@@ -104,7 +104,6 @@ public:
     int currentRow() const; // -1 when there is none
     void setCurrentRow(int row);
     QVariant rowValue(int row, int column) const;
-    bool isRowModified(int row) const;
 
     State state() const { return state_; }
     bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
