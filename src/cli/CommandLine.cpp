@@ -7,6 +7,7 @@
 #include "exchange/ExchangeError.h"
 #include "store/engine/Database.h"
 #include "store/engine/Schema.h"
+#include "store/file/BookRows.h"
 #include "store/file/DataFile.h"
 
 #include <jnh/BuildSettings.h>
@@ -75,9 +76,10 @@ Request parse(const QStringList& arguments)
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty()) {
             const QString name = parser.unknownOptionNames().constFirst();
-            throw Refusal{kUsage, QStringLiteral("不认识的选项“%1%2”。\n")
-                                      .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name)
-                                  + kUsageText};
+            throw Refusal{kUsage,
+                          QStringLiteral("不认识的选项“%1%2”。\n")
+                                  .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name)
+                              + kUsageText};
         }
         // The one other refusal: an option that takes a value came last.
         QString last = arguments.isEmpty() ? QString() : arguments.constLast();
@@ -132,9 +134,10 @@ std::unique_ptr<store::Database> openDataFile(DataFileSession& session,
         if (session.tryPassword(*password))
             return session.openConnection();
         if (session.damagedUnderPassword(*password))
-            throw Refusal{kFailed, QStringLiteral("数据文件“%1”已损坏：密码打开了它的备份，却打不开它。"
-                                                  "请在程序窗口里用备份恢复。")
-                                       .arg(path)};
+            throw Refusal{kFailed,
+                          QStringLiteral("数据文件“%1”已损坏：密码打开了它的备份，却打不开它。"
+                                         "请在程序窗口里用备份恢复。")
+                              .arg(path)};
     }
     throw Refusal{kFailed, QStringLiteral("密码错误，或这不是本程序的数据文件：%1").arg(path)};
 }
@@ -142,24 +145,14 @@ std::unique_ptr<store::Database> openDataFile(DataFileSession& session,
 // The group named, or the book's chosen one, or, when that is 全部, the book's first other group.
 int targetGroup(store::Database& db, const QString& table, const QString& named)
 {
-    const QString groupTable = store::quotedName(table + QStringLiteral("分组"));
-    if (!named.isEmpty()) {
-        store::Statement q = db.prepare(QStringLiteral("SELECT fz FROM %1 WHERE 分组=?").arg(groupTable));
-        q.bind(1, named);
-        if (!q.step())
-            throw Refusal{kFailed, QStringLiteral("“%1”里没有叫“%2”的分组。").arg(table, named)};
-        return int(q.integer(0));
+    const std::vector<store::GroupRow> groups = store::groupsOf(db, table);
+    for (const store::GroupRow& group : groups) {
+        if (!named.isEmpty() && group.name == named)
+            return group.key;
     }
-    store::Statement chosen = db.prepare(
-        QStringLiteral("SELECT %1 FROM 初始化").arg(store::quotedName(table + QStringLiteral("分组"))));
-    std::optional<int> chosenKey;
-    if (chosen.step() && !chosen.isNull(0))
-        chosenKey = int(chosen.integer(0));
-    std::vector<exchange::BookGroup> groups;
-    store::Statement rows = db.prepare(QStringLiteral("SELECT fz, 分组 FROM %1 ORDER BY id").arg(groupTable));
-    while (rows.step())
-        groups.push_back({int(rows.integer(0)), rows.text(1)});
-    return exchange::defaultImportGroup(table, groups, chosenKey);
+    if (!named.isEmpty())
+        throw Refusal{kFailed, QStringLiteral("“%1”里没有叫“%2”的分组。").arg(table, named)};
+    return exchange::defaultImportGroup(table, groups, store::chosenGroupOf(db, table));
 }
 
 int runImport(store::Database& db, const Request& request, QTextStream& out, QTextStream& err)

@@ -10,6 +10,7 @@
 #include "groups/GroupKeys.h"
 #include "store/engine/Database.h"
 #include "store/engine/Schema.h"
+#include "store/file/BookRows.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -35,7 +36,7 @@ QStringList exchangedColumns(const QString& table)
     QStringList columns;
     for (const store::ColumnDef& column : store::tableDef(table).columns) {
         if (column.name != store::kGroupColumn && column.name != store::kFilterFlagColumn
-            && column.name != QStringLiteral("是否生成收藏夹"))
+            && column.name != store::kFavoritesColumn)
             columns << column.name;
     }
     return columns;
@@ -296,19 +297,12 @@ ImportPlan planImport(store::Database& db, const QString& table, ReadResult read
 {
     const QStringList keyColumns = duplicateKey(table);
     QSet<QString> known;
-    {
-        QStringList quoted;
-        for (const QString& column : keyColumns)
-            quoted << store::quotedName(column);
-        store::Statement existing = db.prepare(
-            QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QLatin1Char(',')), store::quotedName(table)));
-        while (existing.step()) {
-            Record record;
-            for (int c = 0; c < keyColumns.size(); ++c)
-                record[keyColumns[c]] = existing.text(c);
-            known.insert(keyText(record, keyColumns));
-        }
-    }
+    store::forEachRecord(db, table, keyColumns, [&](qint64, const store::Statement& existing) {
+        Record record;
+        for (int c = 0; c < keyColumns.size(); ++c)
+            record[keyColumns[c]] = existing.text(c + 1);
+        known.insert(keyText(record, keyColumns));
+    });
     ImportPlan plan;
     plan.unreadable = std::move(read.unreadable);
     plan.skippedLinks = read.skippedLinks;
@@ -335,31 +329,15 @@ ImportResult applyImport(store::Database& db, const QString& table, const Import
 {
     store::requireWritable(db);
     const QStringList columns = exchangedColumns(table);
-    const bool site = table == kSite;
-    QStringList names;
-    QStringList marks;
-    for (const QString& column : columns) {
-        names << store::quotedName(column);
-        marks << QStringLiteral("?");
-    }
-    names << store::quotedName(store::kGroupColumn) << store::quotedName(store::kFilterFlagColumn);
-    marks << QStringLiteral("?") << QStringLiteral("0");
-    if (site) {
-        names << store::quotedName(QStringLiteral("是否生成收藏夹"));
-        marks << QStringLiteral("1"); // as a site added by hand
-    }
     ImportResult result;
     db.transaction([&] {
         QHash<QString, int> folderGroups;
         if (foldersAsGroups) {
-            const QString groupTable = table + QStringLiteral("分组");
             std::vector<int> keys;
             QHash<QString, int> byName;
-            store::Statement groups = db.prepare(
-                QStringLiteral("SELECT fz, 分组 FROM %1").arg(store::quotedName(groupTable)));
-            while (groups.step()) {
-                keys.push_back(int(groups.integer(0)));
-                byName.insert(groups.text(1), int(groups.integer(0)));
+            for (const store::GroupRow& group : store::groupsOf(db, table)) {
+                keys.push_back(group.key);
+                byName.insert(group.name, group.key);
             }
             for (const QString& folder : plan.folders) {
                 if (folder.isEmpty() || folder == store::kAllGroups) {
@@ -375,25 +353,18 @@ ImportResult applyImport(store::Database& db, const QString& table, const Import
                     throw ExchangeError(
                         QStringLiteral("分组已满（最多 256 个），无法为书签文件夹“%1”新建分组，没有导入。")
                             .arg(folder));
-                db.exec(QStringLiteral("INSERT INTO %1 (fz, 分组) VALUES (?, ?)").arg(store::quotedName(groupTable)),
-                        {*free, folder});
+                store::addGroup(db, table, *free, folder);
                 keys.push_back(*free);
                 byName.insert(folder, *free);
                 folderGroups.insert(folder, *free);
             }
         }
-        store::Statement insert = db.prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(store::quotedName(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        store::RecordInserter inserter(db, table, columns);
         for (const Entry& entry : plan.toAdd) {
-            int index = 1;
-            for (const QString& column : columns)
-                insert.bind(index++, entry.values.value(column));
-            insert.bind(index, foldersAsGroups ? folderGroups.value(entry.folder, groupKey) : groupKey);
-            insert.step();
-            insert.reset();
+            const qint64 key = inserter.add([&](int column) { return entry.values.value(columns[column]); },
+                                            foldersAsGroups ? folderGroups.value(entry.folder, groupKey) : groupKey);
             if (result.firstKey < 0)
-                result.firstKey = db.lastInsertRowId();
+                result.firstKey = key;
             ++result.added;
             if (progress && result.added % 500 == 0 && !progress(result.added, int(plan.toAdd.size())))
                 throw ImportCancelled();
@@ -406,15 +377,9 @@ std::vector<std::pair<qint64, Record>> bookRecords(store::Database& db, const QS
                                                    const std::optional<std::vector<qint64>>& keys)
 {
     const QStringList columns = exchangedColumns(table) << store::kGroupColumn;
-    QStringList quoted;
-    for (const QString& column : columns)
-        quoted << store::quotedName(column);
-    store::Statement select = db.prepare(
-        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
-            .arg(store::quotedName(store::kHiddenKey), quoted.join(QLatin1Char(',')), store::quotedName(table)));
     std::vector<std::pair<qint64, Record>> records;
     QHash<qint64, std::size_t> at;
-    while (select.step()) {
+    store::forEachRecord(db, table, columns, [&](qint64 key, const store::Statement& select) {
         // Empty values are left out: a Record answers an empty text for them all the same.
         Record record;
         record.reserve(columns.size());
@@ -422,9 +387,9 @@ std::vector<std::pair<qint64, Record>> bookRecords(store::Database& db, const QS
             if (!select.isNull(c + 1) && !select.textView(c + 1).isEmpty())
                 record.append(columns[c], select.text(c + 1));
         }
-        at.insert(select.integer(0), records.size());
-        records.push_back({select.integer(0), std::move(record)});
-    }
+        at.insert(key, records.size());
+        records.push_back({key, std::move(record)});
+    });
     if (!keys)
         return records;
     std::vector<std::pair<qint64, Record>> chosen;
@@ -484,14 +449,12 @@ int exportRecords(store::Database& db, const QString& table, Format format, cons
     }
     case Format::Bookmarks: {
         std::vector<BookmarkFolder> folders;
-        store::Statement groups = db.prepare(QStringLiteral("SELECT fz, 分组 FROM %1 ORDER BY id")
-                                                 .arg(store::quotedName(table + QStringLiteral("分组"))));
         QHash<QString, std::size_t> byKey;
-        while (groups.step()) {
-            if (groups.text(1) == store::kAllGroups)
+        for (const store::GroupRow& group : store::groupsOf(db, table)) {
+            if (group.name == store::kAllGroups)
                 continue;
-            byKey.insert(QString::number(groups.integer(0)), folders.size());
-            folders.push_back({groups.text(1), {}});
+            byKey.insert(QString::number(group.key), folders.size());
+            folders.push_back({group.name, {}});
         }
         std::vector<Record> ungrouped;
         for (const auto& [key, site] : records) {

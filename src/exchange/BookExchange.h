@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/file/BookRows.h"
 #include "exchange/Records.h"
 
 #include <QString>
@@ -34,10 +35,7 @@ ReadResult readImport(const QString& table, const QString& fileName, const QByte
 ReadResult readFiles(const QString& table, const QStringList& paths);
 
 // A book's group: its number and name.
-struct BookGroup {
-    int key;
-    QString name;
-};
+using BookGroup = store::GroupRow;
 // The group an import goes into when none is named: the chosen one, or, when that is 全部 (or none is
 // chosen), the book's first other group. ExchangeError when the book has no group but 全部.
 int defaultImportGroup(const QString& book, const std::vector<BookGroup>& groups, std::optional<int> chosenKey);

@@ -337,8 +337,9 @@ std::optional<DataFileSession::SoundCopy> DataFileSession::newestSoundCopy(const
     for (const store::backups::Copy& copy : store::backups::copiesOf(path_)) {
         if (!store::backups::problemOf(copy.path, key).isEmpty())
             continue;
-        const QString aside =
-            QFileInfo::exists(path_) ? store::backups::asidePathFor(path_, QDateTime::currentDateTime()) : QString();
+        const QString aside = QFileInfo::exists(path_)
+            ? store::backups::asidePathFor(path_, QDateTime::currentDateTime())
+            : QString();
         return SoundCopy{copy, store::backups::countsOf(copy, key), aside};
     }
     return std::nullopt;
@@ -354,8 +355,8 @@ void DataFileSession::restore(const store::backups::Copy& copy, const QString& p
 {
     const std::optional<store::FileKey> copyKey = keyOpening(copy.path, password);
     if (!copyKey)
-        throw store::DbError(QStringLiteral("无法打开备份“%1”：密码不对，或它已损坏。")
-                                 .arg(QDir::toNativeSeparators(copy.path)));
+        throw store::DbError(
+            QStringLiteral("无法打开备份“%1”：密码不对，或它已损坏。").arg(QDir::toNativeSeparators(copy.path)));
     replaceDataFile(
         [this, copy, copyKey = *copyKey](const QList<store::backups::BookCount>& counts) {
             store::backups::putInPlace(copy.path, path_, copyKey, {}, [&] {

@@ -27,7 +27,8 @@ RestoreOffer offerNewestSoundCopy(ui::Effects& effects, QWidget* parent, const D
         + QStringLiteral("\n\n有 %1 的备份可以恢复（%2）。\n要用这份备份恢复数据文件吗？")
               .arg(sound->copy.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), books.join(QStringLiteral("，")));
     if (!sound->asidePath.isEmpty())
-        question += QStringLiteral("损坏的文件会改名保留为“%1”，不会删除。").arg(QDir::toNativeSeparators(sound->asidePath));
+        question +=
+            QStringLiteral("损坏的文件会改名保留为“%1”，不会删除。").arg(QDir::toNativeSeparators(sound->asidePath));
     if (!effects.confirm(parent, question))
         return {RestoreOffer::Answer::Declined, std::nullopt};
     return {RestoreOffer::Answer::Accepted, std::move(sound)};

@@ -46,6 +46,8 @@ inline const QString kGroupColumn = QStringLiteral("分组");
 inline const QString kFilterFlagColumn = QStringLiteral("筛选");
 inline const QString kGroupKeyColumn = QStringLiteral("fz");
 inline const QString kAllGroups = QStringLiteral("全部");
+// The site book's mark of a site that goes into the exported favourites.
+inline const QString kFavoritesColumn = QStringLiteral("是否生成收藏夹");
 
 // The nine tables of the data file, in the order they are created.
 const std::vector<TableDef>& schemaTables();

@@ -1,0 +1,89 @@
+#include "store/file/BookRows.h"
+
+#include "store/engine/Schema.h"
+
+namespace jnh::store {
+
+namespace {
+
+QString groupTableOf(const QString& book)
+{
+    return quotedName(book + kGroupColumn);
+}
+
+QString quotedList(const QStringList& columns)
+{
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << quotedName(column);
+    return quoted.join(QLatin1Char(','));
+}
+
+QString insertText(const QString& book, const QStringList& columns)
+{
+    QStringList names = columns;
+    QStringList marks(columns.size() + 1, QStringLiteral("?"));
+    names << kGroupColumn << kFilterFlagColumn;
+    marks << QStringLiteral("0");
+    if (book == tables::kSite) {
+        names << kFavoritesColumn;
+        marks << QStringLiteral("1");
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quotedName(book), quotedList(names), marks.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+std::vector<GroupRow> groupsOf(Database& db, const QString& book)
+{
+    Statement rows = db.prepare(
+        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
+            .arg(quotedName(kGroupKeyColumn), quotedName(kGroupColumn), groupTableOf(book), quotedName(kHiddenKey)));
+    std::vector<GroupRow> groups;
+    while (rows.step())
+        groups.push_back({int(rows.integer(0)), rows.text(1)});
+    return groups;
+}
+
+std::optional<int> chosenGroupOf(Database& db, const QString& book)
+{
+    Statement chosen = db.prepare(
+        QStringLiteral("SELECT %1 FROM %2").arg(groupTableOf(book), quotedName(tables::kSettings)));
+    if (chosen.step() && !chosen.isNull(0))
+        return int(chosen.integer(0));
+    return std::nullopt;
+}
+
+void addGroup(Database& db, const QString& book, int key, const QString& name)
+{
+    db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                .arg(groupTableOf(book), quotedName(kGroupKeyColumn), quotedName(kGroupColumn)),
+            {key, name});
+}
+
+void forEachRecord(Database& db, const QString& book, const QStringList& columns,
+                   const std::function<void(qint64 key, const Statement& row)>& take)
+{
+    Statement select = db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                                      .arg(quotedName(kHiddenKey), quotedList(columns), quotedName(book)));
+    while (select.step())
+        take(select.integer(0), select);
+}
+
+RecordInserter::RecordInserter(Database& db, const QString& book, const QStringList& columns)
+    : db_(db), columnCount_(int(columns.size())), insert_(db.prepare(insertText(book, columns)))
+{
+}
+
+qint64 RecordInserter::add(const std::function<QString(int column)>& value, int group)
+{
+    for (int c = 0; c < columnCount_; ++c)
+        insert_.bind(c + 1, value(c));
+    insert_.bind(columnCount_ + 1, group);
+    insert_.step();
+    insert_.reset();
+    return db_.lastInsertRowId();
+}
+
+} // namespace jnh::store

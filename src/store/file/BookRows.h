@@ -1,0 +1,46 @@
+#pragma once
+
+#include "store/engine/Database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace jnh::store {
+
+// A book's rows in bulk, for the imports, exports and the command line: the statements stay here,
+// with the schema's names.
+
+struct GroupRow {
+    int key;
+    QString name;
+};
+
+// The book's groups in the order they were made.
+std::vector<GroupRow> groupsOf(Database& db, const QString& book);
+// The group kept as chosen in the book's group box; none when nothing is kept.
+std::optional<int> chosenGroupOf(Database& db, const QString& book);
+void addGroup(Database& db, const QString& book, int key, const QString& name);
+
+// Every record of the book in key order: its key, and the row with `columns` from column 1 on.
+void forEachRecord(Database& db, const QString& book, const QStringList& columns,
+                   const std::function<void(qint64 key, const Statement& row)>& take);
+
+// Adds records as a user's hand would: the values of `columns` and the group, the filter flag clear
+// and a site marked for the favourites.
+class RecordInserter {
+public:
+    RecordInserter(Database& db, const QString& book, const QStringList& columns);
+    // The new record's key.
+    qint64 add(const std::function<QString(int column)>& value, int group);
+
+private:
+    Database& db_;
+    int columnCount_;
+    Statement insert_;
+};
+
+} // namespace jnh::store
