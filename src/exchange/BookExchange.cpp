@@ -257,10 +257,13 @@ ReadResult readImport(const QString& table, const QString& fileName, const QByte
     return {};
 }
 
-ReadResult readFiles(const QString& table, const QStringList& paths)
+ReadResult readFiles(const QString& table, const QStringList& paths, const Progress& progress)
 {
     ReadResult all;
-    for (const QString& path : paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (progress && !progress(int(i), int(paths.size())))
+            throw ImportCancelled();
+        const QString& path = paths[i];
         ReadResult read = readOne(table, path);
         const QString name = QFileInfo(path).fileName();
         for (Unreadable& entry : read.unreadable) {

@@ -30,9 +30,6 @@ QStringList importPatterns(const QString& table);
 
 // One file's bytes read as the book reads a file of that name. ExchangeError as below.
 ReadResult readImport(const QString& table, const QString& fileName, const QByteArray& bytes);
-// The files read, every entry kept with the file and line it came from. ExchangeError for a file
-// that cannot be read at all (missing, no known encoding, not of its format).
-ReadResult readFiles(const QString& table, const QStringList& paths);
 
 // A book's group: its number and name.
 using BookGroup = store::GroupRow;
@@ -72,6 +69,11 @@ public:
 
 // Hears how far a long piece of work is (`done` of `total`) and may stop it by answering false.
 using Progress = std::function<bool(int done, int total)>;
+
+// The files read, every entry kept with the file and line it came from. ExchangeError for a file
+// that cannot be read at all (missing, no known encoding, not of its format). `progress` hears of
+// each file before it is read; stopped by it, ImportCancelled is thrown.
+ReadResult readFiles(const QString& table, const QStringList& paths, const Progress& progress = {});
 
 // The user stopped an export; nothing was written.
 class ExportCancelled : public std::exception {

@@ -9,13 +9,18 @@
 #include "ui/DBGrid.h"
 #include "ui/Guarded.h"
 #include "ui/WaitCursor.h"
+#include "ui/WorkProgress.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QProgressDialog>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace jnh::tools {
 
@@ -42,21 +47,13 @@ std::vector<ExportDialog::Choice> exportChoices(const QString& table)
         {Format::Bookmarks, false, QStringLiteral("书签 HTML（.html，所有浏览器都能导入）"), QStringLiteral("html")}};
 }
 
-// A window-modal progress dialog over `window`, shown once the work has taken a moment.
-std::unique_ptr<QProgressDialog> progressDialog(QWidget* window, const QString& label, int total)
+// Progress reported through the promise; false once "取消" was pressed.
+exchange::Progress reportTo(QPromise<void>& promise)
 {
-    auto dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("取消"), 0, total, window);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimumDuration(300);
-    return dialog;
-}
-
-// Progress reported to the dialog; false once its "取消" was pressed.
-exchange::Progress followIn(QProgressDialog& dialog)
-{
-    return [&dialog](int done, int) {
-        dialog.setValue(done);
-        return !dialog.wasCanceled();
+    return [&promise](int done, int total) {
+        promise.setProgressRange(0, total);
+        promise.setProgressValue(done);
+        return !promise.isCanceled();
     };
 }
 
@@ -74,8 +71,54 @@ ExchangeTools::ExchangeTools(books::Book& book, QMenu& menu, ui::Effects& effect
                        this, effects_, page, [this] { exportRecords(); });
 }
 
+ExchangeTools::~ExchangeTools()
+{
+    // Work still behind the window stops before what it reports to is gone.
+    if (running_) {
+        running_->cancel();
+        running_->waitForFinished();
+    }
+}
+
+template <class Result, class Work, class Then>
+void ExchangeTools::runBehindTheWindow(const QString& label, Work work, Then then)
+{
+    // What the work ends with is kept here rather than in the future, which drops a result reported
+    // after "取消": a file written just before it is still said to be written.
+    struct Outcome {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto* watcher = new QFutureWatcher<void>(this);
+    running_ = watcher;
+    ui::connectGuarded(watcher, &QFutureWatcherBase::finished, this, effects_, book_.page().grid,
+                       [this, watcher, outcome, then] {
+                           running_ = nullptr;
+                           watcher->deleteLater();
+                           if (outcome->failure) {
+                               try {
+                                   std::rethrow_exception(outcome->failure);
+                               } catch (const exchange::ImportCancelled&) {
+                               } catch (const exchange::ExportCancelled&) {
+                               }
+                           }
+                           then(std::move(outcome->result)); // nothing: stopped by "取消"
+                       });
+    watcher->setFuture(QtConcurrent::run([work = std::move(work), outcome](QPromise<void>& promise) {
+        try {
+            outcome->result.emplace(work(promise));
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+    }));
+    new ui::WorkProgress(*book_.page().window(), label, *watcher);
+}
+
 void ExchangeTools::importFiles()
 {
+    if (running_)
+        return;
     store::TableCursor& records = book_.cursors().records;
     records.endEdit(); // what was typed is saved first
     const QString table = book_.spec().recordTable;
@@ -87,9 +130,33 @@ void ExchangeTools::importFiles()
     if (files.isEmpty())
         return;
     store::Database& db = *records.database();
-    std::optional<ui::WaitCursor> waiting(std::in_place);
-    const exchange::ImportPlan plan = exchange::planImport(db, table, exchange::readFiles(table, files));
-    waiting.reset();
+    db.waitForWritesBehind(); // the plan sees every record saved
+    // The files are read and planned behind the window; the records go in on the window's own
+    // connection, in one transaction.
+    runBehindTheWindow<exchange::ImportPlan>(
+        QStringLiteral("正在读取要导入的文件…"),
+        [open = db.opener(), table, files](QPromise<void>& promise) {
+            exchange::ReadResult read = exchange::readFiles(table, files, reportTo(promise));
+            const std::unique_ptr<store::Database> reader = open();
+            return exchange::planImport(*reader, table, std::move(read));
+        },
+        [this](std::optional<exchange::ImportPlan> plan) {
+            if (!plan) {
+                effects_.showInformation(book_.page().grid, QStringLiteral("导入已取消，没有写入任何记录。"));
+                return;
+            }
+            importPlanned(*plan);
+        });
+}
+
+void ExchangeTools::importPlanned(const exchange::ImportPlan& plan)
+{
+    store::TableCursor& records = book_.cursors().records;
+    const QString table = book_.spec().recordTable;
+    const QString caption = book_.spec().caption;
+    QWidget* grid = book_.page().grid;
+    store::Database& db = *records.database();
+    records.endEdit(); // typed meanwhile
 
     // Into the chosen group, or the first other one when 全部 is chosen.
     std::vector<exchange::BookGroup> groups;
@@ -109,17 +176,11 @@ void ExchangeTools::importFiles()
         return;
     const std::optional<int> group = dialog.group();
     store::requireWritable(db);
-
-    const auto progress = progressDialog(book_.page().window(), QStringLiteral("正在导入…"), int(plan.toAdd.size()));
     exchange::ImportResult result;
-    try {
-        result = exchange::applyImport(db, table, plan, group.value_or(chosen), !group.has_value(),
-                                       followIn(*progress));
-    } catch (const exchange::ImportCancelled&) {
-        effects_.showInformation(grid, QStringLiteral("导入已取消，没有写入任何记录。"));
-        return;
+    {
+        const ui::WaitCursor waiting;
+        result = exchange::applyImport(db, table, plan, group.value_or(chosen), !group.has_value());
     }
-    progress->reset();
     records.reread();
     if (!group)
         book_.reloadGroups();
@@ -130,6 +191,8 @@ void ExchangeTools::importFiles()
 
 void ExchangeTools::exportRecords()
 {
+    if (running_)
+        return;
     store::TableCursor& records = book_.cursors().records;
     records.endEdit();
     const QString table = book_.spec().recordTable;
@@ -150,24 +213,28 @@ void ExchangeTools::exportRecords()
     if (!choice.toFolder && QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + choice.extension;
     store::Database& db = *records.database();
-    const std::optional<std::vector<qint64>> keys = dialog.wholeBook() ? std::nullopt
-                                                                       : std::optional(records.viewKeys());
-    // A large book takes seconds: followed, and stoppable before anything is written.
-    std::vector<std::pair<qint64, exchange::Record>> chosen;
-    {
-        const ui::WaitCursor waiting;
-        chosen = exchange::bookRecords(db, table, keys);
-    }
-    const auto progress = progressDialog(book_.page().window(), QStringLiteral("正在导出…"), int(chosen.size()));
-    int written = 0;
-    try {
-        written = exchange::exportRecords(db, table, choice.format, path, chosen, followIn(*progress));
-    } catch (const exchange::ExportCancelled&) {
-        effects_.showInformation(grid, QStringLiteral("导出已取消，没有写出任何文件。"));
-        return;
-    }
-    progress->reset();
-    effects_.showTip(grid, QStringLiteral("已导出 %1 条到 %2").arg(written).arg(QDir::toNativeSeparators(path)));
+    db.waitForWritesBehind(); // the export holds every record saved
+    std::optional<std::vector<qint64>> keys;
+    if (!dialog.wholeBook())
+        keys = records.viewKeys();
+    // The records are read and written out behind the window, on a connection of their own;
+    // nothing reaches the disk before the text is whole.
+    runBehindTheWindow<int>(
+        QStringLiteral("正在导出…"),
+        [open = db.opener(), table, format = choice.format, path, keys](QPromise<void>& promise) {
+            const std::unique_ptr<store::Database> reader = open();
+            return exchange::exportRecords(*reader, table, format, path, exchange::bookRecords(*reader, table, keys),
+                                           reportTo(promise));
+        },
+        [this, path](std::optional<int> written) {
+            QWidget* page = book_.page().grid;
+            if (!written) {
+                effects_.showInformation(page, QStringLiteral("导出已取消，没有写出任何文件。"));
+                return;
+            }
+            effects_.showTip(page,
+                             QStringLiteral("已导出 %1 条到 %2").arg(*written).arg(QDir::toNativeSeparators(path)));
+        });
 }
 
 } // namespace jnh::tools

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "books/Book.h"
+#include "exchange/BookExchange.h"
 #include "ui/Effects.h"
 
+#include <QFutureWatcherBase>
 #include <QObject>
 
 class QMenu;
@@ -16,13 +18,22 @@ class ExchangeTools : public QObject {
 
 public:
     ExchangeTools(books::Book& book, QMenu& menu, ui::Effects& effects);
+    ~ExchangeTools() override;
 
+    // Each returns at once: the files are read, or the records written out, behind the window,
+    // followed by a box with "取消"; the rest follows when that work is done.
     void importFiles();
     void exportRecords();
+    // Whether an import or export is under way behind the window (one at a time).
+    bool isBusy() const { return running_ != nullptr; }
 
 private:
+    template <class Result, class Work, class Then> void runBehindTheWindow(const QString& label, Work work, Then then);
+    void importPlanned(const exchange::ImportPlan& plan);
+
     books::Book& book_;
     ui::Effects& effects_;
+    QFutureWatcherBase* running_ = nullptr;
 };
 
 } // namespace jnh::tools

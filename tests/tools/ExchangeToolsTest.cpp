@@ -1,5 +1,6 @@
 #include "support/ProgramFixture.h"
 #include "support/Text.h"
+#include "tools/ExchangeTools.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,10 +11,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace jnh;
@@ -52,7 +55,13 @@ protected:
         }
         ASSERT_TRUE(action) << item;
         action->trigger();
-        EXPECT_TRUE(answered) << dialogName;
+        // The files are read, and the records written out, behind the window.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered && !exchangeUnderWay(); }, 20000)) << dialogName;
+    }
+    bool exchangeUnderWay() const
+    {
+        const QList<tools::ExchangeTools*> all = window->findChildren<tools::ExchangeTools*>();
+        return std::any_of(all.begin(), all.end(), [](const tools::ExchangeTools* t) { return t->isBusy(); });
     }
     QWidget* currentGrid() const
     {

@@ -72,6 +72,12 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return path_; }
+    // Opens another connection to the same file under the same key, for one thread of its own (work
+    // behind the window that reads what is saved); it holds no reference to this one.
+    std::function<std::unique_ptr<Database>()> opener() const
+    {
+        return [path = path_, key = key_] { return std::make_unique<Database>(path, key, Mode::OneThread); };
+    }
     // A file the system lets us read but not write opens for reading only.
     bool isReadOnly() const;
 
