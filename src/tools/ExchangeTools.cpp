@@ -9,14 +9,11 @@
 #include "ui/DBGrid.h"
 #include "ui/Guarded.h"
 #include "ui/WaitCursor.h"
-#include "ui/WorkProgress.h"
+#include "ui/BehindTheWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <memory>
@@ -83,36 +80,23 @@ ExchangeTools::~ExchangeTools()
 template <class Result, class Work, class Then>
 void ExchangeTools::runBehindTheWindow(const QString& label, Work work, Then then)
 {
-    // What the work ends with is kept here rather than in the future, which drops a result reported
-    // after "取消": a file written just before it is still said to be written.
-    struct Outcome {
-        std::optional<Result> result;
-        std::exception_ptr failure;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto* watcher = new QFutureWatcher<void>(this);
+    QFutureWatcher<void>* watcher = ui::runBehindTheWindow<Result>(
+        *this, *book_.page().window(), effects_, book_.page().grid, label, std::move(work),
+        std::move(then), // with nothing when stopped by "取消"
+        [](const std::exception_ptr& failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const exchange::ImportCancelled&) {
+                return true;
+            } catch (const exchange::ExportCancelled&) {
+                return true;
+            } catch (...) {
+                return false;
+            }
+        });
     running_ = watcher;
-    ui::connectGuarded(watcher, &QFutureWatcherBase::finished, this, effects_, book_.page().grid,
-                       [this, watcher, outcome, then] {
-                           running_ = nullptr;
-                           watcher->deleteLater();
-                           if (outcome->failure) {
-                               try {
-                                   std::rethrow_exception(outcome->failure);
-                               } catch (const exchange::ImportCancelled&) {
-                               } catch (const exchange::ExportCancelled&) {
-                               }
-                           }
-                           then(std::move(outcome->result)); // nothing: stopped by "取消"
-                       });
-    watcher->setFuture(QtConcurrent::run([work = std::move(work), outcome](QPromise<void>& promise) {
-        try {
-            outcome->result.emplace(work(promise));
-        } catch (...) {
-            outcome->failure = std::current_exception();
-        }
-    }));
-    new ui::WorkProgress(*book_.page().window(), label, *watcher);
+    // After the work's own ending (and its error box, if any): another may start.
+    connect(watcher, &QFutureWatcherBase::finished, this, [this] { running_ = nullptr; });
 }
 
 void ExchangeTools::importFiles()

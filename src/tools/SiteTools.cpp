@@ -5,13 +5,15 @@
 #include "tools/Favorites.h"
 #include "exchange/FileNames.h"
 #include "tools/GridMenu.h"
+#include "ui/BehindTheWindow.h"
 #include "ui/Guarded.h"
 #include "ui/LinkLabel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProgressDialog>
+#include <memory>
+#include <vector>
 
 namespace jnh::tools {
 
@@ -76,41 +78,66 @@ void SiteTools::exportFavorites()
         throw store::DbError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(favorites)));
 
     store::TableCursor& view = sites();
-    const int back = view.recNo() - 1;
     view.endEdit();
-    const int count = view.recordCount();
-    QProgressDialog progress(QStringLiteral("正在导出收藏夹…"), QString(), 0, count, &book_.page());
-    progress.setObjectName(QStringLiteral("FavoritesProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500); // shows only for a long export
+    // The flagged sites as they stand; the files are written behind the window.
+    struct Shortcut {
+        int row;
+        QString path;
+        QString fileName;
+        QString address;
+    };
+    std::vector<Shortcut> shortcuts;
     const int flag = view.columnIndex(kFlag);
     const int group = view.columnIndex(QStringLiteral("分组"));
     const int name = view.columnIndex(QStringLiteral("网站"));
     const int address = view.columnIndex(QStringLiteral("网址"));
-    // The rows are read where they stand; only a row that fails becomes current.
-    for (int n = 0; n < count; ++n) {
-        progress.setValue(n);
+    for (int n = 0; n < view.recordCount(); ++n) {
         if (!view.rowValue(n, flag).toBool())
             continue;
         const QString folder = favorites + QLatin1Char('/') + QString::number(view.rowValue(n, group).toInt());
         const QString fileName = view.rowValue(n, name).toString() + QStringLiteral(".url");
-        const QString path = folder + QLatin1Char('/') + fileName;
-        try {
-            // Nothing is written outside the Favorites folder: a name that is no plain file name stops here.
-            if (!exchange::isPlainFileName(fileName))
-                throw store::DbError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
-            QDir().mkdir(folder); // a failure shows as the write's
-            writeShortcut(path, view.rowValue(n, address).toString());
-        } catch (...) {
-            view.first();
-            view.moveBy(n);
-            throw;
-        }
+        shortcuts.push_back({n, folder + QLatin1Char('/') + fileName, fileName, view.rowValue(n, address).toString()});
     }
-    progress.setValue(count);
-    book_.groupChoice();
-    view.first();
-    view.moveBy(back);
+    // The first row whose file could not be written, and why; none when all were.
+    struct Refused {
+        int row = -1;
+        QString why;
+    };
+    const int back = view.recNo() - 1;
+    ui::runBehindTheWindow<Refused>(
+        *this, *book_.page().window(), effects_, &book_.page(), QStringLiteral("正在导出收藏夹…"),
+        [shortcuts = std::move(shortcuts)](QPromise<void>& promise) {
+            promise.setProgressRange(0, int(shortcuts.size()));
+            for (std::size_t i = 0; i < shortcuts.size(); ++i) {
+                const Shortcut& shortcut = shortcuts[i];
+                promise.setProgressValue(int(i));
+                // Nothing is written outside the Favorites folder: a name that is no plain file name stops here.
+                if (!exchange::isPlainFileName(shortcut.fileName))
+                    return Refused{
+                        shortcut.row,
+                        QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(shortcut.path))};
+                try {
+                    QDir().mkdir(QFileInfo(shortcut.path).absolutePath()); // a failure shows as the write's
+                    writeShortcut(shortcut.path, shortcut.address);
+                } catch (const store::DbError& error) {
+                    return Refused{shortcut.row, error.message()};
+                }
+            }
+            return Refused{};
+        },
+        [this, back](std::optional<Refused> refused) {
+            store::TableCursor& shown = sites();
+            if (refused && refused->row >= 0) {
+                // Only a row that failed becomes current.
+                shown.first();
+                shown.moveBy(refused->row);
+                throw store::DbError(refused->why);
+            }
+            book_.groupChoice();
+            shown.first();
+            shown.moveBy(back);
+        },
+        [](const std::exception_ptr&) { return false; }, false);
 }
 
 } // namespace jnh::tools

@@ -15,7 +15,7 @@ constexpr int kShowAfterMs = 300;
 
 } // namespace
 
-WorkProgress::WorkProgress(QWidget& window, const QString& label, QFutureWatcherBase& work)
+WorkProgress::WorkProgress(QWidget& window, const QString& label, QFutureWatcherBase& work, bool cancellable)
     : QDialog(&window), work_(work), label_(new QLabel(label, this)), bar_(new QProgressBar(this)),
       cancel_(new QPushButton(QStringLiteral("取消"), this))
 {
@@ -24,6 +24,7 @@ WorkProgress::WorkProgress(QWidget& window, const QString& label, QFutureWatcher
     setWindowModality(Qt::WindowModal);
     cancel_->setObjectName(QStringLiteral("Button_qx"));
     cancel_->setAutoDefault(false);
+    cancel_->setVisible(cancellable);
     bar_->setRange(0, 0); // busy until the work says how much there is
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -55,7 +56,7 @@ void WorkProgress::reject()
 {
     if (work_.isFinished())
         QDialog::reject();
-    else
+    else if (cancel_->isVisibleTo(this))
         askToStop();
 }
 

@@ -17,7 +17,8 @@ class WorkProgress : public QDialog {
     Q_OBJECT
 
 public:
-    WorkProgress(QWidget& window, const QString& label, QFutureWatcherBase& work);
+    // `cancellable`: false for work that must run to its end; the box then has no "取消".
+    WorkProgress(QWidget& window, const QString& label, QFutureWatcherBase& work, bool cancellable = true);
 
     // Escape and the title bar's close ask the work to stop, as "取消" does; the box goes when it has.
     void reject() override;

@@ -2,6 +2,7 @@
 #include "support/ProgramFixture.h"
 #include "support/Text.h"
 #include "tools/Favorites.h"
+#include "ui/WorkProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,7 +54,13 @@ protected:
         EXPECT_TRUE(control) << name;
         return control;
     }
-    void choose(const char* item) { find<QAction>(item)->trigger(); }
+    // The item's work done, also what it runs behind the window.
+    void choose(const char* item)
+    {
+        find<QAction>(item)->trigger();
+        // Its box over the window goes once the work has ended and its ending has run.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->findChild<ui::WorkProgress*>(); }, 20000));
+    }
     void showTab(int index) { find<QTabWidget>("Page")->setCurrentIndex(index); }
     void chooseGroup(const char* combo, const QString& name)
     {

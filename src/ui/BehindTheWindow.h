@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/Guarded.h"
+#include "ui/WorkProgress.h"
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace jnh::ui {
+
+// Runs `work(QPromise<void>&)` on Qt's pool, followed by a WorkProgress box over `window`; the
+// work reports its progress on the promise and stops when it is cancelled, by throwing what
+// `isCancellation` knows (`cancellable` false: the box offers no "取消"). Once it has ended,
+// `then(std::optional<Result>)` runs on `owner`'s thread: with nothing when it was stopped. Anything else it threw
+// shows in an error box over `parent`. The watcher returned belongs to `owner` and is gone once `then` has run.
+template <class Result, class Work, class Then>
+QFutureWatcher<void>*
+runBehindTheWindow(QObject& owner, QWidget& window, Effects& effects, QWidget* parent, const QString& label, Work work,
+                   Then then, std::function<bool(const std::exception_ptr&)> isCancellation, bool cancellable = true)
+{
+    // What the work ends with is kept here rather than in the future, which drops a result reported
+    // after "取消": work done just before it is still said to be done.
+    struct Outcome {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto* watcher = new QFutureWatcher<void>(&owner);
+    connectGuarded(watcher, &QFutureWatcherBase::finished, &owner, effects, parent,
+                   [watcher, outcome, then = std::move(then), isCancellation = std::move(isCancellation)] {
+                       watcher->deleteLater();
+                       if (outcome->failure && !isCancellation(outcome->failure))
+                           std::rethrow_exception(outcome->failure);
+                       then(std::move(outcome->result));
+                   });
+    watcher->setFuture(QtConcurrent::run([work = std::move(work), outcome](QPromise<void>& promise) {
+        try {
+            outcome->result.emplace(work(promise));
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+    }));
+    new WorkProgress(window, label, *watcher, cancellable);
+    return watcher;
+}
+
+} // namespace jnh::ui
