@@ -19,10 +19,15 @@
 #include "store/file/DataFile.h"
 #include "ui/DBControls.h"
 #include "ui/DBGrid.h"
+#include "tools/ExchangeTools.h"
 
 #include <jnh/BuildSettings.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,7 +62,7 @@ public:
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return std::nullopt; }
     std::optional<QString> askPassword(QWidget*, const QString&) override { return std::nullopt; }
     QStringList chooseOpenFiles(QWidget*, const QString&, const QString&) override { return {}; }
-    QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return saveAnswer; }
     QString chooseFolder(QWidget*, const QString&) override { return {}; }
     bool openUrl(const QUrl&) override { return false; }
     QDate today() override { return QDate(2026, 12, 12); }
@@ -66,6 +71,7 @@ public:
     void minimize(QWidget*) override {}
     void terminate(int) override {}
     QStringList errors;
+    QString saveAnswer;
 };
 
 const QString& dataFile()
@@ -559,6 +565,61 @@ void export_vcard(benchmark::State& state)
     setCounters(state, ours, shellInsertOfContactsMilliseconds());
 }
 BENCHMARK(export_vcard)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "导出…" of the whole address book as vCard through the window, from the menu item to the file
+// written behind it, and `longest_gap_ms`: the longest the window's thread went without serving a
+// timer of 1 ms meanwhile, the pause a user would feel.
+void export_window_gap(benchmark::State& state)
+{
+    QWidget* grid = contacts().page().grid;
+    QAction* item = nullptr;
+    for (QAction* action : window().findChildren<QAction*>(QStringLiteral("menu_dc"))) {
+        if (action->parent() && action->parent()->parent() == grid)
+            item = action;
+    }
+    const QList<tools::ExchangeTools*> tools = window().findChildren<tools::ExchangeTools*>();
+    const auto underWay = [&] {
+        return std::any_of(tools.begin(), tools.end(), [](const tools::ExchangeTools* t) { return t->isBusy(); });
+    };
+    const QString out = QFileInfo(dataFile()).absolutePath() + QStringLiteral("/export-window-case.vcf");
+    effects().saveAnswer = out;
+    QTimer answer;
+    answer.callOnTimeout([] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != QLatin1String("Form_dc"))
+            return;
+        dialog->findChild<QRadioButton*>(QStringLiteral("RadioButton_dczb"))->setChecked(true);
+        dialog->findChild<QComboBox*>(QStringLiteral("ComboBox_dcgs"))->setCurrentIndex(0);
+        dialog->findChild<QPushButton*>(QStringLiteral("Button_dc"))->click();
+    });
+    answer.start(5);
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.callOnTimeout([&] {
+        longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        QFile::remove(out);
+        item->trigger(); // the choices made; the records are now written out behind the window
+        sinceTick.start();
+        tick.start(1);
+        while (underWay())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        tick.stop();
+    }
+    const double ours = millisecondsPerIteration(state, timer);
+    if (!QFileInfo(out).size())
+        state.SkipWithError("nothing was exported");
+    QFile::remove(out);
+    state.counters["longest_gap_ms"] = double(longestGap) / 1e6;
+    setCounters(state, ours, shellInsertOfContactsMilliseconds());
+}
+BENCHMARK(export_window_gap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Those cards into a new data file: read, checked for what is already there and written in one
 // transaction; beside the shell's INSERT of the same rows in one transaction into a new file.
