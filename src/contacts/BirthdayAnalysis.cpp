@@ -1,5 +1,7 @@
 #include "contacts/BirthdayAnalysis.h"
 
+#include "contacts/Biorhythm.h"
+
 #include "calendar/LunarCalendar.h"
 
 #include <QLocale>
@@ -36,17 +38,8 @@ constexpr std::array<StarSign, 13> kStarSigns = {{
     {219, 320, u"双鱼座"},
 }};
 
-struct Cycle {
-    int length;
-    const char16_t* label;
-    const char16_t* half;
-};
-
-constexpr std::array<Cycle, 3> kCycles = {{
-    {28, u"情绪余数:", u"14"},
-    {33, u"智力余数:", u"16.5"},
-    {23, u"体力余数:", u"11.5"},
-}};
+// The analysis names the cycles in its own order: 情绪, 智力, 体力.
+constexpr std::array<std::size_t, 3> kAnalysisOrder = {1, 2, 0};
 
 // A whole decimal number as the standard conversion reads it: blanks before the digits and one sign
 // allowed, nothing else, a trailing blank included. Any byte of a wider character is none of these,
@@ -98,12 +91,12 @@ QString remainderText(int remainder)
     return remainder < 10 ? QStringLiteral("0") + QString::number(remainder) : QString::number(remainder);
 }
 
-QString phase(int remainder, const Cycle& cycle)
+QString phase(int remainder, const BiorhythmCycle& cycle)
 {
     // Twice the remainder against the length: the half of an odd length is no whole number.
     const int twice = 2 * remainder;
     const char16_t* word = twice < cycle.length ? u" 高潮期" : (twice == cycle.length ? u" 临界期" : u" 低潮期");
-    return QString::fromUtf16(word) + QStringLiteral(" 半周期:") + QString::fromUtf16(cycle.half);
+    return QString::fromUtf16(word) + QStringLiteral(" 半周期:") + QString::number(cycle.length / 2.0);
 }
 
 } // namespace
@@ -189,9 +182,11 @@ std::optional<QString> birthdayAnalysis(const QString& birthdayText, const QStri
     text += QStringLiteral("%1-%2-%3").arg(year).arg(month).arg(day) + QStringLiteral("─")
         + today.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('=') + QString::number(days) + QStringLiteral("天")
         + crLf;
-    for (const Cycle& cycle : kCycles) {
-        const int remainder = int(days % cycle.length); // truncating: the sign of the day count
-        text += QString::fromUtf16(cycle.label) + remainderText(remainder) + phase(remainder, cycle) + crLf;
+    for (const std::size_t index : kAnalysisOrder) {
+        const BiorhythmCycle& cycle = kBiorhythmCycles[index];
+        const int remainder = biorhythmRemainder(born, today, cycle.length);
+        text += QString::fromUtf16(cycle.name) + QStringLiteral("余数:") + remainderText(remainder)
+            + phase(remainder, cycle) + crLf;
     }
     return text;
 }

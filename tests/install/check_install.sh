@@ -15,6 +15,10 @@ expected=(
   share/metainfo/org.jinnanghe.Jinnanghe.metainfo.xml
   share/icons/hicolor/scalable/apps/jinnanghe.svg
 )
+# The chart's library, in the program's folder of the library directory.
+chart=$(cd "$prefix" && find . -path '*/jinnanghe/libjnh_biorhythm_view.so' | sed 's|^\./||')
+[[ -n "$chart" ]] || { echo "not installed: the chart's library"; exit 1; }
+expected+=("$chart")
 for size in 16 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/jinnanghe.png")
 done
@@ -32,6 +36,10 @@ fi
 # The command line's own executable loads no window library.
 if ldd "$prefix/bin/jinnanghe-cli" | grep -E "libQt6(Widgets|Gui|Charts|DBus|OpenGL)"; then
   echo "jinnanghe-cli loads a window library"; exit 1
+fi
+# Nor does the program itself until a chart is shown.
+if ldd "$prefix/bin/jinnanghe" | grep -E "libQt6(Charts|OpenGL)"; then
+  echo "jinnanghe loads Qt Charts at start"; exit 1
 fi
 "$prefix/bin/jinnanghe-cli" --version | grep -q "锦囊盒" || { echo "jinnanghe-cli --version says nothing"; exit 1; }
 for size in 16 256; do
