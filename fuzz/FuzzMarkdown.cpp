@@ -1,9 +1,7 @@
-#include "ReadImport.h"
-
-#include "store/engine/Schema.h"
+#include "Targets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    jnh::fuzz::readAsImport(jnh::store::tables::kKnowledge, QStringLiteral("note.md"), jnh::fuzz::bytesOf(data, size));
+    jnh::fuzz::markdown(data, size);
     return 0;
 }

@@ -1,10 +1,7 @@
-#include "ReadImport.h"
-
-#include "store/engine/Schema.h"
+#include "Targets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    jnh::fuzz::readAsImport(jnh::store::tables::kContact, QStringLiteral("contacts.vcf"),
-                            jnh::fuzz::bytesOf(data, size));
+    jnh::fuzz::vCard(data, size);
     return 0;
 }

@@ -11,6 +11,7 @@ packages=(
   fonts-wqy-zenhei xvfb xauth dbus-daemon
   librsvg2-bin desktop-file-utils appstream
   unicode-data bzip2 qt6-translations-l10n locales
+  clang libclang-rt-dev clang-format
 )
 
 # The layout tests run again in the locale our users have.

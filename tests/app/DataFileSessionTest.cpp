@@ -89,7 +89,8 @@ TEST_F(DataFileSessionTest, CompactionIsPrecededByACopyOnlyWhenSomethingWasSaved
     addMemo(s(u"丙"));
     session.compact();
     ASSERT_EQ(copies().size(), 2);
-    EXPECT_EQ(store::backups::recordCounts(copies().front().path, app::DataFileSession::programKey()).front().records, 3);
+    EXPECT_EQ(store::backups::recordCounts(copies().front().path, app::DataFileSession::programKey()).front().records,
+              3);
     EXPECT_EQ(memoTitles(), (QStringList{s(u"丙"), s(u"乙"), s(u"甲")}));
 
     letTimePass();
@@ -159,8 +160,9 @@ TEST_F(DataFileSessionTest, TheRowsKeptAcrossARewriteAreTheFilesRows)
         memos().edit();
         memos().setValue(s(u"标题"), s(u"改过的") + QString::fromLatin1(what));
         memos().post();
-        store::Database file(dataFile(), session.isPasswordKeyed() ? app::DataFileSession::passwordKey(s(u"密码"))
-                                                                   : app::DataFileSession::programKey());
+        store::Database file(dataFile(),
+                             session.isPasswordKeyed() ? app::DataFileSession::passwordKey(s(u"密码"))
+                                                       : app::DataFileSession::programKey());
         store::Statement rows = file.prepare(s(u"SELECT id, 标题 FROM 备忘录 ORDER BY id"));
         std::vector<std::pair<qint64, QString>> inFile;
         while (rows.step())
@@ -188,7 +190,8 @@ TEST_F(DataFileSessionTest, RestoreBringsBackTheCopyAndKeepsTheCurrentFileAsACop
     EXPECT_EQ(reopened.size(), 1);
     EXPECT_EQ(memoTitles(), (QStringList{s(u"乙"), s(u"甲")}));
     ASSERT_EQ(copies().size(), 2);
-    EXPECT_EQ(store::backups::recordCounts(copies().front().path, app::DataFileSession::programKey()).front().records, 3);
+    EXPECT_EQ(store::backups::recordCounts(copies().front().path, app::DataFileSession::programKey()).front().records,
+              3);
 }
 
 TEST_F(DataFileSessionTest, DamageFoundBehindIsReportedOnce)
