@@ -33,6 +33,8 @@ runBehindTheWindow(QObject& owner, QWidget& window, Effects& effects, QWidget* p
     };
     auto outcome = std::make_shared<Outcome>();
     auto* watcher = new QFutureWatcher<void>(&owner);
+    // The box first, so that it has gone when what follows the work shows its own.
+    new WorkProgress(window, label, *watcher, cancellable);
     connectGuarded(watcher, &QFutureWatcherBase::finished, &owner, effects, parent,
                    [watcher, outcome, then = std::move(then), isCancellation = std::move(isCancellation)] {
                        watcher->deleteLater();
@@ -47,7 +49,6 @@ runBehindTheWindow(QObject& owner, QWidget& window, Effects& effects, QWidget* p
             outcome->failure = std::current_exception();
         }
     }));
-    new WorkProgress(window, label, *watcher, cancellable);
     return watcher;
 }
 
