@@ -3,7 +3,7 @@
 # build-fuzz/.
 #   scripts/fuzz.sh                 runs every target once over its corpus (no new inputs): the check CI makes
 #   scripts/fuzz.sh SECONDS [NAME]  fuzzes each target (or one) for SECONDS, then merges what it found
-#                                   into fuzz/corpus/<target>
+#                                   into tests/exchange/fuzz/corpus/<target>
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-fuzz"
@@ -19,7 +19,7 @@ cmake --build "$build" --target fuzz_targets -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
-for corpus in "$root"/fuzz/corpus/*/; do
+for corpus in "$root"/tests/exchange/fuzz/corpus/*/; do
   target=$(basename "$corpus")
   [[ -n "$only" && "$only" != "$target" ]] && continue
   binary="$build/bin/$target"
