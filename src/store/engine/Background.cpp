@@ -7,6 +7,16 @@
 
 namespace jnh::store {
 
+QThreadPool& poolStartingAtOnce()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(64); // beyond any split of work the program makes
+        return p;
+    }();
+    return *pool;
+}
+
 void waitWithEventsRunning(QFuture<void> future)
 {
     QCoreApplication* application = QCoreApplication::instance();

@@ -4,6 +4,7 @@
 // about when it ends (with its progress) runs by QtConcurrent::run and a QFutureWatcher instead.
 
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -11,20 +12,28 @@
 
 namespace jnh::store {
 
+// The pool of work that must start at once, whatever Qt's own pool (a thread per core) is busy with.
+QThreadPool& poolStartingAtOnce();
+
 // Work run on Qt's thread pool beside the caller's own: wait() waits for it and rethrows what it
 // threw; going out of scope waits too, so the work never outlives what it uses. Waiting from a
 // thread of the pool on work that has not started yet runs it there, so nesting cannot deadlock.
+// `AtOnce`: a share of work the caller splits with it, which would otherwise wait behind whatever
+// fills Qt's pool and end up run after the caller's own share instead of beside it.
 class WorkBeside {
 public:
+    enum class Start { WhenThePoolIsFree, AtOnce };
+
     template <class Work>
-    explicit WorkBeside(Work work)
-        : future_(QtConcurrent::run([this, work = std::move(work)] {
-              try {
-                  work();
-              } catch (...) {
-                  failure_ = std::current_exception();
-              }
-          }))
+    explicit WorkBeside(Work work, Start start = Start::WhenThePoolIsFree)
+        : future_(QtConcurrent::run(start == Start::AtOnce ? &poolStartingAtOnce() : QThreadPool::globalInstance(),
+                                    [this, work = std::move(work)] {
+                                        try {
+                                            work();
+                                        } catch (...) {
+                                            failure_ = std::current_exception();
+                                        }
+                                    }))
     {
     }
     ~WorkBeside() { future_.waitForFinished(); }

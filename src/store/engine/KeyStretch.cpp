@@ -118,7 +118,8 @@ QByteArray stretchKey(QByteArrayView passphrase, QByteArrayView salt, int iterat
         std::vector<std::unique_ptr<WorkBeside>> others;
         for (int block = 2; block <= blocks; ++block)
             others.push_back(std::make_unique<WorkBeside>(
-                [&, block] { stretchBlock(inner.value, outer.value, salt, iterations, block, digestsAt(block)); }));
+                [&, block] { stretchBlock(inner.value, outer.value, salt, iterations, block, digestsAt(block)); },
+                WorkBeside::Start::AtOnce));
         stretchBlock(inner.value, outer.value, salt, iterations, 1, digestsAt(1));
         for (auto& other : others)
             other->wait();
