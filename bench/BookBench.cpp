@@ -7,7 +7,7 @@
 
 #include "session/Allocator.h"
 #include "session/FirstStart.h"
-#include "session/Preferences.h"
+#include "session/FilePreferences.h"
 #include "window/MainWindow.h"
 #include "exchange/BookExchange.h"
 #include "books/Book.h"
@@ -224,7 +224,7 @@ void keepFirstPage(bool keep)
     app::DataFileSession session;
     session.setExecutablePath(executableFor(dataFile()));
     if (!keep) {
-        app::Preferences::forgetFirstPage(session.path());
+        app::FilePreferences::forgetFirstPage(session.path());
         return;
     }
     app::MainWindow w(effects(), session);
@@ -233,7 +233,7 @@ void keepFirstPage(bool keep)
     data.readAllBooks();
     const int book = data.settings().integer(QStringLiteral("活动窗口"));
     const QString sort = data.settings().text(books::settingsColumn(books::bookSpecs()[std::size_t(book)], u"索引"));
-    app::Preferences::setFirstPage(session.path(), app::firstPageAround(data.book(book).records, book, sort));
+    app::FilePreferences::setFirstPage(session.path(), app::firstPageAround(data.book(book).records, book, sort));
 }
 
 // From nothing to the main window shown and painted on its current book, the starts alone timed.

@@ -1,7 +1,7 @@
 #include "session/DataFileSession.h"
 
 #include "session/DataFilePath.h"
-#include "session/Preferences.h"
+#include "session/FilePreferences.h"
 #include "store/engine/Background.h"
 #include "store/engine/Database.h"
 #include "store/engine/DbError.h"
@@ -122,7 +122,7 @@ void DataFileSession::open()
 {
     prepareToOpen();
     // The view last closed here shows at once, while its book is read behind it.
-    data_.open(path_, key_, MainData::Reading::ActiveFirst, Preferences::firstPage(path_));
+    data_.open(path_, key_, MainData::Reading::ActiveFirst, FilePreferences::firstPage(path_));
 }
 
 void DataFileSession::openKeeping(MainData::KeptBooks kept)

@@ -1,6 +1,6 @@
 #include "window/DesktopEffects.h"
 
-#include "session/Preferences.h"
+#include "window/Preferences.h"
 #include "ui/TipPlacement.h"
 
 #include <QApplication>

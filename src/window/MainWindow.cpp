@@ -5,7 +5,7 @@
 #include "window/BookTabs.h"
 #include "session/DataFilePath.h"
 #include "window/MainWindowLayout.h"
-#include "session/Preferences.h"
+#include "window/Preferences.h"
 #include "access/AccountDialogs.h"
 #include "access/LoginDialog.h"
 #include "access/AccessDialogs.h"

@@ -2,7 +2,7 @@
 // options and the dated caption.
 #include "window/MainWindow.h"
 
-#include "session/Preferences.h"
+#include "session/FilePreferences.h"
 #include "window/WindowPlacement.h"
 #include "books/Book.h"
 #include "books/BookPage.h"
@@ -65,7 +65,7 @@ void MainWindow::saveAll()
     for (int i = 0; i < books::kBookCount; ++i) {
         const books::BookSpec& spec = books::bookSpecs()[std::size_t(i)];
         settings.setValue(column(spec, u"指针"), data_.book(i).records.recNo() - 1);
-        Preferences::setCurrentRecordKey(session_.path(), i, data_.book(i).records.currentKey());
+        FilePreferences::setCurrentRecordKey(session_.path(), i, data_.book(i).records.currentKey());
         settings.setValue(column(spec, u"索引"), books::sortToStored(data_.book(i).records.sortText()));
     }
     // The same post writes what the group, search-field and search-text controls put there.
@@ -78,11 +78,11 @@ void MainWindow::keepFirstPage()
     const int tab = Page->currentIndex();
     // A start shows the group's view: a page of a search's view would not be the one shown.
     if (tab < 0 || tab >= books::kBookCount || !books_[std::size_t(tab)]->showsGroupChoice()) {
-        Preferences::forgetFirstPage(session_.path());
+        FilePreferences::forgetFirstPage(session_.path());
         return;
     }
     const store::TableCursor& records = data_.book(tab).records;
-    Preferences::setFirstPage(
+    FilePreferences::setFirstPage(
         session_.path(),
         firstPageAround(records, tab, data_.settings().text(column(books::bookSpecs()[std::size_t(tab)], u"索引"))));
 }
@@ -144,7 +144,7 @@ void MainWindow::restoreBookView(int book)
 {
     restoreBookView(book, data_.settings().integer(column(books::bookSpecs()[std::size_t(book)], u"指针")));
     // The record itself where this machine kept it and it is still there; else the row.
-    if (const std::optional<qint64> key = Preferences::currentRecordKey(session_.path(), book))
+    if (const std::optional<qint64> key = FilePreferences::currentRecordKey(session_.path(), book))
         data_.book(book).records.moveToKey(*key);
 }
 

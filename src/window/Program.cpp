@@ -1,6 +1,6 @@
 #include "window/Program.h"
 
-#include "session/Preferences.h"
+#include "session/FilePreferences.h"
 #include "window/RestoreOffer.h"
 #include "access/AccessDialogs.h"
 #include "access/LoginDialog.h"
@@ -56,7 +56,7 @@ bool logInToFile(ui::Effects& effects, DataFileSession& session, MainWindow& win
     bool damaged = false;
     access::LoginDialog login(
         effects, window,
-        access::FileLogin{Preferences::lastUserName(session.path()), [&session, &damaged](const QString& password) {
+        access::FileLogin{FilePreferences::lastUserName(session.path()), [&session, &damaged](const QString& password) {
                               if (session.tryPassword(password))
                                   return true;
                               damaged = session.damagedUnderPassword(password);
@@ -97,8 +97,8 @@ std::unique_ptr<MainWindow> startProgram(ui::Effects& effects, DataFileSession& 
         }
         // The name is offered at the next login, when the file cannot be read before it.
         const QString userName = session.data().user().text(access::kUserColumn);
-        if (Preferences::lastUserName(session.path()) != userName)
-            Preferences::setLastUserName(session.path(), userName);
+        if (FilePreferences::lastUserName(session.path()) != userName)
+            FilePreferences::setLastUserName(session.path(), userName);
         return window;
     } catch (const store::DbError& failure) {
         // A damaged data file with copies beside it: the newest sound copy is offered.

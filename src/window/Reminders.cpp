@@ -1,7 +1,7 @@
 #include "window/Reminders.h"
 
 #include "session/MainData.h"
-#include "session/Preferences.h"
+#include "window/Preferences.h"
 
 namespace jnh::app {
 

@@ -1,7 +1,7 @@
 #include "window/SessionEnd.h"
 
 #include "window/MainWindow.h"
-#include "session/Preferences.h"
+#include "session/FilePreferences.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -98,7 +98,7 @@ QString writeRecoveryFile(const QString& dataFilePath, const QString& text)
 QStringList untoldRecoveryFiles(const QString& dataFilePath)
 {
     const QFileInfo data(dataFilePath);
-    const QStringList told = Preferences::toldRecoveryFiles(dataFilePath);
+    const QStringList told = FilePreferences::toldRecoveryFiles(dataFilePath);
     QStringList untold;
     const QStringList names = data.dir().entryList({data.fileName() + QStringLiteral(".recovered-*.txt")}, QDir::Files,
                                                    QDir::Name);
@@ -111,12 +111,12 @@ QStringList untoldRecoveryFiles(const QString& dataFilePath)
 
 void markRecoveryFilesTold(const QString& dataFilePath, const QStringList& paths)
 {
-    QStringList told = Preferences::toldRecoveryFiles(dataFilePath);
+    QStringList told = FilePreferences::toldRecoveryFiles(dataFilePath);
     for (const QString& path : paths) {
         if (const QString name = QFileInfo(path).fileName(); !told.contains(name))
             told << name;
     }
-    Preferences::setToldRecoveryFiles(dataFilePath, told);
+    FilePreferences::setToldRecoveryFiles(dataFilePath, told);
 }
 
 } // namespace jnh::app

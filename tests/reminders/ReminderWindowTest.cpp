@@ -1,5 +1,5 @@
 #include "access/PasswordDigest.h"
-#include "session/Preferences.h"
+#include "window/Preferences.h"
 #include "books/BookPage.h"
 #include "support/ProgramFixture.h"
 #include "support/Text.h"

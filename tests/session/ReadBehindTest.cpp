@@ -1,4 +1,4 @@
-#include "session/Preferences.h"
+#include "session/FilePreferences.h"
 #include "books/BookSpec.h"
 #include "store/engine/Database.h"
 #include "support/ProgramFixture.h"
@@ -256,7 +256,7 @@ TEST_F(ReadBehindTest, AStartShowsThePageKeptAtClosingUntilItsBookIsRead)
     ASSERT_EQ(whole, (BookView{201, s(u"k102"), s(u"标题 DESC")}));
     const std::vector<qint64> keys = knowledge().viewKeys();
     closeProgram();
-    const std::optional<app::FirstPage> kept = app::Preferences::firstPage(dataFile());
+    const std::optional<app::FirstPage> kept = app::FilePreferences::firstPage(dataFile());
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->book, int(books::KnowledgeBook));
     EXPECT_EQ(kept->keys, std::vector<qint64>(keys.begin() + 80, keys.end())); // 120 above, all below
@@ -313,7 +313,7 @@ TEST_F(ReadBehindTest, APageThatIsNoLongerTheStoredViewsIsNotShown)
     const std::vector<Case> cases = {
         {"a record of the page deleted",
          [&] {
-             const std::vector<qint64> keys = app::Preferences::firstPage(dataFile())->keys;
+             const std::vector<qint64> keys = app::FilePreferences::firstPage(dataFile())->keys;
              db->exec(QStringLiteral("DELETE FROM 葵花宝典 WHERE rowid=?"), {keys.back()});
          }},
         {"the pointer moved", [&] { setting(knowledgeSetting(u"指针"), 10); }},
@@ -322,7 +322,7 @@ TEST_F(ReadBehindTest, APageThatIsNoLongerTheStoredViewsIsNotShown)
     };
     for (const Case& change : cases) {
         SCOPED_TRACE(change.what);
-        ASSERT_TRUE(app::Preferences::firstPage(dataFile()));
+        ASSERT_TRUE(app::FilePreferences::firstPage(dataFile()));
         db = std::make_unique<store::Database>(dataFile(), test::testKey());
         change.change();
         gate.shut();
@@ -348,7 +348,7 @@ TEST_F(ReadBehindTest, ASearchsViewAtClosingKeepsNoPage)
     QTest::keyClick(searchBox, Qt::Key_Return);
     ASSERT_EQ(knowledge().recordCount(), 100);
     closeProgram();
-    EXPECT_FALSE(app::Preferences::firstPage(dataFile()));
+    EXPECT_FALSE(app::FilePreferences::firstPage(dataFile()));
 }
 
 // The whole book failing to read behind its page: the page goes, the book shows nothing, and the
@@ -373,8 +373,8 @@ TEST_F(ReadBehindTest, APageWhoseBookFailsToReadGivesWayToNothing)
 TEST_F(ReadBehindTest, AKeptPageIsReadBackOnlyWhenItIsAPage)
 {
     const app::FirstPage page{int(books::ContactBook), 5, s(u"姓名"), QStringLiteral("分组='1'"), {7, 3, 9}, 1};
-    app::Preferences::setFirstPage(dataFile(), page);
-    const std::optional<app::FirstPage> back = app::Preferences::firstPage(dataFile());
+    app::FilePreferences::setFirstPage(dataFile(), page);
+    const std::optional<app::FirstPage> back = app::FilePreferences::firstPage(dataFile());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->keys, page.keys);
     EXPECT_EQ(back->current, 1);
@@ -396,11 +396,11 @@ TEST_F(ReadBehindTest, AKeptPageIsReadBackOnlyWhenItIsAPage)
     };
     for (const auto& [name, value] : damages) {
         SCOPED_TRACE(std::string(name) + "=" + value.toString().left(20).toStdString());
-        app::Preferences::setFirstPage(dataFile(), page);
+        app::FilePreferences::setFirstPage(dataFile(), page);
         stored.sync();
         stored.setValue(group + QString::fromLatin1(name), value);
         stored.sync();
-        EXPECT_FALSE(app::Preferences::firstPage(dataFile()));
+        EXPECT_FALSE(app::FilePreferences::firstPage(dataFile()));
     }
 }
 

@@ -1,5 +1,5 @@
 #include "window/IdleLock.h"
-#include "session/Preferences.h"
+#include "window/Preferences.h"
 #include "support/ProgramFixture.h"
 
 #include <QDBusConnection>

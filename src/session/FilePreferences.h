@@ -1,19 +1,23 @@
 #pragma once
 
 #include "session/FirstPage.h"
-#include "reminders/ReminderSelection.h"
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class QSettings;
 
 namespace jnh::app {
 
-// What this machine remembers for its user, outside the data file: the user's configuration folder
-// (QSettings). Never a password.
-class Preferences {
+// The settings this machine keeps for its user, outside the data file: the user's configuration
+// folder (QSettings). Never a password.
+std::unique_ptr<QSettings> machineSettings();
+
+// What this machine remembers of each data file, by a digest of its resolved path.
+class FilePreferences {
 public:
     // The user name last used with the data file at `dataPath` on this machine; empty if none.
     static QString lastUserName(const QString& dataPath);
@@ -31,21 +35,6 @@ public:
     static std::optional<FirstPage> firstPage(const QString& dataPath);
     static void setFirstPage(const QString& dataPath, const FirstPage& page);
     static void forgetFirstPage(const QString& dataPath);
-    // The folder a kind of file dialog ("import", "export", "exportFolder") last read or wrote in;
-    // the home folder at first and when that folder is gone.
-    static QString lastFolder(const QString& kind);
-    static void setLastFolder(const QString& kind, const QString& folder);
-    // Minutes without input before a window with a password locks itself; 0: never. 10 at first.
-    static int idleLockMinutes();
-    static void setIdleLockMinutes(int minutes);
-    // The reminders: birthdays and memos this many days ahead (1 to 366; 7 at first), birthdays by
-    // which calendar (both at first), and the day "今天不再提醒" was last chosen.
-    static int reminderDays();
-    static void setReminderDays(int days);
-    static reminders::CalendarMode reminderCalendar();
-    static void setReminderCalendar(reminders::CalendarMode mode);
-    static QDate remindersQuietOn();
-    static void setRemindersQuietOn(const QDate& day);
 };
 
 } // namespace jnh::app
