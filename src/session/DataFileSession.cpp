@@ -76,7 +76,7 @@ DataFileSession::~DataFileSession()
     // The check reads the file on its own connection; it ends before the session does.
     if (fileCheckRun_)
         fileCheckRun_->waitForFinished();
-    keyWarmUp_.waitForFinished();
+    keyWarmUp_.reset();
 }
 
 void DataFileSession::setExecutablePath(const QString& executablePath)
@@ -100,9 +100,9 @@ void DataFileSession::usePath(const QString& path)
     passwordKeyed_ = false;
     // Stretching the key, and readying the crypto library for the engine, take a while: both run
     // while the window is being built, and the opening finds them done.
-    keyWarmUp_.waitForFinished();
+    keyWarmUp_.reset();
     if (QFileInfo::exists(path_)) {
-        keyWarmUp_ = QtConcurrent::run([key = key_, path = path_] {
+        keyWarmUp_.emplace([key = key_, path = path_] {
             try {
                 store::FileKey::prepareCrypto();
                 key.engineKeyFor(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/MainData.h"
+#include "store/engine/Background.h"
 #include "store/engine/DbError.h"
 #include "store/file/Backups.h"
 #include "store/file/Compaction.h"
@@ -160,7 +161,8 @@ private:
     std::function<void()> pendingFinding_;
     // Owned here, so that a check that ends after the session is gone calls into nothing.
     QFutureWatcher<QString>* fileCheckRun_ = nullptr;
-    QFuture<void> keyWarmUp_;
+    // Ends before the session does.
+    std::optional<store::WorkBeside> keyWarmUp_;
 };
 
 } // namespace jnh::app
