@@ -61,8 +61,11 @@ struct ImportResult {
 ImportResult applyImport(store::Database& db, const QString& table, const ImportPlan& plan, int groupKey,
                          bool foldersAsGroups, const std::function<bool(int done, int total)>& progress = {});
 
+// The user stopped an import or an export.
+class Cancelled : public std::exception {};
+
 // The user stopped an import; nothing was written.
-class ImportCancelled : public std::exception {
+class ImportCancelled : public Cancelled {
 public:
     const char* what() const noexcept override { return "import cancelled"; }
 };
@@ -76,7 +79,7 @@ using Progress = std::function<bool(int done, int total)>;
 ReadResult readFiles(const QString& table, const QStringList& paths, const Progress& progress = {});
 
 // The user stopped an export; nothing was written.
-class ExportCancelled : public std::exception {
+class ExportCancelled : public Cancelled {
 public:
     const char* what() const noexcept override { return "export cancelled"; }
 };

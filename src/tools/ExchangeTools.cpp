@@ -80,20 +80,9 @@ ExchangeTools::~ExchangeTools()
 template <class Result, class Work, class Then>
 void ExchangeTools::runBehindTheWindow(const QString& label, Work work, Then then)
 {
-    QFutureWatcher<void>* watcher = ui::runBehindTheWindow<Result>(
+    QFutureWatcher<void>* watcher = ui::runBehindTheWindow<Result, exchange::Cancelled>(
         *this, *book_.page().window(), effects_, book_.page().grid, label, std::move(work),
-        std::move(then), // with nothing when stopped by "取消"
-        [](const std::exception_ptr& failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const exchange::ImportCancelled&) {
-                return true;
-            } catch (const exchange::ExportCancelled&) {
-                return true;
-            } catch (...) {
-                return false;
-            }
-        });
+        std::move(then)); // with nothing when stopped by "取消"
     running_ = watcher;
     // After the work's own ending (and its error box, if any): another may start.
     connect(watcher, &QFutureWatcherBase::finished, this, [this] { running_ = nullptr; });

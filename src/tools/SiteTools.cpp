@@ -104,7 +104,8 @@ void SiteTools::exportFavorites()
         QString why;
     };
     const int back = view.recNo() - 1;
-    ui::runBehindTheWindow<Refused>(
+    // It runs to its end: no "取消".
+    ui::runBehindTheWindow<Refused, void>(
         *this, *book_.page().window(), effects_, &book_.page(), QStringLiteral("正在导出收藏夹…"),
         [shortcuts = std::move(shortcuts)](QPromise<void>& promise) {
             promise.setProgressRange(0, int(shortcuts.size()));
@@ -136,8 +137,7 @@ void SiteTools::exportFavorites()
             book_.groupChoice();
             shown.first();
             shown.moveBy(back);
-        },
-        [](const std::exception_ptr&) { return false; }, false);
+        });
 }
 
 } // namespace jnh::tools

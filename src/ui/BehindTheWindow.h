@@ -9,21 +9,21 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace jnh::ui {
 
 // Runs `work(QPromise<void>&)` on Qt's pool, followed by a WorkProgress box over `window`; the
-// work reports its progress on the promise and stops when it is cancelled, by throwing what
-// `isCancellation` knows (`cancellable` false: the box offers no "取消"). Once it has ended,
-// `then(std::optional<Result>)` runs on `owner`'s thread: with nothing when it was stopped. Anything else it threw
-// shows in an error box over `parent`. The watcher returned belongs to `owner` and is gone once `then` has run.
-template <class Result, class Work, class Then>
-QFutureWatcher<void>*
-runBehindTheWindow(QObject& owner, QWidget& window, Effects& effects, QWidget* parent, const QString& label, Work work,
-                   Then then, std::function<bool(const std::exception_ptr&)> isCancellation, bool cancellable = true)
+// work reports its progress on the promise and, when it is cancelled, stops by throwing a
+// `Cancellation` (void: work that must run to its end, and the box offers no "取消"). Once it has
+// ended, `then(std::optional<Result>)` runs on `owner`'s thread: with nothing when it was stopped.
+// Anything else it threw shows in an error box over `parent`. The watcher returned belongs to
+// `owner` and is gone once `then` has run.
+template <class Result, class Cancellation, class Work, class Then>
+QFutureWatcher<void>* runBehindTheWindow(QObject& owner, QWidget& window, Effects& effects, QWidget* parent,
+                                         const QString& label, Work work, Then then)
 {
     // What the work ends with is kept here rather than in the future, which drops a result reported
     // after "取消": work done just before it is still said to be done.
@@ -34,12 +34,20 @@ runBehindTheWindow(QObject& owner, QWidget& window, Effects& effects, QWidget* p
     auto outcome = std::make_shared<Outcome>();
     auto* watcher = new QFutureWatcher<void>(&owner);
     // The box first, so that it has gone when what follows the work shows its own.
-    new WorkProgress(window, label, *watcher, cancellable);
+    new WorkProgress(window, label, *watcher, !std::is_void_v<Cancellation>);
     connectGuarded(watcher, &QFutureWatcherBase::finished, &owner, effects, parent,
-                   [watcher, outcome, then = std::move(then), isCancellation = std::move(isCancellation)] {
+                   [watcher, outcome, then = std::move(then)] {
                        watcher->deleteLater();
-                       if (outcome->failure && !isCancellation(outcome->failure))
-                           std::rethrow_exception(outcome->failure);
+                       if (outcome->failure) {
+                           if constexpr (std::is_void_v<Cancellation>) {
+                               std::rethrow_exception(outcome->failure);
+                           } else {
+                               try {
+                                   std::rethrow_exception(outcome->failure);
+                               } catch (const Cancellation&) {
+                               }
+                           }
+                       }
                        then(std::move(outcome->result));
                    });
     watcher->setFuture(QtConcurrent::run([work = std::move(work), outcome](QPromise<void>& promise) {
