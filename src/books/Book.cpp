@@ -15,7 +15,8 @@ namespace jnh::books {
 using store::TableCursor;
 
 Book::Book(BookPage& page, BookCursors& cursors, TableCursor& settings, ui::Effects& effects, QObject* parent)
-    : QObject(parent), page_(page), cursors_(cursors), settings_(settings), effects_(effects)
+    : QObject(parent), page_(page), cursors_(cursors), settings_(settings), effects_(effects),
+      history_(cursors.records, page.spec.nameColumn)
 {
     ui::connectGuarded(page_.groupCombo, &ui::DBLookupComboBox::chosen, this, effects_, &page_,
                        [this] { groupChoice(); });

@@ -2,6 +2,7 @@
 
 #include "books/BookCursors.h"
 #include "books/BookPage.h"
+#include "books/RecordHistory.h"
 #include "ui/Effects.h"
 
 #include <QObject>
@@ -21,6 +22,8 @@ public:
     const BookSpec& spec() const { return page_.spec; }
     BookPage& page() const { return page_; }
     BookCursors& cursors() const { return cursors_; }
+    // The saved changes of this run that "撤消" takes back.
+    RecordHistory& history() { return history_; }
     bool groupView() const { return groupView_; }
     // Whether the view is the one the group combo's choice gives (no search narrows it): the view
     // a start shows.
@@ -60,6 +63,7 @@ private:
     store::TableCursor& settings_;
     ui::Effects& effects_;
     bool groupView_ = false;
+    RecordHistory history_;
 };
 
 } // namespace jnh::books

@@ -123,6 +123,7 @@ const std::array<BookSpec, kBookCount>& bookSpecs()
             .initialSort = s(u"日期"),
             .starterGroups = words(u"工作 生活 学习"),
             .gridColumns = words(u"日期 标题"),
+            .nameColumn = QStringLiteral("标题"),
             .searchFields = words(u"标题 内容 综合"),
             .combinedTerms = containsTerms(u"标题 内容"),
             .addDefaults = {{s(u"日期"), V::Today}, {s(u"分组"), V::ChosenGroup}, {s(u"标题"), V::Text, s(u"标题")}},
@@ -143,6 +144,7 @@ const std::array<BookSpec, kBookCount>& bookSpecs()
             .initialSort = s(u"姓名"),
             .starterGroups = words(u"家人 朋友 同事 同学"),
             .gridColumns = words(u"姓名 备注 手机"),
+            .nameColumn = QStringLiteral("姓名"),
             .searchFields = words(
                 u"姓名 备注 手机 电话 性别 血型 婚否 生日 专业 学历 学校 腾讯 电邮 主页 其它 地址 邮编 "
                 u"家庭其它 公司 公司电话 传真 公司地址 公司邮编 公司主页 公司电邮 公司其它 综合"),
@@ -164,6 +166,7 @@ const std::array<BookSpec, kBookCount>& bookSpecs()
             .initialSort = s(u"标题"),
             .starterGroups = words(u"电脑 生活 其他"),
             .gridColumns = words(u"标题"),
+            .nameColumn = QStringLiteral("标题"),
             .searchFields = words(u"标题 内容 综合"),
             .combinedTerms = containsTerms(u"标题 内容"),
             .addDefaults = {{s(u"分组"), V::ChosenGroup}, {s(u"标题"), V::Text, s(u"标题")}},
@@ -183,6 +186,7 @@ const std::array<BookSpec, kBookCount>& bookSpecs()
             .initialSort = s(u"网站"),
             .starterGroups = words(u"常用 工具 学习"),
             .gridColumns = words(u"网站"),
+            .nameColumn = QStringLiteral("网站"),
             .searchFields = words(u"网站 网址 备注 综合"),
             .combinedTerms = containsTerms(u"网站 网址 备注"),
             .addDefaults = {{s(u"分组"), V::ChosenGroup},

@@ -61,6 +61,7 @@ struct BookSpec {
     QString initialSort;       // until the stored sort replaces it at start-up
     QStringList starterGroups; // groups of a new data file after "全部"
     QStringList gridColumns;
+    QString nameColumn;                       // what names a record to the user: 标题, 姓名 or 网站
     QStringList searchFields;                 // the search-field list, "综合" last
     QList<store::Filter::Term> combinedTerms; // the name or title term is also spelled in pinyin
     std::vector<AddDefault> addDefaults;

@@ -368,6 +368,7 @@ ImportResult applyImport(store::Database& db, const QString& table, const Import
                                             foldersAsGroups ? folderGroups.value(entry.folder, groupKey) : groupKey);
             if (result.firstKey < 0)
                 result.firstKey = key;
+            result.keys.push_back(key);
             ++result.added;
             if (progress && result.added % 500 == 0 && !progress(result.added, int(plan.toAdd.size())))
                 throw ImportCancelled();

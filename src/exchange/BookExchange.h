@@ -51,7 +51,8 @@ ImportPlan planImport(store::Database& db, const QString& table, ReadResult read
 
 struct ImportResult {
     int added = 0;
-    qint64 firstKey = -1; // the first record written
+    qint64 firstKey = -1;     // the first record written
+    std::vector<qint64> keys; // every record written, in order
 };
 // Writes the plan's entries in one transaction, all or nothing: into group `groupKey`, or, with
 // `foldersAsGroups`, into the group named after each entry's folder (made when missing, the top

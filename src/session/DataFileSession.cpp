@@ -1,5 +1,8 @@
 #include "session/DataFileSession.h"
 
+#include "session/BinKeeping.h"
+#include "store/file/RecycleBin.h"
+
 #include "session/DataFilePath.h"
 #include "session/FilePreferences.h"
 #include "store/engine/Background.h"
@@ -366,6 +369,7 @@ void DataFileSession::restore(const store::backups::Copy& copy, const QString& p
             passwordKeyed_ = !copyKey.sameAs(programKey());
         },
         false);
+    Q_EMIT replacedByCopy();
 }
 
 void DataFileSession::restoreDamaged(const store::backups::Copy& copy, const QString& asidePath)
@@ -375,10 +379,16 @@ void DataFileSession::restoreDamaged(const store::backups::Copy& copy, const QSt
             store::backups::putInPlace(copy.path, path_, key_, asidePath);
         },
         false);
+    Q_EMIT replacedByCopy();
 }
 
 void DataFileSession::compact()
 {
+    // What the bins no longer keep is left out of the compacted file.
+    if (store::Database* db = data_.database()) {
+        store::requireWritable(*db);
+        db->transaction([&] { store::bin::purge(*db, QDateTime::currentDateTimeUtc(), binKeepingDays()); });
+    }
     replaceDataFile(
         [this](const QList<store::backups::BookCount>& counts) {
             // The file as it was is kept when anything was saved since the last copy. That copy is
@@ -397,6 +407,19 @@ void DataFileSession::compact()
             store::backups::keepNewestCopyCurrent(path_);
         },
         true);
+}
+
+void DataFileSession::purgeBinsBehind()
+{
+    store::Database* db = data_.database();
+    if (!db || db->isReadOnly())
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int days = binKeepingDays();
+    // A purge that fails leaves the entries for the next start or compaction; nothing is lost by it.
+    db->writeBehind(
+        [now, days](store::Database& behind) { behind.transaction([&] { store::bin::purge(behind, now, days); }); },
+        [](const QString&) {});
 }
 
 void DataFileSession::startFileCheck()

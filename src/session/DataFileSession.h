@@ -105,6 +105,9 @@ public:
     void restoreDamaged(const store::backups::Copy& copy, const QString& asidePath);
     // Rewrites the file compactly (a copy first when anything was saved since the newest one).
     void compact();
+    // Erases what the books' bins have kept longer than this machine keeps it, on the connection
+    // of the writes behind: the window goes on meanwhile, and the file's closing waits for it.
+    void purgeBinsBehind();
 
     // The whole file's check, behind the window once it is shown (one at a time); damage is reported
     // by damageFound, never while the session is busy, and never about a file replaced since.
@@ -124,6 +127,9 @@ Q_SIGNALS:
     // The file was replaced and opened again: the view is to be restored; the current records are
     // then put back by their keys.
     void reopened();
+    // The file was replaced by one of its copies: what this run did to it before is no longer there
+    // to be taken back.
+    void replacedByCopy();
     // A book read behind the window after open() has opened: its view is to be restored.
     void bookRead(int book);
     void damageFound(const QString& damage);

@@ -155,6 +155,7 @@ void MainData::openWith(const QString& dataFilePath, const store::FileKey& key, 
     if (!QFileInfo::exists(dataFilePath))
         store::createDataFile(dataFilePath, key, firstStartContent());
     db_ = store::openDataFile(dataFilePath, key);
+    store::addMissingTables(*db_);
     const bool readBehind = activeFirst && QFileInfo(dataFilePath).size() >= readBehindFrom_;
 
     try {

@@ -155,6 +155,7 @@ void ExchangeTools::importPlanned(const exchange::ImportPlan& plan)
         result = exchange::applyImport(db, table, plan, group.value_or(chosen), !group.has_value());
     }
     records.reread();
+    book_.history().recordAdded(QStringLiteral("导入（%1 条）").arg(result.added), result.keys);
     if (!group)
         book_.reloadGroups();
     if (result.firstKey >= 0)

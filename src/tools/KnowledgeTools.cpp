@@ -48,6 +48,7 @@ void KnowledgeTools::fillEmptyTitles()
     const int back = notes.recNo() - 1;
     notes.endEdit();
     const int titleColumn = notes.columnIndex(title);
+    const books::RecordHistory::Step step(book_.history(), QStringLiteral("生成标题（%1 条）"));
     // By record number: a save under a search re-reads the view and keeps the number. Only the notes
     // to fill are visited; the content box then shows each of them.
     for (int n = 0; n < notes.recordCount(); ++n) {

@@ -16,6 +16,7 @@
 #include "contacts/ContactTools.h"
 #include "groups/GroupDialog.h"
 #include "tools/ExchangeTools.h"
+#include "tools/HistoryTools.h"
 #include "tools/GridMenu.h"
 #include "tools/KnowledgeTools.h"
 #include "tools/SiteTools.h"
@@ -83,6 +84,10 @@ MainWindow::MainWindow(ui::Effects& effects, DataFileSession& session, QWidget* 
     resize(kDesignClientSize);
     // A file replaced (compacted, restored) and opened again: the view comes back on it.
     connect(&session_, &DataFileSession::reopened, this, &MainWindow::restoreSettings);
+    connect(&session_, &DataFileSession::replacedByCopy, this, [this] {
+        for (const auto& book : books_)
+            book->history().clear();
+    });
     connect(&session_, &DataFileSession::busyChanged, this, &MainWindow::showBusy);
     ui::connectGuarded(&session_, &DataFileSession::bookRead, this, effects_, [this](int book) {
         restoreBookView(book);
@@ -148,6 +153,7 @@ void MainWindow::buildPages()
         if (!menu)
             menu = tools::attachGridMenu(grid, name);
         new tools::ExchangeTools(*books_[std::size_t(i)], *menu, effects_);
+        new tools::HistoryTools(*books_[std::size_t(i)], *menu, effects_);
         if (i == books::ContactBook) {
             connect(tools::addMenuItem(menu, QStringLiteral("menu_shrtx"), QStringLiteral("生日提醒…")),
                     &QAction::triggered, reminders_, &Reminders::open);

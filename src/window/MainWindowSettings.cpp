@@ -177,6 +177,7 @@ void MainWindow::showEvent(QShowEvent* event)
     if (!fileCheckStarted_) {
         fileCheckStarted_ = true; // once, at the first showing
         session_.startFileCheck();
+        session_.purgeBinsBehind();
         QTimer::singleShot(0, this, [this] { tellOfRecoveryFiles(); });
     }
     // After the window has been painted: a reminder pops up beside it, not before it, and a first

@@ -37,7 +37,7 @@ public:
     {
         Database db(copy, testKey());
         std::vector<qint64> rows;
-        for (const TableDef& table : schemaTables())
+        for (const TableDef& table : fileTables())
             rows.push_back(rowCount(db, table));
         return rows;
     }
@@ -82,7 +82,7 @@ TEST_F(CopyChecksTest, ASoundCopyPassesAndItsRowsAreCounted)
 TEST_F(CopyChecksTest, ACopyWithoutAnIndexOrATableStillPassesWithTheTableMissingCounted)
 {
     std::vector<qint64> expected = rowsOfEachTable();
-    const auto& tables = schemaTables();
+    const auto& tables = fileTables();
     for (std::size_t i = 0; i < tables.size(); ++i) {
         if (tables[i].name == tables::kSiteGroups)
             expected[i] = -1;

@@ -9,12 +9,18 @@
 #include "store/engine/DbError.h"
 #include "store/engine/Background.h"
 #include "store/cursor/Matching.h"
+#include "store/file/BookRows.h"
+#include "store/file/RecycleBin.h"
 
 #include <QLocale>
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace jnh::store {
 
@@ -554,6 +560,7 @@ void TableCursor::post()
         return;
     Q_EMIT updateRecordRequested();
 
+    std::optional<RecordWrite> written;
     if (state_ == State::Insert) {
         requireWritable(*db_);
         db_->exec(statements::insertRow(*table_), buffer_);
@@ -561,6 +568,7 @@ void TableCursor::post()
         refreshSortKeys(index);
         view_.insert(view_.begin() + pendingRow_, index);
         current_ = pendingRow_;
+        written = RecordWrite{rows_.key(index), std::nullopt, rows_.values(index), std::nullopt, {}};
     } else {
         const int record = view_[std::size_t(current_)];
         std::vector<int> changed;
@@ -578,8 +586,10 @@ void TableCursor::post()
             db_->exec(statements::updateColumns(*table_, changed), values);
             if (db_->changes() == 0)
                 throw DbError(QStringLiteral("要保存的记录已不在数据文件中。"));
+            QList<QVariant> before = rows_.values(record);
             rows_.replace(record, buffer_);
             refreshSortKeys(record);
+            written = RecordWrite{rows_.key(record), std::move(before), rows_.values(record), std::nullopt, changed};
         }
     }
     state_ = State::Browse;
@@ -587,6 +597,8 @@ void TableCursor::post()
     pendingRow_ = -1;
     Q_EMIT rowChanged(current_);
     Q_EMIT stateChanged();
+    if (written)
+        Q_EMIT recordWritten(*written);
     if (afterPost_)
         afterPost_();
 }
@@ -647,13 +659,110 @@ void TableCursor::del()
     if (state_ == State::Edit)
         cancel();
     const int record = view_[std::size_t(current_)];
-    db_->exec(statements::deleteRow(*table_), {rows_.key(record)});
+    const qint64 key = rows_.key(record);
+    std::optional<qint64> binKey;
+    if (binOf(*table_)) {
+        db_->transaction([&] { binKey = bin::moveIn(*db_, *table_, {key}, QDateTime::currentDateTimeUtc()).front(); });
+    } else {
+        db_->exec(statements::deleteRow(*table_), {key});
+    }
+    RecordWrite written{key, rows_.values(record), std::nullopt, binKey, {}};
     const int row = current_;
     Q_EMIT rowAboutToBeRemoved(row);
     rows_.markDeleted(record);
     view_.erase(view_.begin() + row);
     current_ = view_.empty() ? -1 : std::min(row, int(view_.size()) - 1);
     Q_EMIT rowRemoved(row);
+    Q_EMIT currentChanged();
+    Q_EMIT recordWritten(written);
+}
+
+void TableCursor::refreshRecords(const std::vector<qint64>& keys)
+{
+    requireActive();
+    endEdit();
+    const StoredRecords stored = readRecords(*db_, *table_, keys);
+    const std::unordered_set<qint64> wanted(keys.begin(), keys.end());
+    std::unordered_map<qint64, int> live;
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (!rows_.isDeleted(i) && wanted.count(rows_.key(i)))
+            live.emplace(rows_.key(i), i);
+    }
+    std::vector<int> touched;
+    for (qint64 key : wanted) {
+        const auto there = live.find(key);
+        const auto inFile = stored.find(key);
+        if (inFile != stored.end()) {
+            const int record = there != live.end() ? there->second : rows_.append(key, inFile->second);
+            if (there != live.end())
+                rows_.replace(record, inFile->second);
+            refreshSortKeys(record);
+            touched.push_back(record);
+        } else if (there != live.end()) {
+            rows_.markDeleted(there->second);
+            touched.push_back(there->second);
+        }
+    }
+    showRefreshed(touched);
+}
+
+int TableCursor::sortedPlace(int record) const
+{
+    if (sortKeys_.empty())
+        return int(std::lower_bound(view_.begin(), view_.end(), record) - view_.begin());
+    prepareSortKeys();
+    const auto before = [this](int shown, int wanted) {
+        const int order = compareRows(shown, wanted);
+        return order < 0 || (order == 0 && shown < wanted);
+    };
+    return int(std::lower_bound(view_.begin(), view_.end(), record, before) - view_.begin());
+}
+
+void TableCursor::showRefreshed(const std::vector<int>& records)
+{
+    const std::optional<qint64> currentKey = current_ >= 0 ? std::optional(rows_.key(view_[std::size_t(current_)]))
+                                                           : std::nullopt;
+    const auto shows = [this](int record) { return !rows_.isDeleted(record) && compiled_.passes(rows_, record); };
+    // A few records find their places one by one; many are quicker with the view made anew.
+    constexpr std::size_t kOneByOne = 64;
+    if (records.size() > kOneByOne) {
+        resetView([&] {
+            rebuildView();
+            const auto found = currentKey
+                ? std::find_if(view_.begin(), view_.end(), [&](int record) { return rows_.key(record) == *currentKey; })
+                : view_.end();
+            current_ = found != view_.end() ? int(found - view_.begin())
+                                            : (view_.empty() ? -1 : std::clamp(current_, 0, int(view_.size()) - 1));
+            bof_ = eof_ = view_.empty();
+        });
+        return;
+    }
+    for (int record : records) {
+        const auto shown = std::find(view_.begin(), view_.end(), record);
+        if (shown != view_.end()) {
+            const int row = int(shown - view_.begin());
+            Q_EMIT rowAboutToBeRemoved(row);
+            view_.erase(shown);
+            if (current_ > row || current_ >= int(view_.size()))
+                --current_;
+            Q_EMIT rowRemoved(row);
+        }
+        if (shows(record)) {
+            const int row = sortedPlace(record);
+            Q_EMIT rowAboutToBeInserted(row);
+            view_.insert(view_.begin() + row, record);
+            if (current_ >= row || current_ < 0)
+                ++current_;
+            Q_EMIT rowInserted(row);
+        }
+    }
+    if (currentKey) {
+        const auto found = std::find_if(view_.begin(), view_.end(),
+                                        [&](int record) { return rows_.key(record) == *currentKey; });
+        if (found != view_.end())
+            current_ = int(found - view_.begin());
+    }
+    bof_ = eof_ = view_.empty();
     Q_EMIT currentChanged();
 }
 

@@ -22,6 +22,16 @@ namespace jnh::store {
 class Database;
 class Statement;
 
+// One saved change of one record, as a cursor made it: the record's values before and after it,
+// none where the record was not in the book (added, or deleted into the bin).
+struct RecordWrite {
+    qint64 key;
+    std::optional<QList<QVariant>> before;
+    std::optional<QList<QVariant>> after;
+    std::optional<qint64> binKey;    // where a deleted record went
+    std::vector<int> changedColumns; // of an edit
+};
+
 // A whole-table cursor: it reads every row of one table into memory, shows the rows that its filter
 // lets through in its sort order, and has one current row that can be edited, inserted before or
 // deleted. Every post and delete reaches the file at once.
@@ -114,7 +124,14 @@ public:
     void append(); // a new row after the last one
     void post();   // writes at once, then runs the after-post hook
     void cancel();
-    void del(); // deletes the current record at once; while inserting it only drops the new row
+    // Deletes the current record at once (into the book's bin, for a table that has one); while
+    // inserting it only drops the new row.
+    void del();
+    // Reads the records with these keys from the file again: each one changed, added or gone
+    // elsewhere (an undo, a bin's restore) is shown as the file holds it, where the filter lets it
+    // through and in the sort's place. Ends a pending edit first; the current record stays current
+    // while it is shown.
+    void refreshRecords(const std::vector<qint64>& keys);
     // Exchanges every value of the current record with those of the record on `otherRow` (each keeps
     // its place and hidden key) in one transaction, so that no reader and no failure ever sees one
     // half done; the current record's values, now on `otherRow`, stay current. Ends a pending edit first.
@@ -163,6 +180,8 @@ Q_SIGNALS:
     void fieldChanged(int column); // a value of the current row changed
     // Asked before a post: bound controls hand over what was typed into them.
     void updateRecordRequested();
+    // A record was added, saved with changes or deleted through this cursor.
+    void recordWritten(const jnh::store::RecordWrite& write);
 
 private:
     void requireActive() const;
@@ -181,6 +200,9 @@ private:
     int recordIndexOfRow(int row) const;
     bool holdsValue(int record, int column, const QVariant& value) const;
     void resetView(const std::function<void()>& change);
+    // Where a record shows in the view as sorted, or would.
+    int sortedPlace(int record) const;
+    void showRefreshed(const std::vector<int>& records);
 
     Database* db_ = nullptr;
     const TableDef* table_;

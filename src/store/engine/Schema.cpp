@@ -64,7 +64,11 @@ std::vector<TableDef> makeSchema()
     return {
         {tables::kUser, {text(u"用户"), text(u"密码")}, false},
         {tables::kSettings, settingsColumns(), false},
-        {tables::kMemo, {date(u"日期"), text(u"标题"), longText(u"内容"), integer(u"分组"), boolean(u"筛选")}, true},
+        {tables::kMemo,
+         {date(u"日期"), text(u"标题"), longText(u"内容"), integer(u"分组"), boolean(u"筛选")},
+         true,
+         tables::kMemoGroups,
+         tables::kMemoBin},
         {tables::kContact,
          {text(u"姓名"),     text(u"备注"),         text(u"手机"),     text(u"性别"),         text(u"血型"),
           text(u"婚否"),     text(u"生日"),         text(u"学历"),     text(u"专业"),         text(u"学校"),
@@ -72,17 +76,39 @@ std::vector<TableDef> makeSchema()
           text(u"电话"),     text(u"地址"),         text(u"邮编"),     longText(u"家庭其它"), text(u"公司"),
           text(u"公司电话"), text(u"传真"),         text(u"公司地址"), text(u"公司邮编"),     text(u"公司主页"),
           text(u"公司电邮"), longText(u"公司其它"), integer(u"分组"),  boolean(u"筛选")},
-         true},
-        {tables::kKnowledge, {text(u"标题"), longText(u"内容"), integer(u"分组"), boolean(u"筛选")}, true},
+         true,
+         tables::kContactGroups,
+         tables::kContactBin},
+        {tables::kKnowledge,
+         {text(u"标题"), longText(u"内容"), integer(u"分组"), boolean(u"筛选")},
+         true,
+         tables::kKnowledgeGroups,
+         tables::kKnowledgeBin},
         {tables::kSite,
          {text(u"网站"), text(u"网址"), longText(u"备注"), boolean(u"是否生成收藏夹"), integer(u"分组"),
           boolean(u"筛选")},
-         true},
+         true,
+         tables::kSiteGroups,
+         tables::kSiteBin},
         groupTable(tables::kMemoGroups),
         groupTable(tables::kContactGroups),
         groupTable(tables::kKnowledgeGroups),
         groupTable(tables::kSiteGroups),
     };
+}
+
+std::vector<TableDef> makeBins()
+{
+    std::vector<TableDef> bins;
+    for (const TableDef& table : schemaTables()) {
+        if (table.binTable.isEmpty())
+            continue;
+        TableDef bin{table.binTable, {integer(u"原键"), text(u"删除时间")}, true};
+        bin.columns.insert(bin.columns.end(), table.columns.begin(), table.columns.end());
+        bin.bookTable = table.name;
+        bins.push_back(std::move(bin));
+    }
+    return bins;
 }
 
 const char* sqlType(ColumnType type)
@@ -119,9 +145,34 @@ const std::vector<TableDef>& schemaTables()
     return tables;
 }
 
+const std::vector<TableDef>& binTables()
+{
+    static const std::vector<TableDef> bins = makeBins();
+    return bins;
+}
+
+const std::vector<TableDef>& fileTables()
+{
+    static const std::vector<TableDef> tables = [] {
+        std::vector<TableDef> all = schemaTables();
+        all.insert(all.end(), binTables().begin(), binTables().end());
+        return all;
+    }();
+    return tables;
+}
+
+const TableDef* binOf(const TableDef& table)
+{
+    for (const TableDef& bin : binTables()) {
+        if (bin.bookTable == table.name)
+            return &bin;
+    }
+    return nullptr;
+}
+
 const TableDef& tableDef(const QString& name)
 {
-    for (const TableDef& table : schemaTables()) {
+    for (const TableDef& table : fileTables()) {
         if (table.name == name)
             return table;
     }
@@ -138,9 +189,27 @@ QString createTableSql(const TableDef& table)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedName(table.name), parts.join(QStringLiteral(", ")));
 }
 
+void addMissingTables(Database& db)
+{
+    if (db.isReadOnly())
+        return;
+    std::vector<const TableDef*> missing;
+    for (const TableDef& table : fileTables()) {
+        if (!db.tableExists(table.name))
+            missing.push_back(&table);
+    }
+    if (missing.empty())
+        return;
+    db.transaction([&] {
+        for (const TableDef* table : missing)
+            db.exec(createTableSql(*table));
+    });
+}
+
 QStringList createIndexSql(const TableDef& table)
 {
-    if (table.columnIndex(kFilterFlagColumn) < 0)
+    // A bin's records are found by the user's search alone; they need no index of their flags.
+    if (table.isBin() || table.columnIndex(kFilterFlagColumn) < 0)
         return {};
     return {QStringLiteral("CREATE INDEX %1 ON %2 (%3) WHERE %3")
                 .arg(quotedName(table.name + QStringLiteral("_筛选")), quotedName(table.name),

@@ -6,6 +6,8 @@
 
 namespace jnh::store {
 
+class Database;
+
 enum class ColumnType { Integer, Boolean, Date, Text, LongText };
 
 struct ColumnDef {
@@ -23,6 +25,12 @@ struct TableDef {
     std::vector<ColumnDef> columns;
     // Book and group tables carry a hidden integer key that keeps their rows in insertion order.
     bool hasHiddenKey;
+    // A book table's group table and recycle bin; a bin's book. Empty for every other table.
+    QString groupTable = {};
+    QString binTable = {};
+    QString bookTable = {};
+
+    bool isBin() const { return !bookTable.isEmpty(); }
 
     int columnIndex(const QString& column) const; // -1 when the table has no such column
 };
@@ -38,6 +46,12 @@ inline const QString kMemoGroups = QStringLiteral("备忘录分组");
 inline const QString kContactGroups = QStringLiteral("通讯录分组");
 inline const QString kKnowledgeGroups = QStringLiteral("葵花宝典分组");
 inline const QString kSiteGroups = QStringLiteral("网站收藏分组");
+// Each book's deleted records, until they are restored, erased or purged by age. Files made before
+// the bins lack them; they are added at open.
+inline const QString kMemoBin = QStringLiteral("备忘录回收站");
+inline const QString kContactBin = QStringLiteral("通讯录回收站");
+inline const QString kKnowledgeBin = QStringLiteral("葵花宝典回收站");
+inline const QString kSiteBin = QStringLiteral("网站收藏回收站");
 } // namespace tables
 
 // Names of the hidden key column and of the columns every book or group table shares.
@@ -46,17 +60,31 @@ inline const QString kGroupColumn = QStringLiteral("分组");
 inline const QString kFilterFlagColumn = QStringLiteral("筛选");
 inline const QString kGroupKeyColumn = QStringLiteral("fz");
 inline const QString kAllGroups = QStringLiteral("全部");
+// A bin's own columns before the book's: the record's key in its book, and when it was deleted
+// (UTC, ISO 8601 with milliseconds, so that the text sorts as the time does).
+inline const QString kBinRecordKeyColumn = QStringLiteral("原键");
+inline const QString kDeletedAtColumn = QStringLiteral("删除时间");
 // The site book's mark of a site that goes into the exported favourites.
 inline const QString kFavoritesColumn = QStringLiteral("是否生成收藏夹");
 
 // The nine tables of the data file, in the order they are created.
 const std::vector<TableDef>& schemaTables();
 
-// The definition of one table; throws DbError for a name that is not in the schema.
+// The four recycle bins: each has its book's columns after its own two.
+const std::vector<TableDef>& binTables();
+// Every table the program keeps in a data file: the nine, then the bins.
+const std::vector<TableDef>& fileTables();
+// The bin of a book table; none for any other table.
+const TableDef* binOf(const TableDef& table);
+
+// The definition of one table (the nine or a bin); throws DbError for a name the program does not know.
 const TableDef& tableDef(const QString& name);
 
 // CREATE TABLE text of one table.
 QString createTableSql(const TableDef& table);
+// Makes the tables of fileTables() that the file lacks, in one transaction; nothing on a file that
+// cannot be written (those tables are then missing, and only what needs them is refused).
+void addMissingTables(Database& db);
 
 // Indexes that keep the book tables quick: the few records whose filter flag is set are found
 // without reading the others.

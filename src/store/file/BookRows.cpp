@@ -1,6 +1,10 @@
 #include "store/file/BookRows.h"
 
+#include "store/cursor/CursorStatements.h"
+#include "store/cursor/RowStore.h"
 #include "store/engine/Schema.h"
+
+#include <algorithm>
 
 namespace jnh::store {
 
@@ -69,6 +73,25 @@ void forEachRecord(Database& db, const QString& book, const QStringList& columns
                                       .arg(quotedName(kHiddenKey), quotedList(columns), quotedName(book)));
     while (select.step())
         take(select.integer(0), select);
+}
+
+StoredRecords readRecords(Database& db, const TableDef& table, const std::vector<qint64>& keys)
+{
+    constexpr std::size_t kKeysAStatement = 999; // the engine's limit of bound values
+    StoredRecords records;
+    records.reserve(keys.size());
+    RowStore rows(table);
+    for (std::size_t from = 0; from < keys.size(); from += kKeysAStatement) {
+        const std::size_t to = std::min(keys.size(), from + kKeysAStatement);
+        Statement select = db.prepare(statements::selectKeys(table, int(to - from)));
+        for (std::size_t i = from; i < to; ++i)
+            select.bind(int(i - from) + 1, keys[i]);
+        while (select.step()) {
+            rows.appendFrom(select);
+            records.emplace(rows.key(rows.size() - 1), rows.values(rows.size() - 1));
+        }
+    }
+    return records;
 }
 
 RecordInserter::RecordInserter(Database& db, const QString& book, const QStringList& columns)

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "store/engine/Database.h"
+#include "store/engine/Schema.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+#include <QVariant>
+
 #include <functional>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -28,6 +33,11 @@ void addGroup(Database& db, const QString& book, int key, const QString& name);
 // Every record of the book in key order: its key, and the row with `columns` from column 1 on.
 void forEachRecord(Database& db, const QString& book, const QStringList& columns,
                    const std::function<void(qint64 key, const Statement& row)>& take);
+
+// The values of the records of `table` with these keys, as a cursor reads them, by key; a key the
+// table lacks is left out.
+using StoredRecords = std::unordered_map<qint64, QList<QVariant>>;
+StoredRecords readRecords(Database& db, const TableDef& table, const std::vector<qint64>& keys);
 
 // Adds records as a user's hand would: the values of `columns` and the group, the filter flag clear
 // and a site marked for the favourites.

@@ -24,8 +24,8 @@ std::vector<qint64> rowCounts(const QString& path, const FileKey& key)
 {
     Database file(path, key);
     std::vector<qint64> counts;
-    for (const TableDef& table : schemaTables())
-        counts.push_back(rowCount(file, table));
+    for (const TableDef& table : fileTables())
+        counts.push_back(file.tableExists(table.name) ? rowCount(file, table) : -1);
     return counts;
 }
 

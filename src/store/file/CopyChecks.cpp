@@ -104,7 +104,7 @@ std::vector<qint64> checkCopyIsSound(const QString& copyPath, const FileKey& key
         requireCheckPasses(walker, indexed ? QStringLiteral("quick_check") : QStringLiteral("integrity_check"), what);
     });
     std::vector<qint64> rows;
-    for (const TableDef& table : schemaTables()) {
+    for (const TableDef& table : fileTables()) {
         if (!db.tableExists(table.name))
             rows.push_back(-1);
         else if (indexed && indexed->contains(table.name))

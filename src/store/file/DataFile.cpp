@@ -40,7 +40,7 @@ void moveIntoPlaceNoReplace(const QString& from, const QString& to)
 
 void writeContent(Database& db, const NewDataFileContent& content)
 {
-    for (const TableDef& table : schemaTables()) {
+    for (const TableDef& table : fileTables()) {
         db.exec(createTableSql(table));
         for (const QString& index : createIndexSql(table))
             db.exec(index);

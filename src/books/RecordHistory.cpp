@@ -1,0 +1,232 @@
+#include "books/RecordHistory.h"
+
+#include "store/cursor/CursorStatements.h"
+#include "store/engine/DbError.h"
+#include "store/file/BookRows.h"
+#include "store/file/RecycleBin.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace jnh::books {
+
+namespace {
+
+const QString kChangedSince = QStringLiteral("这条记录在此后又被修改过，无法撤消");
+
+} // namespace
+
+RecordHistory::RecordHistory(store::TableCursor& records, QString nameColumn, QObject* parent)
+    : QObject(parent), records_(records), nameColumn_(std::move(nameColumn))
+{
+    connect(&records_, &store::TableCursor::recordWritten, this, &RecordHistory::take);
+}
+
+RecordHistory::Side RecordHistory::sideOf(const std::optional<QList<QVariant>>& values, bool keepValues) const
+{
+    Side side;
+    if (!values)
+        return side;
+    side.present = true;
+    const int flag = records_.table().columnIndex(store::kFilterFlagColumn);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int c = 0; c < values->size(); ++c) {
+        if (c == flag)
+            continue;
+        const QVariant& value = (*values)[c];
+        hash.addData(value.isNull() ? QByteArrayView("\x01") : QByteArrayView("\x02"));
+        hash.addData(value.toString().toUtf8());
+        hash.addData(QByteArrayView("\x1f"));
+    }
+    side.digest = hash.result();
+    if (keepValues)
+        side.values = values;
+    return side;
+}
+
+QString RecordHistory::nameOf(const store::RecordWrite& write) const
+{
+    const QList<QVariant>& values = write.after ? *write.after : *write.before;
+    const int column = records_.table().columnIndex(nameColumn_);
+    const QString name = column >= 0 ? values.value(column).toString() : QString();
+    QString verb = QStringLiteral("修改");
+    if (!write.before)
+        verb = QStringLiteral("增加");
+    else if (!write.after)
+        verb = QStringLiteral("删除");
+    else if (write.changedColumns == std::vector<int>{records_.table().columnIndex(store::kGroupColumn)})
+        verb = QStringLiteral("移动");
+    return name.isEmpty() ? verb + QStringLiteral("记录") : QStringLiteral("%1“%2”").arg(verb, name);
+}
+
+void RecordHistory::take(const store::RecordWrite& write)
+{
+    // The filter flag is the search's mark, not the user's change.
+    const int flag = records_.table().columnIndex(store::kFilterFlagColumn);
+    if (write.before && write.after
+        && std::all_of(write.changedColumns.begin(), write.changedColumns.end(), [&](int c) { return c == flag; }))
+        return;
+    const bool edit = write.before && write.after;
+    RecordChange change{write.key, sideOf(write.before, edit), sideOf(write.after, edit), write.binKey};
+    if (!step_) {
+        push({nameOf(write), {std::move(change)}});
+        return;
+    }
+    // Within a step a record written twice is one change, from its first state to its last.
+    auto same = std::find_if(step_->records.begin(), step_->records.end(),
+                             [&](const RecordChange& r) { return r.key == write.key && r.after.present; });
+    if (same == step_->records.end()) {
+        step_->records.push_back(std::move(change));
+        return;
+    }
+    same->after = change.after;
+    same->binKey = change.binKey;
+}
+
+void RecordHistory::push(Change change)
+{
+    undo_.push_back(std::move(change));
+    while (undo_.size() > std::size_t(kKept))
+        undo_.pop_front();
+    redo_.clear();
+    Q_EMIT changed();
+}
+
+RecordHistory::Step::Step(RecordHistory& history, QString name) : history_(history)
+{
+    if (history_.stepDepth_++ == 0)
+        history_.step_ = Change{std::move(name), {}};
+}
+
+RecordHistory::Step::~Step()
+{
+    if (--history_.stepDepth_ > 0)
+        return;
+    std::optional<Change> step = std::move(history_.step_);
+    history_.step_.reset();
+    if (step && !step->records.empty()) {
+        step->name = step->name.arg(step->records.size());
+        history_.push(std::move(*step));
+    }
+}
+
+void RecordHistory::recordAdded(const QString& name, const std::vector<qint64>& keys)
+{
+    if (keys.empty())
+        return;
+    const store::StoredRecords added = store::readRecords(*records_.database(), records_.table(), keys);
+    Change change{name, {}};
+    change.records.reserve(added.size());
+    for (qint64 key : keys) {
+        const auto found = added.find(key);
+        if (found != added.end())
+            change.records.push_back({key, {}, sideOf(found->second, false), std::nullopt});
+    }
+    push(std::move(change));
+}
+
+std::optional<qint64> RecordHistory::undo()
+{
+    records_.endEdit();
+    if (undo_.empty())
+        return std::nullopt;
+    const std::optional<qint64> shown = apply(undo_.back(), true);
+    redo_.push_back(std::move(undo_.back()));
+    undo_.pop_back();
+    Q_EMIT changed();
+    return shown;
+}
+
+std::optional<qint64> RecordHistory::redo()
+{
+    records_.endEdit();
+    if (redo_.empty())
+        return std::nullopt;
+    const std::optional<qint64> shown = apply(redo_.back(), false);
+    undo_.push_back(std::move(redo_.back()));
+    redo_.pop_back();
+    Q_EMIT changed();
+    return shown;
+}
+
+void RecordHistory::clear()
+{
+    undo_.clear();
+    redo_.clear();
+    Q_EMIT changed();
+}
+
+std::optional<qint64> RecordHistory::apply(Change& change, bool backwards)
+{
+    store::Database& db = *records_.database();
+    store::requireWritable(db);
+    const store::TableDef& table = records_.table();
+    std::vector<qint64> keys;
+    keys.reserve(change.records.size());
+    for (const RecordChange& record : change.records)
+        keys.push_back(record.key);
+    const store::StoredRecords current = store::readRecords(db, table, keys);
+    for (const RecordChange& record : change.records) {
+        const Side& now = backwards ? record.after : record.before;
+        bool holds = false;
+        if (now.present) {
+            const auto found = current.find(record.key);
+            holds = found != current.end() && sideOf(found->second, false).digest == now.digest;
+        } else {
+            holds = record.binKey && store::bin::holds(db, table, *record.binKey);
+        }
+        if (!holds)
+            throw store::DbError(kChangedSince);
+    }
+
+    // Written on a copy: a failure leaves the change as it was, as the file is.
+    std::vector<RecordChange> done = change.records;
+    std::vector<qint64> restored;
+    const int flag = table.columnIndex(store::kFilterFlagColumn);
+    db.transaction([&] {
+        const QDateTime at = QDateTime::currentDateTimeUtc();
+        for (RecordChange& record : done) {
+            const Side& now = backwards ? record.after : record.before;
+            const Side& then = backwards ? record.before : record.after;
+            if (now.present && then.present) {
+                std::vector<int> columns;
+                QVariantList values;
+                for (int c = 0; c < int(table.columns.size()); ++c) {
+                    if (c != flag) {
+                        columns.push_back(c);
+                        values << then.values->value(c);
+                    }
+                }
+                values << record.key;
+                db.exec(store::statements::updateColumns(table, columns), values);
+            } else if (now.present) {
+                record.binKey = store::bin::moveIn(db, table, {record.key}, at).front();
+            } else if (then.present) {
+                record.key = store::bin::restore(db, table, {*record.binKey}).front();
+                record.binKey.reset();
+                restored.push_back(record.key);
+            }
+        }
+    });
+    // A record put back in another group (its own is gone) holds that group now.
+    const store::StoredRecords back = store::readRecords(db, table, restored);
+    std::optional<qint64> shown;
+    for (RecordChange& record : done) {
+        Side& then = backwards ? record.before : record.after;
+        if (const auto found = back.find(record.key); found != back.end() && !then.values)
+            then = sideOf(found->second, false);
+        if (then.present && !shown)
+            shown = record.key;
+        keys.push_back(record.key);
+    }
+    change.records = std::move(done);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    records_.refreshRecords(keys);
+    Q_EMIT applied();
+    return shown;
+}
+
+} // namespace jnh::books
