@@ -19,10 +19,11 @@ HistoryTools::HistoryTools(books::Book& book, QMenu& menu, ui::Effects& effects)
     QAction* bin = addMenuItem(&menu, QStringLiteral("menu_hsz"), QStringLiteral("回收站…"));
     undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    // On the grid alone: while a cell editor or a text box has the focus, their own undo answers.
+    // Anywhere on the book's page: on the grid, or on a button just clicked. A cell editor and a
+    // text box take the keys for their own typing first.
     for (QAction* action : {undo_, redo_}) {
-        action->setShortcutContext(Qt::WidgetShortcut);
-        grid->addAction(action);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        book_.page().addAction(action);
     }
     ui::connectGuarded(undo_, &QAction::triggered, this, effects_, grid, [this] { undo(); });
     ui::connectGuarded(redo_, &QAction::triggered, this, effects_, grid, [this] { redo(); });

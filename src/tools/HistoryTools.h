@@ -14,7 +14,7 @@ namespace jnh::tools {
 class RecycleBinDialog;
 
 // "撤消", "重做" and "回收站…" on a book's grid menu. Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z, work on the
-// grid itself; a cell editor or a text box keeps them for its own typing.
+// book's page; a cell editor or a text box keeps them for its own typing.
 class HistoryTools : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,8 @@
 #include "support/ProgramFixture.h"
 #include "support/Text.h"
 #include "tools/ExchangeTools.h"
+#include "books/Book.h"
+#include "store/file/RecycleBin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,6 +127,32 @@ TEST_F(ExchangeToolsTest, CancelledOrRefusedImportsWriteNothing)
     EXPECT_TRUE(effects.errors.front().contains(s(u"拒绝写入"))) << effects.errors.front().toStdString();
     contacts().reread();
     EXPECT_EQ(contacts().storedRecordCount(), 1);
+}
+
+// Both files of one import are one change: taken back into the bin together, and done again.
+TEST_F(ExchangeToolsTest, AnImportOfSeveralFilesIsTakenBackAndDoneAgainAsOneChange)
+{
+    const QString cards = folder.path(QStringLiteral("a.vcf"));
+    const QString table = folder.path(QStringLiteral("b.csv"));
+    test::writeAll(cards,
+                   s(u"BEGIN:VCARD\r\nFN:李四\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:王五\r\nEND:VCARD\r\n").toUtf8());
+    test::writeAll(table, s(u"姓名,手机\r\n赵六,1\r\n").toUtf8());
+    start();
+    effects.openFileAnswers = {{cards, table}};
+    runWithDialog("menu_dr", "Form_dr", [](QDialog* dialog) { press(dialog, "Button_dr"); });
+    ASSERT_EQ(contacts().storedRecordCount(), 4);
+    books::RecordHistory& history = window->book(1).history();
+    EXPECT_EQ(history.undoName(), s(u"导入（3 条）"));
+    window->activateWindow(); // the import's dialog had the focus
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    currentGrid()->setFocus();
+    QTest::keyClick(currentGrid(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(contacts().storedRecordCount(), 1);
+    EXPECT_EQ(store::bin::count(*data.database(), store::tableDef(s(u"通讯录"))), 3);
+    QTest::keyClick(currentGrid(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(contacts().storedRecordCount(), 4);
+    EXPECT_EQ(store::bin::count(*data.database(), store::tableDef(s(u"通讯录"))), 0);
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(u'\n').toStdString();
 }
 
 // The records shown (group and search as they are) or the whole book.
