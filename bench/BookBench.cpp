@@ -20,6 +20,9 @@
 #include "ui/DBControls.h"
 #include "ui/DBGrid.h"
 #include "tools/ExchangeTools.h"
+#include "tools/HistoryTools.h"
+#include "tools/RecycleBinDialog.h"
+#include "store/file/RecycleBin.h"
 
 #include <jnh/BuildSettings.h>
 
@@ -36,6 +39,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QPushButton>
 
@@ -665,6 +669,111 @@ double shellExportMilliseconds(const QString& file)
     std::sort(shell.begin(), shell.end());
     return shell[1];
 }
+
+double medianOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// "删除" of the current contact among 100,000, then its "还原" from the bin's window, or its undo
+// (Ctrl+Z); each pair timed from the click to the record shown again. `median_ms` is the
+// median of the pairs; the shell's time is its DELETE and INSERT of one row.
+void deleteAndBringBack(benchmark::State& state, bool byUndo)
+{
+    window();
+    chooseGroup(QStringLiteral("全部"));
+    books::Book& book = contacts();
+    store::TableCursor& records = book.cursors().records;
+    records.moveBy(5000);
+    auto* history = book.findChild<tools::HistoryTools*>();
+    tools::RecycleBinDialog* bin = history->openBin();
+    auto* list = bin->findChild<QTableView*>(QStringLiteral("DBGrid_hsz"));
+    auto* restore = bin->findChild<QPushButton*>(QStringLiteral("Button_hsz_hy"));
+    const qint64 key = *records.currentKey();
+    std::vector<double> pairs;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        book.page().deleteButton->click();
+        if (byUndo) {
+            history->undo();
+        } else {
+            list->selectRow(0);
+            restore->click();
+        }
+        pairs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(pairs.back() / 1000.0);
+        if (records.currentKey() != key)
+            state.SkipWithError("the record did not come back");
+    }
+    bin->close();
+    state.counters["median_ms"] = medianOf(pairs);
+    const QString oneRow = QStringLiteral("BEGIN; DELETE FROM 通讯录 WHERE rowid=%1; "
+                                          "INSERT INTO 通讯录 (rowid, 姓名) VALUES (%1, 'x'); ROLLBACK;")
+                               .arg(key);
+    report(state, medianOf(pairs), oneRow);
+}
+
+void delete_and_restore(benchmark::State& state)
+{
+    deleteAndBringBack(state, false);
+}
+BENCHMARK(delete_and_restore)->Unit(benchmark::kMillisecond)->Iterations(30)->UseManualTime();
+
+void delete_and_undo(benchmark::State& state)
+{
+    deleteAndBringBack(state, true);
+}
+BENCHMARK(delete_and_undo)->Unit(benchmark::kMillisecond)->Iterations(30)->UseManualTime();
+
+// An import of 1,000 contacts into the 100,000 and its undo (Ctrl+Z), which takes all of them into
+// the bin again: `write_ms` is the import's own write (one transaction), `undo_ms` the undo from the
+// key to the view shown without them, `undo_over_write` the two's ratio (medians of three).
+void undo_import(benchmark::State& state)
+{
+    window();
+    chooseGroup(QStringLiteral("全部"));
+    books::Book& book = contacts();
+    store::TableCursor& records = book.cursors().records;
+    store::Database& db = *records.database();
+    exchange::ImportPlan plan;
+    for (int i = 0; i < 1000; ++i) {
+        exchange::Entry entry;
+        entry.values.append(QStringLiteral("姓名"), QStringLiteral("导入%1").arg(i));
+        entry.values.append(QStringLiteral("手机"), QStringLiteral("1370000%1").arg(i, 4, 10, QLatin1Char('0')));
+        plan.toAdd.push_back(entry);
+    }
+    std::vector<double> writes;
+    std::vector<double> undos;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const exchange::ImportResult result = exchange::applyImport(db, store::tables::kContact, plan, 1, false);
+        writes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        records.reread();
+        book.history().recordAdded(QStringLiteral("导入（1000 条）"), result.keys);
+        timer.restart();
+        book.history().undo();
+        undos.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(undos.back() / 1000.0);
+        if (records.storedRecordCount() != 100000)
+            state.SkipWithError("the undo left records behind");
+        // The generated file stays as it was for the cases after.
+        db.transaction([&] { store::bin::empty(db, store::tableDef(store::tables::kContact)); });
+    }
+    state.counters["write_ms"] = medianOf(writes);
+    state.counters["undo_ms"] = medianOf(undos);
+    state.counters["undo_over_write"] = medianOf(undos) / medianOf(writes);
+    // The shell: the same rows written in one transaction and deleted in another.
+    QString shellSql = QStringLiteral("BEGIN;");
+    for (int i = 0; i < 1000; ++i)
+        shellSql +=
+            QStringLiteral("INSERT INTO 通讯录 (姓名, 手机, 分组, 筛选) VALUES ('导入%1', '1370000%1', 1, 0);").arg(i);
+    shellSql += QStringLiteral("COMMIT; DELETE FROM 通讯录 WHERE 姓名 GLOB '导入*';");
+    report(state, medianOf(undos), shellSql);
+}
+BENCHMARK(undo_import)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // "压缩" on a copy of the generated file, from the press to the restored window, beside the shell's
 // own sqlcipher_export of the same file into a new one.

@@ -24,6 +24,51 @@ RecordHistory::RecordHistory(store::TableCursor& records, QString nameColumn, QO
     connect(&records_, &store::TableCursor::recordWritten, this, &RecordHistory::take);
 }
 
+namespace {
+
+// Values are digested as their columns' types read them, so that two texts of one value (a true
+// boolean kept as "1" or "True") are the same record; a text is its own reading.
+void addText(QCryptographicHash& hash, bool null, QStringView text)
+{
+    const char mark = null ? '\x01' : '\x02';
+    hash.addData(QByteArrayView(&mark, 1));
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+}
+
+void addValue(QCryptographicHash& hash, const QVariant& value)
+{
+    addText(hash, value.isNull(), value.toString());
+}
+
+} // namespace
+
+QByteArray RecordHistory::digestOf(const store::RowStore& rows, int row) const
+{
+    const store::TableDef& table = records_.table();
+    const int flag = table.columnIndex(store::kFilterFlagColumn);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int c = 0; c < int(table.columns.size()); ++c) {
+        const store::ColumnType type = table.columns[std::size_t(c)].type;
+        if (c == flag)
+            continue;
+        if (rows.isNull(row, c) || (type != store::ColumnType::Text && type != store::ColumnType::LongText))
+            addValue(hash, rows.value(row, c));
+        else
+            addText(hash, false, rows.storedText(row, c));
+    }
+    return hash.result();
+}
+
+std::unordered_map<qint64, QByteArray> RecordHistory::currentDigests(const std::vector<qint64>& keys) const
+{
+    const store::RowStore rows = store::readRows(*records_.database(), records_.table(), keys);
+    std::unordered_map<qint64, QByteArray> digests;
+    digests.reserve(std::size_t(rows.size()));
+    for (int row = 0; row < rows.size(); ++row)
+        digests.emplace(rows.key(row), digestOf(rows, row));
+    return digests;
+}
+
 RecordHistory::Side RecordHistory::sideOf(const std::optional<QList<QVariant>>& values, bool keepValues) const
 {
     Side side;
@@ -33,12 +78,8 @@ RecordHistory::Side RecordHistory::sideOf(const std::optional<QList<QVariant>>& 
     const int flag = records_.table().columnIndex(store::kFilterFlagColumn);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int c = 0; c < values->size(); ++c) {
-        if (c == flag)
-            continue;
-        const QVariant& value = (*values)[c];
-        hash.addData(value.isNull() ? QByteArrayView("\x01") : QByteArrayView("\x02"));
-        hash.addData(value.toString().toUtf8());
-        hash.addData(QByteArrayView("\x1f"));
+        if (c != flag)
+            addValue(hash, (*values)[c]);
     }
     side.digest = hash.result();
     if (keepValues)
@@ -116,13 +157,13 @@ void RecordHistory::recordAdded(const QString& name, const std::vector<qint64>& 
 {
     if (keys.empty())
         return;
-    const store::StoredRecords added = store::readRecords(*records_.database(), records_.table(), keys);
+    const std::unordered_map<qint64, QByteArray> added = currentDigests(keys);
     Change change{name, {}};
     change.records.reserve(added.size());
     for (qint64 key : keys) {
         const auto found = added.find(key);
         if (found != added.end())
-            change.records.push_back({key, {}, sideOf(found->second, false), std::nullopt});
+            change.records.push_back({key, {}, Side{true, found->second, std::nullopt}, std::nullopt});
     }
     push(std::move(change));
 }
@@ -167,13 +208,13 @@ std::optional<qint64> RecordHistory::apply(Change& change, bool backwards)
     keys.reserve(change.records.size());
     for (const RecordChange& record : change.records)
         keys.push_back(record.key);
-    const store::StoredRecords current = store::readRecords(db, table, keys);
+    const std::unordered_map<qint64, QByteArray> current = currentDigests(keys);
     for (const RecordChange& record : change.records) {
         const Side& now = backwards ? record.after : record.before;
         bool holds = false;
         if (now.present) {
             const auto found = current.find(record.key);
-            holds = found != current.end() && sideOf(found->second, false).digest == now.digest;
+            holds = found != current.end() && found->second == now.digest;
         } else {
             holds = record.binKey && store::bin::holds(db, table, *record.binKey);
         }
@@ -186,7 +227,9 @@ std::optional<qint64> RecordHistory::apply(Change& change, bool backwards)
     std::vector<qint64> restored;
     const int flag = table.columnIndex(store::kFilterFlagColumn);
     db.transaction([&] {
-        const QDateTime at = QDateTime::currentDateTimeUtc();
+        // Records into the bin and out of it go together: one statement for many records.
+        std::vector<RecordChange*> toBin;
+        std::vector<RecordChange*> toBook;
         for (RecordChange& record : done) {
             const Side& now = backwards ? record.after : record.before;
             const Side& then = backwards ? record.before : record.after;
@@ -202,21 +245,38 @@ std::optional<qint64> RecordHistory::apply(Change& change, bool backwards)
                 values << record.key;
                 db.exec(store::statements::updateColumns(table, columns), values);
             } else if (now.present) {
-                record.binKey = store::bin::moveIn(db, table, {record.key}, at).front();
+                toBin.push_back(&record);
             } else if (then.present) {
-                record.key = store::bin::restore(db, table, {*record.binKey}).front();
-                record.binKey.reset();
-                restored.push_back(record.key);
+                toBook.push_back(&record);
+            }
+        }
+        if (!toBin.empty()) {
+            std::vector<qint64> keysIn;
+            for (const RecordChange* record : toBin)
+                keysIn.push_back(record->key);
+            const std::vector<qint64> binKeys = store::bin::moveIn(db, table, keysIn, QDateTime::currentDateTimeUtc());
+            for (std::size_t i = 0; i < toBin.size(); ++i)
+                toBin[i]->binKey = binKeys[i];
+        }
+        if (!toBook.empty()) {
+            std::vector<qint64> binKeys;
+            for (const RecordChange* record : toBook)
+                binKeys.push_back(*record->binKey);
+            const std::vector<qint64> keysBack = store::bin::restore(db, table, binKeys);
+            for (std::size_t i = 0; i < toBook.size(); ++i) {
+                toBook[i]->key = keysBack[i];
+                toBook[i]->binKey.reset();
+                restored.push_back(keysBack[i]);
             }
         }
     });
     // A record put back in another group (its own is gone) holds that group now.
-    const store::StoredRecords back = store::readRecords(db, table, restored);
+    const std::unordered_map<qint64, QByteArray> back = currentDigests(restored);
     std::optional<qint64> shown;
     for (RecordChange& record : done) {
         Side& then = backwards ? record.before : record.after;
         if (const auto found = back.find(record.key); found != back.end() && !then.values)
-            then = sideOf(found->second, false);
+            then.digest = found->second;
         if (then.present && !shown)
             shown = record.key;
         keys.push_back(record.key);

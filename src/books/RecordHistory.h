@@ -1,11 +1,13 @@
 #pragma once
 
+#include "store/cursor/RowStore.h"
 #include "store/cursor/TableCursor.h"
 
 #include <QByteArray>
 #include <QObject>
 
 #include <deque>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -85,6 +87,10 @@ private:
     // Writes one side of the change; throws, writing nothing, when a record no longer holds the other.
     std::optional<qint64> apply(Change& change, bool backwards);
     Side sideOf(const std::optional<QList<QVariant>>& values, bool keepValues) const;
+    // A digest of a record's stored text, the filter flag left out.
+    QByteArray digestOf(const store::RowStore& rows, int row) const;
+    // The digests of the records the book holds now, by key.
+    std::unordered_map<qint64, QByteArray> currentDigests(const std::vector<qint64>& keys) const;
     QString nameOf(const store::RecordWrite& write) const;
 
     store::TableCursor& records_;

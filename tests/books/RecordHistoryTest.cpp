@@ -312,6 +312,20 @@ TEST_F(RecordHistoryTest, UndoTakesBackExactlyWhatTheChangeDidToTheFile)
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(u'\n').toStdString();
 }
 
+// A value kept in another text than the program writes (a true flag as "True", from an older file)
+// is the same value: no newer change is seen where there is none.
+TEST_F(RecordHistoryTest, AValueKeptInAnotherTextIsNoChange)
+{
+    const qint64 key = seedFull(3, s(u"张三"));
+    db->exec(s(u"UPDATE 网站收藏 SET 是否生成收藏夹='True' WHERE id=?"), {key});
+    startOn(3);
+    ASSERT_TRUE(records(3).moveToKey(key));
+    saveEdit(3, s(u"备注"), s(u"新的"));
+    undo(3);
+    EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(u'\n').toStdString();
+    EXPECT_EQ(records(3).text(s(u"备注")), s(u"张三·备注"));
+}
+
 TEST_F(RecordHistoryTest, UndoNeverOverwritesANewerChange)
 {
     const qint64 key = seedFull(1, s(u"张三"));

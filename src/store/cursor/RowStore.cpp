@@ -58,8 +58,33 @@ RowStore::RowStore(const TableDef& table) : table_(&table), columns_(int(table.c
     }
 }
 
+void RowStore::noteKey(qint64 key)
+{
+    if (!keys_.empty() && key <= keys_.back())
+        keysAscending_ = false;
+    keys_.push_back(key);
+}
+
+std::optional<int> RowStore::liveRowOf(qint64 key) const
+{
+    if (keysAscending_) {
+        // Every key once, in order: as a table is read.
+        const auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
+        if (found == keys_.end() || *found != key || deleted_[std::size_t(found - keys_.begin())])
+            return std::nullopt;
+        return int(found - keys_.begin());
+    }
+    // A key given again (a record back from the bin) is the newer row's.
+    for (int row = size() - 1; row >= 0; --row) {
+        if (keys_[std::size_t(row)] == key && !deleted_[std::size_t(row)])
+            return row;
+    }
+    return std::nullopt;
+}
+
 void RowStore::clear()
 {
+    keysAscending_ = true;
     keys_.clear();
     starts_.clear();
     ends_.clear();
@@ -136,7 +161,7 @@ void RowStore::appendFrom(const Statement& statement)
         ends_.push_back(quint32(end - start));
     }
     keep(start, end - start);
-    keys_.push_back(statement.integer(0));
+    noteKey(statement.integer(0));
     starts_.push_back(start);
     nulls_.push_back(nulls);
     deleted_.push_back(false);
@@ -200,7 +225,7 @@ int RowStore::append(qint64 key, const QList<QVariant>& values)
     quint64 nulls = 0;
     const QString text = pack(values, ends.data(), nulls);
     ends_.insert(ends_.end(), ends.begin(), ends.end());
-    keys_.push_back(key);
+    noteKey(key);
     starts_.push_back(store(text));
     nulls_.push_back(nulls);
     deleted_.push_back(false);

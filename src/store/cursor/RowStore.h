@@ -44,6 +44,8 @@ public:
     void replace(int row, const QList<QVariant>& values);
 
     qint64 key(int row) const { return keys_[std::size_t(row)]; }
+    // The row of the record with this key that is not deleted; none when there is none.
+    std::optional<int> liveRowOf(qint64 key) const;
     bool isDeleted(int row) const { return deleted_[std::size_t(row)]; }
     void markDeleted(int row) { deleted_[std::size_t(row)] = true; }
     int liveCount() const { return int(std::count(deleted_.begin(), deleted_.end(), false)); }
@@ -76,10 +78,12 @@ private:
     // The bytes of the boolean columns and the numbers of the integer columns for a row appended,
     // replaced or changed.
     void noteTypedValues(int row);
+    void noteKey(qint64 key);
 
     const TableDef* table_;
     int columns_;
     std::vector<qint64> keys_;
+    bool keysAscending_ = true;  // as read: each key once, in order, so a key is found by halves
     std::vector<QChar*> starts_; // where each row's text begins in the blocks
     std::vector<quint32> ends_;  // end of each value in its row's text, row by row
     std::vector<quint64> nulls_;

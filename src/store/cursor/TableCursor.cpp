@@ -682,25 +682,19 @@ void TableCursor::refreshRecords(const std::vector<qint64>& keys)
     requireActive();
     endEdit();
     const StoredRecords stored = readRecords(*db_, *table_, keys);
-    const std::unordered_set<qint64> wanted(keys.begin(), keys.end());
-    std::unordered_map<qint64, int> live;
-    for (int i = 0; i < rows_.size(); ++i) {
-        if (!rows_.isDeleted(i) && wanted.count(rows_.key(i)))
-            live.emplace(rows_.key(i), i);
-    }
     std::vector<int> touched;
-    for (qint64 key : wanted) {
-        const auto there = live.find(key);
+    for (qint64 key : std::unordered_set<qint64>(keys.begin(), keys.end())) {
+        const std::optional<int> there = rows_.liveRowOf(key);
         const auto inFile = stored.find(key);
         if (inFile != stored.end()) {
-            const int record = there != live.end() ? there->second : rows_.append(key, inFile->second);
-            if (there != live.end())
+            const int record = there ? *there : rows_.append(key, inFile->second);
+            if (there)
                 rows_.replace(record, inFile->second);
             refreshSortKeys(record);
             touched.push_back(record);
-        } else if (there != live.end()) {
-            rows_.markDeleted(there->second);
-            touched.push_back(there->second);
+        } else if (there) {
+            rows_.markDeleted(*there);
+            touched.push_back(*there);
         }
     }
     showRefreshed(touched);
@@ -723,11 +717,37 @@ void TableCursor::showRefreshed(const std::vector<int>& records)
     const std::optional<qint64> currentKey = current_ >= 0 ? std::optional(rows_.key(view_[std::size_t(current_)]))
                                                            : std::nullopt;
     const auto shows = [this](int record) { return !rows_.isDeleted(record) && compiled_.passes(rows_, record); };
-    // A few records find their places one by one; many are quicker with the view made anew.
+    // A few records find their places one by one; many leave the view in one pass and come into it
+    // in one merge, with the model told once.
     constexpr std::size_t kOneByOne = 64;
     if (records.size() > kOneByOne) {
         resetView([&] {
-            rebuildView();
+            std::vector<bool> touched(std::size_t(rows_.size()), false);
+            for (int record : records)
+                touched[std::size_t(record)] = true;
+            std::erase_if(view_, [&](int record) { return touched[std::size_t(record)]; });
+            std::vector<int> coming;
+            for (int record : records) {
+                if (shows(record))
+                    coming.push_back(record);
+            }
+            const auto before = [this](int a, int b) {
+                const int order = sortKeys_.empty() ? 0 : compareRows(a, b);
+                return order < 0 || (order == 0 && a < b);
+            };
+            if (!sortKeys_.empty())
+                prepareSortKeys();
+            std::sort(coming.begin(), coming.end(), before);
+            std::vector<int> merged;
+            merged.reserve(view_.size() + coming.size());
+            auto next = coming.begin();
+            for (int shown : view_) {
+                while (next != coming.end() && before(*next, shown))
+                    merged.push_back(*next++);
+                merged.push_back(shown);
+            }
+            merged.insert(merged.end(), next, coming.end());
+            view_ = std::move(merged);
             const auto found = currentKey
                 ? std::find_if(view_.begin(), view_.end(), [&](int record) { return rows_.key(record) == *currentKey; })
                 : view_.end();

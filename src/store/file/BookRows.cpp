@@ -75,22 +75,30 @@ void forEachRecord(Database& db, const QString& book, const QStringList& columns
         take(select.integer(0), select);
 }
 
-StoredRecords readRecords(Database& db, const TableDef& table, const std::vector<qint64>& keys)
+RowStore readRows(Database& db, const TableDef& table, const std::vector<qint64>& keys)
 {
     constexpr std::size_t kKeysAStatement = 999; // the engine's limit of bound values
-    StoredRecords records;
-    records.reserve(keys.size());
     RowStore rows(table);
-    for (std::size_t from = 0; from < keys.size(); from += kKeysAStatement) {
-        const std::size_t to = std::min(keys.size(), from + kKeysAStatement);
+    std::vector<qint64> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t from = 0; from < sorted.size(); from += kKeysAStatement) {
+        const std::size_t to = std::min(sorted.size(), from + kKeysAStatement);
         Statement select = db.prepare(statements::selectKeys(table, int(to - from)));
         for (std::size_t i = from; i < to; ++i)
-            select.bind(int(i - from) + 1, keys[i]);
-        while (select.step()) {
+            select.bind(int(i - from) + 1, sorted[i]);
+        while (select.step())
             rows.appendFrom(select);
-            records.emplace(rows.key(rows.size() - 1), rows.values(rows.size() - 1));
-        }
     }
+    return rows;
+}
+
+StoredRecords readRecords(Database& db, const TableDef& table, const std::vector<qint64>& keys)
+{
+    const RowStore rows = readRows(db, table, keys);
+    StoredRecords records;
+    records.reserve(std::size_t(rows.size()));
+    for (int row = 0; row < rows.size(); ++row)
+        records.emplace(rows.key(row), rows.values(row));
     return records;
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/engine/Database.h"
 #include "store/engine/Schema.h"
+#include "store/cursor/RowStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,8 @@ void forEachRecord(Database& db, const QString& book, const QStringList& columns
 // table lacks is left out.
 using StoredRecords = std::unordered_map<qint64, QList<QVariant>>;
 StoredRecords readRecords(Database& db, const TableDef& table, const std::vector<qint64>& keys);
+// The same rows kept as a cursor keeps them, in key order.
+RowStore readRows(Database& db, const TableDef& table, const std::vector<qint64>& keys);
 
 // Adds records as a user's hand would: the values of `columns` and the group, the filter flag clear
 // and a site marked for the favourites.

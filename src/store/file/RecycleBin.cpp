@@ -2,11 +2,14 @@
 
 #include "store/engine/DbError.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace jnh::store::bin {
 
 namespace {
+
+const QString kBinKeySet = QStringLiteral("bin_keys");
 
 const TableDef& binOfBook(const TableDef& book)
 {
@@ -46,28 +49,34 @@ QDateTime deletionTime(const QString& stored)
 
 std::vector<qint64> moveIn(Database& db, const TableDef& book, const std::vector<qint64>& keys, const QDateTime& at)
 {
+    if (keys.empty())
+        return {};
     const TableDef& bin = binOfBook(book);
+    const QString id = quotedName(kHiddenKey);
+    const QString chosen = QStringLiteral("%1 IN (SELECT key FROM temp.%2)").arg(id, quotedName(kBinKeySet));
+    std::vector<qint64> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // The rows go over in two statements, however many they are: one by one, a thousand records
+    // took several times as long as their import.
+    db.loadKeySet(kBinKeySet, sorted);
+    Statement present = db.prepare(
+        QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quotedName(book.name), chosen));
+    present.step();
+    if (present.integer(0) != qint64(sorted.size()))
+        throw DbError(QStringLiteral("要删除的记录已不在数据文件中。"));
     const QString columns = storedColumns(book);
-    Statement copy = db.prepare(QStringLiteral("INSERT INTO %1 (%2,%3,%4) SELECT %5,?,%4 FROM %6 WHERE %5=?")
-                                    .arg(quotedName(bin.name), quotedName(kBinRecordKeyColumn),
-                                         quotedName(kDeletedAtColumn), columns, quotedName(kHiddenKey),
-                                         quotedName(book.name)));
-    Statement remove = db.prepare(
-        QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quotedName(book.name), quotedName(kHiddenKey)));
-    const QString when = stamp(at);
+    db.exec(QStringLiteral("INSERT INTO %1 (%2,%3,%4) SELECT %5,?,%4 FROM %6 WHERE %7 ORDER BY %5")
+                .arg(quotedName(bin.name), quotedName(kBinRecordKeyColumn), quotedName(kDeletedAtColumn), columns, id,
+                     quotedName(book.name), chosen),
+            {stamp(at)});
+    // Rows added by one statement take the keys after the largest, one after another, in its order.
+    const qint64 first = db.lastInsertRowId() - qint64(sorted.size()) + 1;
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quotedName(book.name), chosen));
     std::vector<qint64> binKeys;
     binKeys.reserve(keys.size());
-    for (qint64 key : keys) {
-        copy.bindAll({when, key});
-        copy.step();
-        copy.reset();
-        if (db.changes() == 0)
-            throw DbError(QStringLiteral("要删除的记录已不在数据文件中。"));
-        binKeys.push_back(db.lastInsertRowId());
-        remove.bind(1, key);
-        remove.step();
-        remove.reset();
-    }
+    for (qint64 key : keys)
+        binKeys.push_back(first + (std::lower_bound(sorted.begin(), sorted.end(), key) - sorted.begin()));
     return binKeys;
 }
 
