@@ -14,7 +14,11 @@ namespace jnh::books {
 
 namespace {
 
-const QString kChangedSince = QStringLiteral("这条记录在此后又被修改过，无法撤消");
+// A record of the change holds something newer: the change can never be applied again.
+class ChangedSince : public store::DbError {
+public:
+    ChangedSince() : store::DbError(QStringLiteral("这条记录在此后又被修改过，无法撤消")) {}
+};
 
 } // namespace
 
@@ -173,11 +177,7 @@ std::optional<qint64> RecordHistory::undo()
     records_.endEdit();
     if (undo_.empty())
         return std::nullopt;
-    const std::optional<qint64> shown = apply(undo_.back(), true);
-    redo_.push_back(std::move(undo_.back()));
-    undo_.pop_back();
-    Q_EMIT changed();
-    return shown;
+    return step(undo_, redo_, true);
 }
 
 std::optional<qint64> RecordHistory::redo()
@@ -185,9 +185,22 @@ std::optional<qint64> RecordHistory::redo()
     records_.endEdit();
     if (redo_.empty())
         return std::nullopt;
-    const std::optional<qint64> shown = apply(redo_.back(), false);
-    undo_.push_back(std::move(redo_.back()));
-    redo_.pop_back();
+    return step(redo_, undo_, false);
+}
+
+std::optional<qint64> RecordHistory::step(std::deque<Change>& from, std::deque<Change>& to, bool backwards)
+{
+    std::optional<qint64> shown;
+    try {
+        shown = apply(from.back(), backwards);
+    } catch (const ChangedSince&) {
+        // Refused for good: the change leaves the history, so that the one before it can be reached.
+        from.pop_back();
+        Q_EMIT changed();
+        throw;
+    }
+    to.push_back(std::move(from.back()));
+    from.pop_back();
     Q_EMIT changed();
     return shown;
 }
@@ -219,7 +232,7 @@ std::optional<qint64> RecordHistory::apply(Change& change, bool backwards)
             holds = record.binKey && store::bin::holds(db, table, *record.binKey);
         }
         if (!holds)
-            throw store::DbError(kChangedSince);
+            throw ChangedSince();
     }
 
     // Written on a copy: a failure leaves the change as it was, as the file is.

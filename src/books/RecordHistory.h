@@ -35,8 +35,8 @@ public:
 
     // Each ends a pending edit first (a save that holds changes is itself the newest change), then
     // writes the change at once. The key of a record it brought back or changed, to be shown; none
-    // when there was nothing to do or every record went. Throws DbError, changing nothing, when a
-    // record was changed since.
+    // when there was nothing to do or every record went. Throws DbError, changing no record, when a
+    // record was changed since; that change is then dropped, so the next one can be reached.
     std::optional<qint64> undo();
     std::optional<qint64> redo();
     // Forgets every change (the file was replaced by a copy).
@@ -84,6 +84,8 @@ private:
 
     void take(const store::RecordWrite& write);
     void push(Change change);
+    // Takes the newest change of `from` over to `to`, written one way or the other.
+    std::optional<qint64> step(std::deque<Change>& from, std::deque<Change>& to, bool backwards);
     // Writes one side of the change; throws, writing nothing, when a record no longer holds the other.
     std::optional<qint64> apply(Change& change, bool backwards);
     Side sideOf(const std::optional<QList<QVariant>>& values, bool keepValues) const;

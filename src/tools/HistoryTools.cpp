@@ -50,6 +50,8 @@ void HistoryTools::showNames()
 
 void HistoryTools::show(std::optional<qint64> key)
 {
+    // Under the search of a group the flags follow the records written, as after a save.
+    book_.afterPost();
     if (key && !book_.cursors().records.moveToKey(*key))
         book_.showRecord(*key);
     book_.page().grid->setFocus();

@@ -123,9 +123,11 @@ RecycleBinDialog::RecycleBinDialog(books::Book& book, ui::Effects& effects, QWid
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
-    list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    list_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    list_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // The name takes what the group and the time leave, each wide enough for its usual text.
+    QHeaderView* header = list_->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->resizeSection(1, fontMetrics().horizontalAdvance(QStringLiteral("分组分组分组")) + 16);
+    header->resizeSection(2, fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 16);
 
     const auto button = [this](const char* name, const char16_t* caption) {
         auto* b = new QPushButton(QString::fromUtf16(caption), this);
@@ -253,6 +255,7 @@ void RecycleBinDialog::restoreChosen()
     db.transaction([&] { keys = store::bin::restore(db, records.table(), chosen); });
     entries_.refreshRecords(chosen);
     records.refreshRecords(keys);
+    book_.afterPost(); // under the search of a group the flags follow, as after a save
     if (!records.moveToKey(keys.front()))
         book_.showRecord(keys.front());
 }

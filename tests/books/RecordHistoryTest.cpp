@@ -338,12 +338,14 @@ TEST_F(RecordHistoryTest, UndoNeverOverwritesANewerChange)
     undo(1);
     EXPECT_EQ(effects.errors, QStringList{s(u"这条记录在此后又被修改过，无法撤消")});
     EXPECT_EQ(file(1), changed);
-    EXPECT_TRUE(history(1).canUndo()); // still there, for when the record is as the change left it
+    EXPECT_FALSE(history(1).canUndo()); // a change that can never be taken back leaves the history
 
-    // A deletion whose record was put back by hand from the bin.
+    // A deletion whose record was put back by hand from the bin: refused, and the change before it
+    // is reached by the next Ctrl+Z.
     effects.errors.clear();
     records(1).refreshRecords({key});
     ASSERT_TRUE(records(1).moveToKey(key));
+    saveEdit(1, s(u"手机"), QStringLiteral("13800000000"));
     click(1, "shch");
     tools::RecycleBinDialog* bin = openBin(1);
     list(bin)->selectRow(0);
@@ -353,6 +355,9 @@ TEST_F(RecordHistoryTest, UndoNeverOverwritesANewerChange)
     undo(1);
     EXPECT_EQ(effects.errors, QStringList{s(u"这条记录在此后又被修改过，无法撤消")});
     EXPECT_EQ(file(1), restored);
+    undo(1);
+    EXPECT_EQ(records(1).text(s(u"手机")), QStringLiteral("13900000000")); // as the first save left it
+    EXPECT_EQ(effects.errors.size(), 1);
 }
 
 TEST_F(RecordHistoryTest, ACellEditorAndATextBoxKeepCtrlZForTheirOwnTyping)
