@@ -212,4 +212,29 @@ TEST_F(BinFileTest, ARefreshShowsChangedRecordsInTheirSortedPlacesAndKeepsTheCur
     EXPECT_EQ(memo.viewKeys(), std::vector<qint64>{4});
 }
 
+TEST_F(BinFileTest, ARefreshFindsItsRecordsWhateverOrderTheirKeysCameBackIn)
+{
+    TableCursor memo(tables::kMemo);
+    memo.setDatabase(db.get());
+    memo.open();
+    // Key 2 goes into the bin and comes back: the cursor now holds it after key 6.
+    const std::vector<qint64> binKeys = bin::moveIn(*db, memos(), {2}, QDateTime::currentDateTimeUtc());
+    memo.refreshRecords({2});
+    EXPECT_EQ(memo.storedRecordCount(), 5);
+    bin::restore(*db, memos(), binKeys);
+    memo.refreshRecords({2});
+    EXPECT_EQ(memo.viewKeys(), (std::vector<qint64>{1, 3, 4, 5, 6, 2}));
+    // Many keys at once, some the table never had.
+    db->exec(QStringLiteral("UPDATE 备忘录 SET 标题='新'||id"));
+    std::vector<qint64> keys;
+    for (qint64 key = 1; key <= 30; ++key)
+        keys.push_back(key);
+    memo.refreshRecords(keys);
+    ASSERT_EQ(memo.storedRecordCount(), 6);
+    for (qint64 key = 1; key <= 6; ++key) {
+        ASSERT_TRUE(memo.moveToKey(key));
+        EXPECT_EQ(memo.text(QStringLiteral("标题")), QStringLiteral("新%1").arg(key));
+    }
+}
+
 } // namespace

@@ -82,6 +82,29 @@ std::optional<int> RowStore::liveRowOf(qint64 key) const
     return std::nullopt;
 }
 
+std::unordered_map<qint64, int> RowStore::liveRowsOf(const std::vector<qint64>& keys) const
+{
+    std::unordered_map<qint64, int> rows;
+    constexpr std::size_t kSearchedOneByOne = 16;
+    if (keysAscending_ || keys.size() <= kSearchedOneByOne) {
+        for (qint64 key : keys) {
+            if (const std::optional<int> row = liveRowOf(key))
+                rows.emplace(key, *row);
+        }
+        return rows;
+    }
+    // Out of order (records back from the bin under their old keys): one pass for all of them.
+    std::unordered_map<qint64, int> wanted;
+    for (qint64 key : keys)
+        wanted.emplace(key, -1);
+    for (int row = 0; row < size(); ++row) {
+        const auto found = wanted.find(keys_[std::size_t(row)]);
+        if (found != wanted.end() && !deleted_[std::size_t(row)])
+            rows[found->first] = row;
+    }
+    return rows;
+}
+
 void RowStore::clear()
 {
     keysAscending_ = true;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <algorithm>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     qint64 key(int row) const { return keys_[std::size_t(row)]; }
     // The row of the record with this key that is not deleted; none when there is none.
     std::optional<int> liveRowOf(qint64 key) const;
+    // The same for many keys at once: those found, by key.
+    std::unordered_map<qint64, int> liveRowsOf(const std::vector<qint64>& keys) const;
     bool isDeleted(int row) const { return deleted_[std::size_t(row)]; }
     void markDeleted(int row) { deleted_[std::size_t(row)] = true; }
     int liveCount() const { return int(std::count(deleted_.begin(), deleted_.end(), false)); }

@@ -682,19 +682,20 @@ void TableCursor::refreshRecords(const std::vector<qint64>& keys)
     requireActive();
     endEdit();
     const StoredRecords stored = readRecords(*db_, *table_, keys);
+    const std::unordered_map<qint64, int> live = rows_.liveRowsOf(keys);
     std::vector<int> touched;
     for (qint64 key : std::unordered_set<qint64>(keys.begin(), keys.end())) {
-        const std::optional<int> there = rows_.liveRowOf(key);
+        const auto there = live.find(key);
         const auto inFile = stored.find(key);
         if (inFile != stored.end()) {
-            const int record = there ? *there : rows_.append(key, inFile->second);
-            if (there)
+            const int record = there != live.end() ? there->second : rows_.append(key, inFile->second);
+            if (there != live.end())
                 rows_.replace(record, inFile->second);
             refreshSortKeys(record);
             touched.push_back(record);
-        } else if (there) {
-            rows_.markDeleted(*there);
-            touched.push_back(*there);
+        } else if (there != live.end()) {
+            rows_.markDeleted(there->second);
+            touched.push_back(there->second);
         }
     }
     showRefreshed(touched);
