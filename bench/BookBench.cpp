@@ -708,6 +708,8 @@ void deleteAndBringBack(benchmark::State& state, bool byUndo)
             state.SkipWithError("the record did not come back");
     }
     bin->close();
+    // Gone, as the event loop would have it gone, so that it listens to no later case.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.counters["median_ms"] = medianOf(pairs);
     const QString oneRow = QStringLiteral("BEGIN; DELETE FROM 通讯录 WHERE rowid=%1; "
                                           "INSERT INTO 通讯录 (rowid, 姓名) VALUES (%1, 'x'); ROLLBACK;")

@@ -60,54 +60,60 @@ RowStore::RowStore(const TableDef& table) : table_(&table), columns_(int(table.c
 
 void RowStore::noteKey(qint64 key)
 {
-    if (!keys_.empty() && key <= keys_.back())
-        keysAscending_ = false;
+    if (ascendingRows_ == keys_.size() && (keys_.empty() || key > keys_.back()))
+        ++ascendingRows_;
     keys_.push_back(key);
+}
+
+std::optional<int> RowStore::liveRowInAscending(qint64 key) const
+{
+    const auto end = keys_.begin() + qsizetype(ascendingRows_);
+    const auto found = std::lower_bound(keys_.begin(), end, key);
+    if (found == end || *found != key || deleted_[std::size_t(found - keys_.begin())])
+        return std::nullopt;
+    return int(found - keys_.begin());
 }
 
 std::optional<int> RowStore::liveRowOf(qint64 key) const
 {
-    if (keysAscending_) {
-        // Every key once, in order: as a table is read.
-        const auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
-        if (found == keys_.end() || *found != key || deleted_[std::size_t(found - keys_.begin())])
-            return std::nullopt;
-        return int(found - keys_.begin());
-    }
-    // A key given again (a record back from the bin) is the newer row's.
-    for (int row = size() - 1; row >= 0; --row) {
+    // The rows after the ascending ones (records back from the bin under their old keys, and what
+    // was added after them) are newer: a key given again is theirs.
+    for (int row = size() - 1; row >= int(ascendingRows_); --row) {
         if (keys_[std::size_t(row)] == key && !deleted_[std::size_t(row)])
             return row;
     }
-    return std::nullopt;
+    return liveRowInAscending(key);
 }
 
 std::unordered_map<qint64, int> RowStore::liveRowsOf(const std::vector<qint64>& keys) const
 {
     std::unordered_map<qint64, int> rows;
-    constexpr std::size_t kSearchedOneByOne = 16;
-    if (keysAscending_ || keys.size() <= kSearchedOneByOne) {
+    constexpr std::size_t kTailSearchedOneByOne = 64;
+    const std::size_t tail = keys_.size() - ascendingRows_;
+    if (tail <= kTailSearchedOneByOne) {
         for (qint64 key : keys) {
             if (const std::optional<int> row = liveRowOf(key))
                 rows.emplace(key, *row);
         }
         return rows;
     }
-    // Out of order (records back from the bin under their old keys): one pass for all of them.
-    std::unordered_map<qint64, int> wanted;
-    for (qint64 key : keys)
-        wanted.emplace(key, -1);
-    for (int row = 0; row < size(); ++row) {
-        const auto found = wanted.find(keys_[std::size_t(row)]);
-        if (found != wanted.end() && !deleted_[std::size_t(row)])
-            rows[found->first] = row;
+    std::unordered_map<qint64, int> inTail;
+    for (int row = int(ascendingRows_); row < size(); ++row) {
+        if (!deleted_[std::size_t(row)])
+            inTail[keys_[std::size_t(row)]] = row;
+    }
+    for (qint64 key : keys) {
+        if (const auto found = inTail.find(key); found != inTail.end())
+            rows.emplace(key, found->second);
+        else if (const std::optional<int> row = liveRowInAscending(key))
+            rows.emplace(key, *row);
     }
     return rows;
 }
 
 void RowStore::clear()
 {
-    keysAscending_ = true;
+    ascendingRows_ = 0;
     keys_.clear();
     starts_.clear();
     ends_.clear();

@@ -82,11 +82,14 @@ private:
     // replaced or changed.
     void noteTypedValues(int row);
     void noteKey(qint64 key);
+    std::optional<int> liveRowInAscending(qint64 key) const;
 
     const TableDef* table_;
     int columns_;
     std::vector<qint64> keys_;
-    bool keysAscending_ = true;  // as read: each key once, in order, so a key is found by halves
+    // How many rows from the first have keys in strictly ascending order, as a table is read: among
+    // them a key is found by halves.
+    std::size_t ascendingRows_ = 0;
     std::vector<QChar*> starts_; // where each row's text begins in the blocks
     std::vector<quint32> ends_;  // end of each value in its row's text, row by row
     std::vector<quint64> nulls_;
