@@ -470,9 +470,12 @@ TEST_F(RecordHistoryTest, OldEntriesArePurgedBehindTheWindowAtStartAndByTheCompa
     startOn(0);
     data.database()->waitForWritesBehind();
     EXPECT_EQ(binCount(0), 2); // kept 30 days
+    tools::RecycleBinDialog* bin = openBin(0);
+    EXPECT_EQ(listed(bin), (QStringList{s(u"新的"), s(u"近的")}));
     app::setBinKeepingDays(1);
     session.compact();
-    EXPECT_EQ(binCount(0), 1); // a record deleted within the day stays, whatever the setting
+    EXPECT_EQ(binCount(0), 1);                       // a record deleted within the day stays, whatever the setting
+    EXPECT_EQ(listed(bin), QStringList{s(u"新的")}); // the open bin follows the file compacted
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(u'\n').toStdString();
 }
 
