@@ -1,13 +1,14 @@
 #pragma once
 
 // What each fuzz target does with its input: read it as the book reads an imported file of that
-// name. Only the reader's own refusal (ExchangeError) is an expected way out. The normal test suite
-// runs every corpus through the same functions.
+// name, or as the sync reads a server's answer. Only the reader's own refusal (ExchangeError) is an expected way out.
+// The normal test suite runs every corpus through the same functions.
 
 #include "exchange/BookExchange.h"
 #include "exchange/ExchangeError.h"
 #include "exchange/TextDecoding.h"
 #include "store/engine/Schema.h"
+#include "sync/Multistatus.h"
 
 #include <QByteArray>
 #include <QString>
@@ -76,15 +77,22 @@ inline void textDecoding(const std::uint8_t* data, std::size_t size)
         exchange::decodeCharset(bytes.mid(lineEnd + 1), QString::fromLatin1(bytes.left(lineEnd)));
 }
 
+// A sync server's Multi-Status answer, read as the sync reads it.
+inline void multistatus(const std::uint8_t* data, std::size_t size)
+{
+    sync::readMultistatus(QByteArrayView(data, static_cast<qsizetype>(size)));
+}
+
 // Each target by the name of its corpus folder.
 using Target = void (*)(const std::uint8_t*, std::size_t);
-inline constexpr std::array<std::pair<const char*, Target>, 6> kTargets = {{
+inline constexpr std::array<std::pair<const char*, Target>, 7> kTargets = {{
     {"fuzz_vcard", &vCard},
     {"fuzz_icalendar", &iCalendar},
     {"fuzz_csv", &csv},
     {"fuzz_bookmarks", &bookmarks},
     {"fuzz_markdown", &markdown},
     {"fuzz_text_decoding", &textDecoding},
+    {"fuzz_multistatus", &multistatus},
 }};
 
 } // namespace jnh::fuzz
