@@ -8,6 +8,7 @@
 #include "exchange/ExchangeError.h"
 #include "exchange/TextDecoding.h"
 #include "store/engine/Schema.h"
+#include "sync/MemoTodo.h"
 #include "sync/Multistatus.h"
 
 #include <QByteArray>
@@ -83,9 +84,15 @@ inline void multistatus(const std::uint8_t* data, std::size_t size)
     sync::readMultistatus(QByteArrayView(data, static_cast<qsizetype>(size)));
 }
 
+// A task a sync server sent, read as the memo it becomes.
+inline void todo(const std::uint8_t* data, std::size_t size)
+{
+    sync::readTodo(QString::fromUtf8(bytesOf(data, size)));
+}
+
 // Each target by the name of its corpus folder.
 using Target = void (*)(const std::uint8_t*, std::size_t);
-inline constexpr std::array<std::pair<const char*, Target>, 7> kTargets = {{
+inline constexpr std::array<std::pair<const char*, Target>, 8> kTargets = {{
     {"fuzz_vcard", &vCard},
     {"fuzz_icalendar", &iCalendar},
     {"fuzz_csv", &csv},
@@ -93,6 +100,7 @@ inline constexpr std::array<std::pair<const char*, Target>, 7> kTargets = {{
     {"fuzz_markdown", &markdown},
     {"fuzz_text_decoding", &textDecoding},
     {"fuzz_multistatus", &multistatus},
+    {"fuzz_todo", &todo},
 }};
 
 } // namespace jnh::fuzz
