@@ -1,0 +1,114 @@
+#include "support/RadicaleServer.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+namespace jnh::test {
+
+namespace {
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool write(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+} // namespace
+
+RadicaleServer::RadicaleServer()
+{
+    port_ = freePort();
+    const QString config = folder_.path(QStringLiteral("config"));
+    const QString users = folder_.path(QStringLiteral("users"));
+    write(users, (user() + QLatin1Char(':') + password() + QLatin1Char('\n')).toUtf8());
+    write(config,
+          QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
+                         "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
+                         "[rights]\ntype = owner_only\n"
+                         "[storage]\nfilesystem_folder = %3\n"
+                         "[logging]\nlevel = warning\n")
+              .arg(port_)
+              .arg(users, folder_.path(QStringLiteral("collections")))
+              .toUtf8());
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(QStringLiteral("radicale"), {QStringLiteral("--config"), config});
+    if (!process_.waitForStarted(5000)) {
+        error_ = QStringLiteral("radicale did not start: ") + process_.errorString();
+        return;
+    }
+    // Answering once its port takes a connection.
+    const bool up = QTest::qWaitFor(
+        [&] {
+            if (process_.state() != QProcess::Running)
+                return true;
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, quint16(port_));
+            return socket.waitForConnected(100);
+        },
+        10000);
+    if (!up || process_.state() != QProcess::Running)
+        error_ = QStringLiteral("radicale is not answering: ") + QString::fromUtf8(process_.readAll());
+}
+
+RadicaleServer::~RadicaleServer()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+QUrl RadicaleServer::url(const QString& path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
+}
+
+QByteArray RadicaleServer::Answer::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+RadicaleServer::Answer RadicaleServer::request(const QByteArray& verb, const QString& path, const QByteArray& body,
+                                               const QList<std::pair<QByteArray, QByteArray>>& headers) const
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url(path));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Authorization", "Basic " + (user() + QLatin1Char(':') + password()).toUtf8().toBase64());
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=utf-8"));
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    QNetworkReply* reply = network.sendCustomRequest(request, verb, body);
+    QEventLoop wait;
+    QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+    QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+    wait.exec();
+    Answer answer;
+    if (reply->isFinished()) {
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.body = reply->readAll();
+        answer.headers = reply->rawHeaderPairs();
+    }
+    reply->deleteLater();
+    return answer;
+}
+
+} // namespace jnh::test

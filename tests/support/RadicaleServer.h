@@ -1,0 +1,47 @@
+#pragma once
+
+#include "support/TempFolder.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QUrl>
+
+namespace jnh::test {
+
+// A real CardDAV/CalDAV server for a test: Debian's Radicale on 127.0.0.1 on a free port, with its
+// collections in a scratch folder and one user with a plain password; stopped with the test.
+class RadicaleServer {
+public:
+    RadicaleServer();
+    ~RadicaleServer();
+    RadicaleServer(const RadicaleServer&) = delete;
+    RadicaleServer& operator=(const RadicaleServer&) = delete;
+
+    // Whether it answers; the reason it does not is in error().
+    bool isRunning() const { return error_.isEmpty(); }
+    const QString& error() const { return error_; }
+
+    QUrl url(const QString& path = QStringLiteral("/")) const;
+    static QString user() { return QStringLiteral("alice"); }
+    static QString password() { return QStringLiteral("secret"); }
+
+    // One request as any client makes it (the test's "phone"), answered within 10 s: the status, or 0
+    // with no answer.
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+        QByteArray header(const QByteArray& name) const;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+    };
+    Answer request(const QByteArray& verb, const QString& path, const QByteArray& body = {},
+                   const QList<std::pair<QByteArray, QByteArray>>& headers = {}) const;
+
+private:
+    TempFolder folder_;
+    QProcess process_;
+    int port_ = 0;
+    QString error_;
+};
+
+} // namespace jnh::test
