@@ -121,7 +121,7 @@ TEST_P(RecycleBinTest, ARecordWhoseGroupOrKeyIsGoneComesBackInTheFirstGroupUnder
     db->exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, 1)")
                  .arg(quotedName(book().name), quotedName(kHiddenKey), quotedName(kGroupColumn)),
              {key});
-    db->exec(QStringLiteral("DELETE FROM %1 WHERE fz=2").arg(quotedName(book().groupTable)));
+    db->exec(QStringLiteral("DELETE FROM %1 WHERE fz=2").arg(quotedName(book().name + kGroupColumn)));
 
     const std::vector<qint64> back = bin::restore(*db, book(), binKeys);
     ASSERT_EQ(back.size(), 1U);

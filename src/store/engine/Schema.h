@@ -25,8 +25,7 @@ struct TableDef {
     std::vector<ColumnDef> columns;
     // Book and group tables carry a hidden integer key that keeps their rows in insertion order.
     bool hasHiddenKey;
-    // A book table's group table and recycle bin; a bin's book. Empty for every other table.
-    QString groupTable = {};
+    // A book table's recycle bin; a bin's book. Empty for every other table.
     QString binTable = {};
     QString bookTable = {};
 

@@ -1,6 +1,7 @@
 #include "store/file/RecycleBin.h"
 
 #include "store/engine/DbError.h"
+#include "store/file/BookRows.h"
 
 #include <algorithm>
 #include <optional>
@@ -85,14 +86,13 @@ std::vector<qint64> restore(Database& db, const TableDef& book, const std::vecto
     const TableDef& bin = binOfBook(book);
     const QString key = quotedName(kHiddenKey);
     const QString group = quotedName(kGroupColumn);
-    const QString groups = quotedName(book.groupTable);
     Statement entry = db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4=?")
                                      .arg(quotedName(kBinRecordKeyColumn), group, quotedName(bin.name), key));
     Statement taken = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1=?").arg(key, quotedName(book.name)));
-    Statement groupThere = db.prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %1=?").arg(quotedName(kGroupKeyColumn), groups));
-    Statement firstGroup = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3<>? ORDER BY %4 LIMIT 1")
-                                          .arg(quotedName(kGroupKeyColumn), groups, group, key));
+    // The book's groups, and the first but 全部 for a record whose own group is gone.
+    const std::vector<GroupRow> groups = groupsOf(db, book.name);
+    const auto firstGroup = std::find_if(groups.begin(), groups.end(),
+                                         [](const GroupRow& row) { return row.name != kAllGroups; });
     const QString columns = storedColumns(book);
     Statement putBack = db.prepare(QStringLiteral("INSERT INTO %1 (%2,%3) SELECT ?,%3 FROM %4 WHERE %2=?")
                                        .arg(quotedName(book.name), key, columns, quotedName(bin.name)));
@@ -118,19 +118,12 @@ std::vector<qint64> restore(Database& db, const TableDef& book, const std::vecto
         putBack.reset();
         const qint64 newKey = db.lastInsertRowId();
 
-        bool groupKept = false;
-        if (hadGroup) {
-            groupThere.bind(1, oldGroup);
-            groupKept = singleInteger(groupThere) >= 0;
-        }
-        if (!groupKept) {
-            firstGroup.bind(1, kAllGroups);
-            const qint64 fallback = singleInteger(firstGroup);
-            if (fallback >= 0) {
-                regroup.bindAll({fallback, newKey});
-                regroup.step();
-                regroup.reset();
-            }
+        const bool groupKept = hadGroup
+            && std::any_of(groups.begin(), groups.end(), [&](const GroupRow& row) { return row.key == oldGroup; });
+        if (!groupKept && firstGroup != groups.end()) {
+            regroup.bindAll({firstGroup->key, newKey});
+            regroup.step();
+            regroup.reset();
         }
         remove.bind(1, binKey);
         remove.step();
