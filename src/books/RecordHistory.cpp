@@ -238,6 +238,7 @@ std::optional<qint64> RecordHistory::apply(Change& change, bool backwards)
     // Written on a copy: a failure leaves the change as it was, as the file is.
     std::vector<RecordChange> done = change.records;
     std::vector<qint64> restored;
+    std::vector<qint64> binEntries; // the bin's entries made or taken out
     const int flag = table.columnIndex(store::kFilterFlagColumn);
     db.transaction([&] {
         // Records into the bin and out of it go together: one statement for many records.
@@ -270,12 +271,14 @@ std::optional<qint64> RecordHistory::apply(Change& change, bool backwards)
             const std::vector<qint64> binKeys = store::bin::moveIn(db, table, keysIn, QDateTime::currentDateTimeUtc());
             for (std::size_t i = 0; i < toBin.size(); ++i)
                 toBin[i]->binKey = binKeys[i];
+            binEntries.insert(binEntries.end(), binKeys.begin(), binKeys.end());
         }
         if (!toBook.empty()) {
             std::vector<qint64> binKeys;
             for (const RecordChange* record : toBook)
                 binKeys.push_back(*record->binKey);
             const std::vector<qint64> keysBack = store::bin::restore(db, table, binKeys);
+            binEntries.insert(binEntries.end(), binKeys.begin(), binKeys.end());
             for (std::size_t i = 0; i < toBook.size(); ++i) {
                 toBook[i]->key = keysBack[i];
                 toBook[i]->binKey.reset();
@@ -298,7 +301,8 @@ std::optional<qint64> RecordHistory::apply(Change& change, bool backwards)
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     records_.refreshRecords(keys);
-    Q_EMIT applied();
+    if (!binEntries.empty())
+        Q_EMIT binChanged(binEntries);
     return shown;
 }
 

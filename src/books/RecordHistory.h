@@ -60,8 +60,8 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // An undo or redo has written the file: records may have left the bin or gone into it.
-    void applied();
+    // An undo or redo has moved records into the bin or out of it: the keys of those entries.
+    void binChanged(const std::vector<qint64>& binKeys);
 
 private:
     // One record's side of a change: whether it is in the book, a digest of its values (the filter

@@ -177,7 +177,11 @@ RecycleBinDialog::RecycleBinDialog(books::Book& book, ui::Effects& effects, QWid
                            if (write.binKey && entries_.isActive())
                                entries_.refreshRecords({*write.binKey});
                        });
-    ui::connectGuarded(&book_.history(), &books::RecordHistory::applied, this, effects_, [this] { reread(); });
+    ui::connectGuarded(&book_.history(), &books::RecordHistory::binChanged, this, effects_,
+                       [this](const std::vector<qint64>& binKeys) {
+                           if (entries_.isActive())
+                               entries_.refreshRecords(binKeys);
+                       });
     // The file replaced (a restore, a compaction) closes the book's cursor; the list goes with it.
     connect(&records, &store::TableCursor::closed, this, [this] { entries_.close(); });
     connect(&records, &store::TableCursor::opened, this, [this] { ui::guarded(effects_, this, [this] { reread(); }); });

@@ -419,6 +419,14 @@ TEST_F(RecordHistoryTest, TheBinIsSearchedAsTheBookAndErasedOnlyAfterAQuestion)
         click(1, "shch");
     tools::RecycleBinDialog* bin = openBin(1);
     EXPECT_EQ(listed(bin).size(), 3);
+    // The open bin follows an undo and a redo of the last deletion, entry by entry.
+    const QString last = listed(bin).front();
+    history(1).undo();
+    EXPECT_EQ(listed(bin).size(), 2);
+    EXPECT_FALSE(listed(bin).contains(last));
+    history(1).redo();
+    EXPECT_EQ(listed(bin).size(), 3);
+    EXPECT_EQ(listed(bin).front(), last);
     EXPECT_EQ(listed(bin, 2).front().size(), 19); // yyyy-MM-dd HH:mm:ss
     auto* search = bin->findChild<QLineEdit*>(QStringLiteral("Edit_hsz_ss"));
     search->setText(QStringLiteral("zs")); // pinyin, as in the book
