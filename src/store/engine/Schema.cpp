@@ -107,6 +107,20 @@ std::vector<TableDef> makeBins()
     return bins;
 }
 
+std::vector<TableDef> makeSyncTables()
+{
+    return {
+        {tables::kSyncAccount,
+         {text(u"服务器"), text(u"用户"), text(u"通讯录集合"), text(u"备忘录集合"), text(u"通讯录令牌"),
+          text(u"备忘录令牌"), integer(u"间隔"), text(u"密码"), text(u"上次同步"), text(u"上次结果"),
+          longText(u"问题")},
+         false},
+        {tables::kSyncState,
+         {text(u"书"), integer(u"记录"), text(u"地址"), text(u"标签"), text(u"UID"), longText(u"内容")},
+         true},
+    };
+}
+
 const char* sqlType(ColumnType type)
 {
     switch (type) {
@@ -147,11 +161,18 @@ const std::vector<TableDef>& binTables()
     return bins;
 }
 
+const std::vector<TableDef>& syncTables()
+{
+    static const std::vector<TableDef> tables = makeSyncTables();
+    return tables;
+}
+
 const std::vector<TableDef>& fileTables()
 {
     static const std::vector<TableDef> tables = [] {
         std::vector<TableDef> all = schemaTables();
         all.insert(all.end(), binTables().begin(), binTables().end());
+        all.insert(all.end(), syncTables().begin(), syncTables().end());
         return all;
     }();
     return tables;

@@ -51,6 +51,11 @@ inline const QString kMemoBin = QStringLiteral("备忘录回收站");
 inline const QString kContactBin = QStringLiteral("通讯录回收站");
 inline const QString kKnowledgeBin = QStringLiteral("葵花宝典回收站");
 inline const QString kSiteBin = QStringLiteral("网站收藏回收站");
+// The CardDAV/CalDAV sync: the one account (server, user, collections, their sync tokens, the last
+// sync's outcome), and per synced record its item on the server and what both sides last agreed on.
+// Files made before the sync lack them; they are added at open.
+inline const QString kSyncAccount = QStringLiteral("同步账户");
+inline const QString kSyncState = QStringLiteral("同步状态");
 } // namespace tables
 
 // Names of the hidden key column and of the columns every book or group table shares.
@@ -71,7 +76,9 @@ const std::vector<TableDef>& schemaTables();
 
 // The four recycle bins: each has its book's columns after its own two.
 const std::vector<TableDef>& binTables();
-// Every table the program keeps in a data file: the nine, then the bins.
+// The sync's two tables.
+const std::vector<TableDef>& syncTables();
+// Every table the program keeps in a data file: the nine, then the bins, then the sync's.
 const std::vector<TableDef>& fileTables();
 // The bin of a book table; none for any other table.
 const TableDef* binOf(const TableDef& table);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "exchange/Records.h"
+#include "store/file/BookRows.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace jnh::sync {
+
+struct SyncBook;
+
+// A synced book's records in the data file as the sync reads and writes them: the synced columns
+// and "分组" as the group's name (empty for 全部). Writes go into the caller's transaction.
+class LocalBook {
+public:
+    LocalBook(store::Database& db, const SyncBook& book);
+
+    std::unordered_map<qint64, exchange::Record> readAll();
+
+    // A record that came from the server: into its category's group (made when the book has none of
+    // that name, as an import's folder), or, without one, the group an import would choose.
+    qint64 add(const exchange::Record& record);
+    // A record's new values; without a category it keeps its group.
+    void update(qint64 key, const exchange::Record& record);
+    void moveToBin(const std::vector<qint64>& keys, const QDateTime& at);
+
+private:
+    int groupFor(const QString& name);
+
+    store::Database& db_;
+    const SyncBook& book_;
+    std::optional<store::RecordInserter> inserter_;
+    std::vector<store::GroupRow> groups_;
+    QHash<QString, int> groupKeys_;
+};
+
+} // namespace jnh::sync

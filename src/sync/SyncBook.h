@@ -1,0 +1,43 @@
+#pragma once
+
+#include "exchange/Records.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace jnh::sync {
+
+// One item of a collection as the sync sees it: its UID and the record's synced columns, with
+// "分组" holding the name of the record's group (the item's first category).
+struct SyncItem {
+    QString uid;
+    exchange::Record record;
+};
+
+// What differs between the two synced books: the address book as vCards in an address book
+// collection, the memo book as tasks in a calendar collection.
+struct SyncBook {
+    QString table;
+    QString name;        // as the user reads it: 通讯录, 备忘录
+    QStringList columns; // the synced columns, without the group
+    QString noteColumn;  // where a conflict's server values go
+    QString extension;   // of a new item's name
+    QByteArray contentType;
+    QString davNamespace; // of the multiget and its data property
+    QString multiget;     // addressbook-multiget, calendar-multiget
+    QString dataProperty; // address-data, calendar-data
+
+    QString write(const SyncItem& item, const QDateTime& now) const;
+    // None, with why, for an item this book cannot take.
+    std::optional<SyncItem> read(const QString& text, QString* why) const;
+};
+
+const SyncBook& contactBook();
+const SyncBook& memoBook();
+// The synced book of a table; none for the others.
+const SyncBook* syncBookOf(const QString& table);
+
+} // namespace jnh::sync

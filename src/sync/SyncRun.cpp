@@ -1,0 +1,614 @@
+#include "sync/SyncRun.h"
+
+#include "exchange/ExchangeError.h"
+#include "store/engine/Database.h"
+#include "store/engine/DbError.h"
+#include "store/engine/Schema.h"
+#include "sync/DavClient.h"
+#include "sync/DavRequests.h"
+#include "sync/LocalBook.h"
+#include "sync/Multistatus.h"
+#include "sync/SyncBook.h"
+#include "sync/ThreeWayMerge.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+#include <unordered_map>
+
+namespace jnh::sync {
+
+namespace {
+
+constexpr int kItemsAMultiget = 100;
+constexpr int kUploadsAtOnce = 4;
+constexpr int kConfirmedAFlush = 200;
+constexpr int kRacesAnItem = 2;
+
+const DavClient::Headers kXmlDepth1 = {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}};
+const DavClient::Headers kXmlDepth0 = {{"Depth", "0"}, {"Content-Type", "application/xml; charset=utf-8"}};
+
+// An item's path as the state keeps it: decoded, whatever the server's spelling.
+QString pathOf(const QUrl& base, const QString& href)
+{
+    return base.resolved(QUrl(href)).path(QUrl::FullyDecoded);
+}
+
+QString folderPath(const QUrl& collection)
+{
+    QString path = collection.path(QUrl::FullyDecoded);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+} // namespace
+
+QString SyncOutcome::summary() const
+{
+    return QStringLiteral("同步：收到 %1 条，发出 %2 条").arg(received).arg(sent);
+}
+
+struct SyncRun::BookRun {
+    const SyncBook& book;
+    QUrl collection;
+    LocalBook local;
+    std::vector<ItemState> states;
+    QHash<QString, std::size_t> byHref;
+
+    // What the server said changed: items with their etags, and those gone.
+    QHash<QString, QString> listed;
+    QSet<QString> gone;
+    bool complete = false; // the listing names every item, so an item it lacks is gone
+    QString newToken;
+    QStringList toFetch;
+    qsizetype fetched = 0;
+    QHash<QString, std::pair<QString, SyncItem>> arrived; // path → etag, item
+    QSet<QString> unreadable;
+
+    struct Upload {
+        std::size_t state;
+        bool remove = false;
+        exchange::Record record; // what is sent
+        QString ifMatch;         // empty: If-None-Match: *
+        int races = 0;
+    };
+    std::vector<Upload> uploads;
+    std::size_t nextUpload = 0;
+    int inFlight = 0;
+    std::vector<std::size_t> confirmed; // states to keep
+    std::vector<std::size_t> forgotten; // states to drop
+    bool failed = false;
+
+    BookRun(store::Database& db, const SyncBook& b, QUrl c) : book(b), collection(std::move(c)), local(db, b) {}
+
+    QUrl urlOf(const QString& path) const
+    {
+        QUrl url = collection;
+        url.setPath(path, QUrl::DecodedMode);
+        return url;
+    }
+};
+
+SyncRun::SyncRun(DavClient& client, store::Database& db, Account account, SyncHooks hooks, QObject* parent)
+    : QObject(parent), client_(client), db_(db), account_(std::move(account)), hooks_(std::move(hooks))
+{
+}
+
+SyncRun::~SyncRun() = default;
+
+void SyncRun::start()
+{
+    running_ = true;
+    outcome_ = {};
+    books_.clear();
+    for (const SyncBook* book : {&contactBook(), &memoBook()}) {
+        if (!account_.collectionOf(book->table).isEmpty())
+            books_.push_back(book->table);
+    }
+    book_ = 0;
+    try {
+        store::requireWritable(db_);
+    } catch (const store::DbError& error) {
+        outcome_.failure = error.message();
+        finish();
+        return;
+    }
+    nextBook();
+}
+
+void SyncRun::stop(const QString& why)
+{
+    if (!running_)
+        return;
+    client_.abortAll();
+    if (outcome_.failure.isEmpty())
+        outcome_.failure = why;
+    flushConfirmed();
+    finish();
+}
+
+void SyncRun::finish()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    run_.reset();
+    account_.lastSync = QDateTime::currentDateTime().toString(Qt::ISODate);
+    account_.lastResult = outcome_.ok() ? outcome_.summary() + QStringLiteral("，冲突 %1 条").arg(outcome_.conflicts)
+                                        : QStringLiteral("失败：") + outcome_.failure;
+    account_.problems = outcome_.problems;
+    try {
+        // The tokens as they stand now: a book's moves on only when its sync ran through.
+        std::optional<Account> kept = readAccount(db_);
+        if (kept && kept->server == account_.server && kept->user == account_.user) {
+            kept->addressbookToken = account_.addressbookToken;
+            kept->tasksToken = account_.tasksToken;
+            kept->lastSync = account_.lastSync;
+            kept->lastResult = account_.lastResult;
+            kept->problems = account_.problems;
+            writeAccount(db_, *kept);
+            account_ = *kept;
+        }
+    } catch (const store::DbError& error) {
+        if (outcome_.failure.isEmpty())
+            outcome_.failure = error.message();
+    }
+    Q_EMIT finished(outcome_);
+}
+
+void SyncRun::fail(const DavReply& reply, const QString& what)
+{
+    outcome_.status = reply.status;
+    outcome_.certificateRefused = reply.certificateRefused;
+    const QString server = run_ ? run_->collection.host() : account_.server;
+    if (!reply.failure.isEmpty())
+        outcome_.failure = reply.failure;
+    else if (reply.status == 401)
+        outcome_.failure = QStringLiteral("服务器 %1 拒绝了用户名或密码").arg(server);
+    else
+        outcome_.failure = QStringLiteral("%1：服务器 %2 回答 %3").arg(what, server).arg(reply.status);
+    client_.abortAll();
+    flushConfirmed();
+    finish();
+}
+
+void SyncRun::nextBook()
+{
+    if (book_ >= books_.size()) {
+        finish();
+        return;
+    }
+    const SyncBook& book = *syncBookOf(books_[book_]);
+    run_ = std::make_unique<BookRun>(db_, book, QUrl(account_.collectionOf(book.table)));
+    const QString refusal = DavClient::refusalOf(run_->collection);
+    if (!refusal.isEmpty()) {
+        DavReply reply;
+        reply.failure = refusal;
+        fail(reply, QString());
+        return;
+    }
+    run_->states = readStates(db_, book.table);
+    for (std::size_t i = 0; i < run_->states.size(); ++i)
+        run_->byHref.insert(run_->states[i].href, i);
+    listChanges();
+}
+
+void SyncRun::listChanges()
+{
+    const QString token = account_.tokenOf(run_->book.table);
+    client_.send("REPORT", run_->collection, dav::syncCollection(token), kXmlDepth0, [this, token](const DavReply& reply) {
+        if (reply.status == 401 || reply.status == 0 || reply.status >= 500)
+            return fail(reply, QStringLiteral("读取服务器上的变化"));
+        std::optional<Multistatus> answer;
+        if (reply.status == 207)
+            answer = readMultistatus(reply.body);
+        if (!answer || answer->syncToken.isEmpty()) {
+            if (reply.status == 207 || dav::refusesSyncToken(reply.status, reply.body))
+                return walkEtags();
+            return fail(reply, QStringLiteral("读取服务器上的变化"));
+        }
+        BookRun& run = *run_;
+        run.complete = token.isEmpty();
+        run.newToken = answer->syncToken;
+        const QString self = folderPath(run.collection);
+        for (const DavResponse& response : answer->responses) {
+            const QString path = pathOf(run.collection, response.href);
+            if (path == self || path + QLatin1Char('/') == self)
+                continue;
+            if (response.status == 404 || response.status == 410)
+                run.gone.insert(path);
+            else
+                run.listed.insert(path, response.etag);
+        }
+        fetchNext();
+    });
+}
+
+void SyncRun::walkEtags()
+{
+    client_.send("PROPFIND", run_->collection, dav::listEtags(), kXmlDepth1, [this](const DavReply& reply) {
+        std::optional<Multistatus> answer;
+        if (reply.status == 207)
+            answer = readMultistatus(reply.body);
+        if (!answer)
+            return fail(reply, QStringLiteral("列出服务器上的条目"));
+        BookRun& run = *run_;
+        run.complete = true;
+        run.newToken.clear();
+        const QString self = folderPath(run.collection);
+        for (const DavResponse& response : answer->responses) {
+            const QString path = pathOf(run.collection, response.href);
+            if (path == self || path + QLatin1Char('/') == self || response.resourceTypes.contains(QLatin1String("collection")))
+                continue;
+            if (response.status == 0 || response.status == 200)
+                run.listed.insert(path, response.etag);
+        }
+        fetchNext();
+    });
+}
+
+void SyncRun::fetchNext()
+{
+    BookRun& run = *run_;
+    if (run.fetched == 0 && run.toFetch.isEmpty()) {
+        for (auto it = run.listed.cbegin(); it != run.listed.cend(); ++it) {
+            const auto known = run.byHref.find(it.key());
+            if (known == run.byHref.end() || run.states[*known].etag != it.value() || it.value().isEmpty())
+                run.toFetch << it.key();
+        }
+    }
+    if (run.fetched >= run.toFetch.size()) {
+        decideAndApply();
+        return;
+    }
+    const QStringList batch = run.toFetch.mid(run.fetched, kItemsAMultiget);
+    run.fetched += batch.size();
+    QStringList hrefs;
+    for (const QString& path : batch)
+        hrefs << run.urlOf(path).path(QUrl::FullyEncoded);
+    client_.send("REPORT", run.collection, dav::multiget(run.book, hrefs), kXmlDepth1, [this](const DavReply& reply) {
+        std::optional<Multistatus> answer;
+        if (reply.status == 207)
+            answer = readMultistatus(reply.body);
+        if (!answer)
+            return fail(reply, QStringLiteral("取回服务器上的条目"));
+        BookRun& current = *run_;
+        for (const DavResponse& response : answer->responses) {
+            const QString path = pathOf(current.collection, response.href);
+            if (response.status == 404 || response.status == 410) {
+                current.gone.insert(path);
+                continue;
+            }
+            QString why;
+            std::optional<SyncItem> item = current.book.read(response.data, &why);
+            if (!item) {
+                current.unreadable.insert(path);
+                outcome_.problems << QStringLiteral("%1：%2").arg(path.section(QLatin1Char('/'), -1), why);
+                continue;
+            }
+            current.arrived.insert(path, {response.etag, std::move(*item)});
+        }
+        fetchNext();
+    });
+}
+
+void SyncRun::decideAndApply()
+{
+    BookRun& run = *run_;
+    const SyncBook& book = run.book;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<qint64> written;
+    std::vector<qint64> binned;
+    const auto edited = [&](qint64 key) { return hooks_.isBeingEdited && hooks_.isBeingEdited(book.table, key); };
+    try {
+        db_.transaction([&] {
+            std::unordered_map<qint64, exchange::Record> here = run.local.readAll();
+            const std::size_t known = run.states.size();
+            for (std::size_t i = 0; i < known; ++i) {
+                ItemState& state = run.states[i];
+                const auto record = here.find(state.record);
+                const Fate hereFate = record == here.end()         ? Fate::Deleted
+                                      : record->second == state.content ? Fate::Kept
+                                                                   : Fate::Changed;
+                const auto came = run.arrived.constFind(state.href);
+                Fate thereFate = Fate::Kept;
+                if (run.unreadable.contains(state.href))
+                    thereFate = Fate::Kept;
+                else if (came != run.arrived.cend())
+                    thereFate = Fate::Changed;
+                else if (run.gone.contains(state.href) || (run.complete && !run.listed.contains(state.href)))
+                    thereFate = Fate::Deleted;
+                if (record != here.end()) {
+                    const exchange::Record mine = record->second;
+                    here.erase(record);
+                    switch (decide(hereFate, thereFate)) {
+                    case Action::Upload:
+                        run.uploads.push_back({i, false, mine, state.etag});
+                        break;
+                    case Action::UploadAgain:
+                        state.etag.clear();
+                        run.uploads.push_back({i, false, mine, QString()});
+                        break;
+                    case Action::Download:
+                        if (edited(state.record)) {
+                            outcome_.held = true;
+                            break;
+                        }
+                        run.local.update(state.record, came->second.record);
+                        written.push_back(state.record);
+                        state.content = came->second.record;
+                        state.etag = came->first;
+                        writeState(db_, book.table, state);
+                        ++outcome_.received;
+                        break;
+                    case Action::Merge: {
+                        if (edited(state.record)) {
+                            outcome_.held = true;
+                            break;
+                        }
+                        const Merged merged = mergeFields(state.content, mine, came->second.record, book.noteColumn);
+                        if (merged.changesHere) {
+                            run.local.update(state.record, merged.record);
+                            written.push_back(state.record);
+                            ++outcome_.received;
+                        }
+                        if (!merged.conflicts.empty())
+                            ++outcome_.conflicts;
+                        state.etag = came->first;
+                        state.content = came->second.record;
+                        if (merged.changesThere)
+                            run.uploads.push_back({i, false, merged.record, state.etag});
+                        else
+                            state.content = merged.record;
+                        writeState(db_, book.table, state);
+                        break;
+                    }
+                    case Action::DeleteHere:
+                        if (edited(state.record)) {
+                            outcome_.held = true;
+                            break;
+                        }
+                        binned.push_back(state.record);
+                        removeState(db_, state.id);
+                        ++outcome_.received;
+                        break;
+                    case Action::Nothing:
+                    case Action::DeleteThere:
+                    case Action::Forget:
+                        break;
+                    }
+                    continue;
+                }
+                switch (decide(hereFate, thereFate)) {
+                case Action::Download: { // deleted here, changed there: it comes back
+                    state.record = run.local.add(came->second.record);
+                    written.push_back(state.record);
+                    state.content = came->second.record;
+                    state.etag = came->first;
+                    writeState(db_, book.table, state);
+                    ++outcome_.received;
+                    break;
+                }
+                case Action::DeleteThere:
+                    run.uploads.push_back({i, true, {}, state.etag});
+                    break;
+                case Action::Forget:
+                    removeState(db_, state.id);
+                    break;
+                default:
+                    break;
+                }
+            }
+            // Items the state does not know: new on the server.
+            for (auto it = run.arrived.cbegin(); it != run.arrived.cend(); ++it) {
+                if (run.byHref.contains(it.key()))
+                    continue;
+                ItemState state{0, run.local.add(it.value().second.record), it.key(), it.value().first,
+                                it.value().second.uid, it.value().second.record};
+                written.push_back(state.record);
+                writeState(db_, book.table, state);
+                ++outcome_.received;
+            }
+            // Records the state does not know: new here. Their state is kept before they are sent, so
+            // that an upload whose answer never comes is known by its name next time.
+            const QString folder = folderPath(run.collection);
+            for (auto& [key, record] : here) {
+                const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                ItemState state{0, key, folder + uid + book.extension, {}, uid, {}};
+                writeState(db_, book.table, state);
+                run.states.push_back(state);
+                run.uploads.push_back({run.states.size() - 1, false, std::move(record), QString()});
+            }
+            run.local.moveToBin(binned, now);
+        });
+    } catch (const store::DbError& error) {
+        outcome_.failure = error.message();
+        return finish();
+    } catch (const exchange::ExchangeError& error) {
+        outcome_.failure = error.message();
+        return finish();
+    }
+    if (hooks_.recordsWritten && (!written.empty() || !binned.empty())) {
+        written.insert(written.end(), binned.begin(), binned.end());
+        hooks_.recordsWritten(book.table, written);
+    }
+    sendNext();
+}
+
+void SyncRun::sendNext()
+{
+    BookRun& run = *run_;
+    while (run.inFlight < kUploadsAtOnce && run.nextUpload < run.uploads.size()) {
+        const std::size_t index = run.nextUpload++;
+        const BookRun::Upload& upload = run.uploads[index];
+        const ItemState& state = run.states[upload.state];
+        DavClient::Headers headers;
+        if (!upload.ifMatch.isEmpty())
+            headers.append(std::pair<QByteArray, QByteArray>("If-Match", upload.ifMatch.toUtf8()));
+        else if (!upload.remove)
+            headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
+        QByteArray body;
+        if (!upload.remove) {
+            headers.append(std::pair<QByteArray, QByteArray>("Content-Type", run.book.contentType));
+            body = run.book.write({state.uid, upload.record}, QDateTime::currentDateTime()).toUtf8();
+        }
+        ++run.inFlight;
+        client_.send(upload.remove ? "DELETE" : "PUT", run.urlOf(state.href), body, headers,
+                     [this, index](const DavReply& reply) { sent(index, reply); });
+    }
+    if (run.inFlight == 0 && run.nextUpload >= run.uploads.size())
+        bookDone();
+}
+
+void SyncRun::sent(std::size_t index, const DavReply& reply)
+{
+    BookRun& run = *run_;
+    --run.inFlight;
+    BookRun::Upload& upload = run.uploads[index];
+    ItemState& state = run.states[upload.state];
+    if (reply.status == 401 || reply.status == 0 || reply.status >= 500)
+        return fail(reply, QStringLiteral("写入服务器"));
+    if (upload.remove) {
+        if (reply.ok() || reply.status == 404 || reply.status == 410) {
+            run.forgotten.push_back(upload.state);
+            ++outcome_.sent;
+        } else if (reply.status == 412) {
+            return raced(index); // changed there meanwhile: it comes back here
+        } else {
+            outcome_.problems << QStringLiteral("%1：服务器拒绝删除（%2）").arg(state.href.section(QLatin1Char('/'), -1)).arg(reply.status);
+        }
+    } else if (reply.ok()) {
+        state.etag = QString::fromUtf8(reply.etag);
+        state.content = upload.record;
+        run.confirmed.push_back(upload.state);
+        ++outcome_.sent;
+    } else if (reply.status == 412 || ((reply.status == 404 || reply.status == 410) && !upload.ifMatch.isEmpty())) {
+        return raced(index);
+    } else {
+        outcome_.problems << QStringLiteral("%1：服务器拒绝写入（%2）").arg(state.href.section(QLatin1Char('/'), -1)).arg(reply.status);
+    }
+    if (int(run.confirmed.size() + run.forgotten.size()) >= kConfirmedAFlush)
+        flushConfirmed();
+    sendNext();
+}
+
+// The item changed (or went) on the server between the listing and the write: it is read again and
+// merged with what was to be sent, or sent anew when it is gone.
+void SyncRun::raced(std::size_t index)
+{
+    BookRun& run = *run_;
+    BookRun::Upload& upload = run.uploads[index];
+    const ItemState& state = run.states[upload.state];
+    if (++upload.races > kRacesAnItem) {
+        outcome_.problems << QStringLiteral("%1：服务器上的条目一直在变，下次同步再试").arg(state.href.section(QLatin1Char('/'), -1));
+        return sendNext();
+    }
+    ++run.inFlight;
+    client_.send("GET", run.urlOf(state.href), {}, {}, [this, index](const DavReply& reply) {
+        BookRun& current = *run_;
+        --current.inFlight;
+        BookRun::Upload& item = current.uploads[index];
+        ItemState& itemState = current.states[item.state];
+        if (reply.status == 404 || reply.status == 410) {
+            if (item.remove) {
+                current.forgotten.push_back(item.state);
+            } else {
+                item.ifMatch.clear();
+                current.uploads.push_back(item);
+            }
+            return sendNext();
+        }
+        if (!reply.ok())
+            return fail(reply, QStringLiteral("重新读取服务器上的条目"));
+        QString why;
+        const std::optional<SyncItem> there = current.book.read(QString::fromUtf8(reply.body), &why);
+        if (!there) {
+            outcome_.problems << QStringLiteral("%1：%2").arg(itemState.href.section(QLatin1Char('/'), -1), why);
+            return sendNext();
+        }
+        std::vector<qint64> written;
+        try {
+            db_.transaction([&] {
+                if (item.remove) {
+                    itemState.record = current.local.add(there->record);
+                    itemState.content = there->record;
+                    itemState.etag = QString::fromUtf8(reply.etag);
+                    written.push_back(itemState.record);
+                    writeState(db_, current.book.table, itemState);
+                    ++outcome_.received;
+                    return;
+                }
+                if (hooks_.isBeingEdited && hooks_.isBeingEdited(current.book.table, itemState.record)) {
+                    outcome_.held = true;
+                    return;
+                }
+                const Merged merged = mergeFields(itemState.content, item.record, there->record, current.book.noteColumn);
+                if (merged.changesHere) {
+                    current.local.update(itemState.record, merged.record);
+                    written.push_back(itemState.record);
+                    ++outcome_.received;
+                }
+                if (!merged.conflicts.empty())
+                    ++outcome_.conflicts;
+                itemState.etag = QString::fromUtf8(reply.etag);
+                itemState.content = there->record;
+                if (merged.changesThere) {
+                    BookRun::Upload again = item;
+                    again.record = merged.record;
+                    again.ifMatch = itemState.etag;
+                    current.uploads.push_back(again);
+                } else {
+                    itemState.content = merged.record;
+                }
+                writeState(db_, current.book.table, itemState);
+            });
+        } catch (const store::DbError& error) {
+            outcome_.failure = error.message();
+            client_.abortAll();
+            return finish();
+        }
+        if (hooks_.recordsWritten && !written.empty())
+            hooks_.recordsWritten(current.book.table, written);
+        sendNext();
+    });
+}
+
+void SyncRun::flushConfirmed()
+{
+    if (!run_ || (run_->confirmed.empty() && run_->forgotten.empty()))
+        return;
+    BookRun& run = *run_;
+    try {
+        db_.transaction([&] {
+            for (std::size_t index : run.confirmed)
+                writeState(db_, run.book.table, run.states[index]);
+            for (std::size_t index : run.forgotten)
+                removeState(db_, run.states[index].id);
+        });
+        run.confirmed.clear();
+        run.forgotten.clear();
+    } catch (const store::DbError& error) {
+        if (outcome_.failure.isEmpty())
+            outcome_.failure = error.message();
+    }
+}
+
+void SyncRun::bookDone()
+{
+    flushConfirmed();
+    if (!outcome_.ok())
+        return finish();
+    // The token moves on only when nothing of the server's changes waits here.
+    if (!outcome_.held)
+        account_.setToken(run_->book.table, run_->newToken);
+    ++book_;
+    run_.reset();
+    nextBook();
+}
+
+} // namespace jnh::sync

@@ -1,0 +1,141 @@
+#include "sync/SyncState.h"
+
+#include "store/engine/Database.h"
+#include "store/engine/Schema.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace jnh::sync {
+
+namespace {
+
+const QString kAddressbookBook = store::tables::kContact;
+
+QString contentText(const exchange::Record& content)
+{
+    QJsonObject object;
+    for (const auto& [column, text] : content)
+        object.insert(column, text);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+exchange::Record contentOf(const QString& text)
+{
+    exchange::Record content;
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    content.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it)
+        content.append(it.key(), it.value().toString());
+    return content;
+}
+
+QString accountColumns()
+{
+    QStringList names;
+    for (const store::ColumnDef& column : store::tableDef(store::tables::kSyncAccount).columns)
+        names << store::quotedName(column.name);
+    return names.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QString Account::collectionOf(const QString& book) const
+{
+    return book == kAddressbookBook ? addressbook : tasks;
+}
+
+QString Account::tokenOf(const QString& book) const
+{
+    return book == kAddressbookBook ? addressbookToken : tasksToken;
+}
+
+void Account::setToken(const QString& book, const QString& token)
+{
+    (book == kAddressbookBook ? addressbookToken : tasksToken) = token;
+}
+
+std::optional<Account> readAccount(store::Database& db)
+{
+    if (!db.tableExists(store::tables::kSyncAccount))
+        return std::nullopt;
+    store::Statement select = db.prepare(
+        QStringLiteral("SELECT %1 FROM %2").arg(accountColumns(), store::quotedName(store::tables::kSyncAccount)));
+    if (!select.step())
+        return std::nullopt;
+    Account account;
+    account.server = select.text(0);
+    account.user = select.text(1);
+    account.addressbook = select.text(2);
+    account.tasks = select.text(3);
+    account.addressbookToken = select.text(4);
+    account.tasksToken = select.text(5);
+    account.intervalMinutes = select.isNull(6) ? 15 : int(select.integer(6));
+    account.password = select.text(7);
+    account.lastSync = select.text(8);
+    account.lastResult = select.text(9);
+    account.problems = select.text(10).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return account;
+}
+
+void writeAccount(store::Database& db, const Account& account)
+{
+    store::requireWritable(db);
+    const QString table = store::quotedName(store::tables::kSyncAccount);
+    db.transaction([&] {
+        db.exec(QStringLiteral("DELETE FROM %1").arg(table));
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?,?,?,?,?,?,?,?,?,?,?)").arg(table, accountColumns()),
+                {account.server, account.user, account.addressbook, account.tasks, account.addressbookToken,
+                 account.tasksToken, account.intervalMinutes, account.password, account.lastSync, account.lastResult,
+                 account.problems.join(QLatin1Char('\n'))});
+    });
+}
+
+void forgetAccount(store::Database& db)
+{
+    store::requireWritable(db);
+    db.transaction([&] {
+        db.exec(QStringLiteral("DELETE FROM %1").arg(store::quotedName(store::tables::kSyncAccount)));
+        db.exec(QStringLiteral("DELETE FROM %1").arg(store::quotedName(store::tables::kSyncState)));
+    });
+}
+
+std::vector<ItemState> readStates(store::Database& db, const QString& book)
+{
+    std::vector<ItemState> states;
+    if (!db.tableExists(store::tables::kSyncState))
+        return states;
+    store::Statement select = db.prepare(QStringLiteral("SELECT id, 记录, 地址, 标签, UID, 内容 FROM %1 WHERE 书 = ?")
+                                             .arg(store::quotedName(store::tables::kSyncState)));
+    select.bind(1, book);
+    while (select.step()) {
+        states.push_back({select.integer(0), select.integer(1), select.text(2), select.text(3), select.text(4),
+                          contentOf(select.text(5))});
+    }
+    return states;
+}
+
+void writeState(store::Database& db, const QString& book, ItemState& state)
+{
+    const QString table = store::quotedName(store::tables::kSyncState);
+    const QVariantList values = {book, state.record, state.href, state.etag, state.uid, contentText(state.content)};
+    if (state.id == 0) {
+        db.exec(QStringLiteral("INSERT INTO %1 (书, 记录, 地址, 标签, UID, 内容) VALUES (?,?,?,?,?,?)").arg(table), values);
+        state.id = db.lastInsertRowId();
+        return;
+    }
+    db.exec(QStringLiteral("UPDATE %1 SET 书 = ?, 记录 = ?, 地址 = ?, 标签 = ?, UID = ?, 内容 = ? WHERE id = ?").arg(table),
+            values + QVariantList{state.id});
+}
+
+void removeState(store::Database& db, qint64 id)
+{
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(store::quotedName(store::tables::kSyncState)), {id});
+}
+
+void forgetStates(store::Database& db, const QString& book)
+{
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE 书 = ?").arg(store::quotedName(store::tables::kSyncState)), {book});
+}
+
+} // namespace jnh::sync

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "exchange/Records.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace jnh::store {
+class Database;
+}
+
+namespace jnh::sync {
+
+// The one sync account of a data file, kept in the file itself: a backup, a compaction and a change
+// of key keep it with the records, as encrypted as they are.
+struct Account {
+    QString server; // as the user gave it: a host name or a full URL
+    QString user;
+    QString addressbook; // the collections' URLs; empty: that book is not synced
+    QString tasks;
+    QString addressbookToken; // the last sync token of each collection; empty: none yet
+    QString tasksToken;
+    int intervalMinutes = 15; // 0: only by hand
+    QString password;         // kept here only where no secret store answers and the file has a password
+    QString lastSync;         // when the last sync ended (ISO 8601), and how
+    QString lastResult;
+    QStringList problems; // of the last sync: "item: why"
+
+    QString collectionOf(const QString& book) const;
+    QString tokenOf(const QString& book) const;
+    void setToken(const QString& book, const QString& token);
+};
+
+std::optional<Account> readAccount(store::Database& db);
+// Replaces what the file keeps of the account.
+void writeAccount(store::Database& db, const Account& account);
+// Forgets the account and every record's sync state; the records stay.
+void forgetAccount(store::Database& db);
+
+// A synced record: its item on the server and the content both sides held when they last agreed
+// (its columns and "分组", the group's name). An empty etag is an upload whose answer never came.
+struct ItemState {
+    qint64 id = 0; // of the state row; 0 for one not kept yet
+    qint64 record = -1;
+    QString href; // the item's path on the server
+    QString etag;
+    QString uid;
+    exchange::Record content;
+};
+
+std::vector<ItemState> readStates(store::Database& db, const QString& book);
+// Keeps a record's state: a new row when `state.id` is 0 (and sets it), else that row replaced.
+void writeState(store::Database& db, const QString& book, ItemState& state);
+void removeState(store::Database& db, qint64 id);
+// Forgets the state of every record of one book (a book no longer synced, or synced to another
+// collection).
+void forgetStates(store::Database& db, const QString& book);
+
+} // namespace jnh::sync
