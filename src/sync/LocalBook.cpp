@@ -54,15 +54,33 @@ int LocalBook::groupFor(const QString& name)
     return *free;
 }
 
-qint64 LocalBook::add(const exchange::Record& record)
+exchange::Record LocalBook::stored(const exchange::Record& record, int group) const
+{
+    exchange::Record kept;
+    kept.reserve(book_.columns.size() + 1);
+    for (const QString& column : book_.columns)
+        kept.append(column, record.value(column));
+    QString name;
+    for (const store::GroupRow& row : groups_) {
+        if (row.key == group) {
+            name = row.name == store::kAllGroups ? QString() : row.name;
+            break;
+        }
+    }
+    kept.append(store::kGroupColumn, name);
+    return kept;
+}
+
+std::pair<qint64, exchange::Record> LocalBook::add(const exchange::Record& record)
 {
     if (!inserter_)
         inserter_.emplace(db_, book_.table, book_.columns);
     const int group = groupFor(record.value(store::kGroupColumn));
-    return inserter_->add([&](int column) { return record.value(book_.columns[column]); }, group);
+    const qint64 key = inserter_->add([&](int column) { return record.value(book_.columns[column]); }, group);
+    return {key, stored(record, group)};
 }
 
-void LocalBook::update(qint64 key, const exchange::Record& record)
+exchange::Record LocalBook::update(qint64 key, const exchange::Record& record)
 {
     QStringList sets;
     QVariantList values;
@@ -70,15 +88,25 @@ void LocalBook::update(qint64 key, const exchange::Record& record)
         sets << store::quotedName(column) + QStringLiteral(" = ?");
         values << record.value(column);
     }
-    const QString group = record.value(store::kGroupColumn);
-    if (!group.isEmpty()) {
+    const QString groupName = record.value(store::kGroupColumn);
+    std::optional<int> group;
+    if (!groupName.isEmpty()) {
+        group = groupFor(groupName);
         sets << store::quotedName(store::kGroupColumn) + QStringLiteral(" = ?");
-        values << groupFor(group);
+        values << *group;
     }
     values << key;
     db_.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                  .arg(store::quotedName(book_.table), sets.join(QLatin1Char(',')), store::quotedName(store::kHiddenKey)),
              values);
+    if (!group) {
+        store::Statement select = db_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                                  .arg(store::quotedName(store::kGroupColumn), store::quotedName(book_.table),
+                                                       store::quotedName(store::kHiddenKey)));
+        select.bind(1, key);
+        group = select.step() ? int(select.integer(0)) : -1;
+    }
+    return stored(record, *group);
 }
 
 void LocalBook::moveToBin(const std::vector<qint64>& keys, const QDateTime& at)

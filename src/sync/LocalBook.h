@@ -23,14 +23,17 @@ public:
     std::unordered_map<qint64, exchange::Record> readAll();
 
     // A record that came from the server: into its category's group (made when the book has none of
-    // that name, as an import's folder), or, without one, the group an import would choose.
-    qint64 add(const exchange::Record& record);
-    // A record's new values; without a category it keeps its group.
-    void update(qint64 key, const exchange::Record& record);
+    // that name, as an import's folder), or, without one, the group an import would choose. Its key,
+    // and the record as readAll() will read it.
+    std::pair<qint64, exchange::Record> add(const exchange::Record& record);
+    // A record's new values; without a category it keeps its group. The record as now kept.
+    exchange::Record update(qint64 key, const exchange::Record& record);
     void moveToBin(const std::vector<qint64>& keys, const QDateTime& at);
 
 private:
     int groupFor(const QString& name);
+    // Every synced column, a missing one empty, and the group's name as readAll() gives it.
+    exchange::Record stored(const exchange::Record& record, int group) const;
 
     store::Database& db_;
     const SyncBook& book_;

@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 namespace jnh::sync {
@@ -339,9 +340,8 @@ void SyncRun::decideAndApply()
                             outcome_.held = true;
                             break;
                         }
-                        run.local.update(state.record, came->second.record);
+                        state.content = run.local.update(state.record, came->second.record);
                         written.push_back(state.record);
-                        state.content = came->second.record;
                         state.etag = came->first;
                         writeState(db_, book.table, state);
                         ++outcome_.received;
@@ -351,9 +351,9 @@ void SyncRun::decideAndApply()
                             outcome_.held = true;
                             break;
                         }
-                        const Merged merged = mergeFields(state.content, mine, came->second.record, book.noteColumn);
+                        Merged merged = mergeFields(state.content, mine, came->second.record, book.noteColumn);
                         if (merged.changesHere) {
-                            run.local.update(state.record, merged.record);
+                            merged.record = run.local.update(state.record, merged.record);
                             written.push_back(state.record);
                             ++outcome_.received;
                         }
@@ -386,9 +386,8 @@ void SyncRun::decideAndApply()
                 }
                 switch (decide(hereFate, thereFate)) {
                 case Action::Download: { // deleted here, changed there: it comes back
-                    state.record = run.local.add(came->second.record);
+                    std::tie(state.record, state.content) = run.local.add(came->second.record);
                     written.push_back(state.record);
-                    state.content = came->second.record;
                     state.etag = came->first;
                     writeState(db_, book.table, state);
                     ++outcome_.received;
@@ -408,8 +407,8 @@ void SyncRun::decideAndApply()
             for (auto it = run.arrived.cbegin(); it != run.arrived.cend(); ++it) {
                 if (run.byHref.contains(it.key()))
                     continue;
-                ItemState state{0, run.local.add(it.value().second.record), it.key(), it.value().first,
-                                it.value().second.uid, it.value().second.record};
+                auto [key, kept] = run.local.add(it.value().second.record);
+                ItemState state{0, key, it.key(), it.value().first, it.value().second.uid, std::move(kept)};
                 written.push_back(state.record);
                 writeState(db_, book.table, state);
                 ++outcome_.received;
@@ -535,8 +534,7 @@ void SyncRun::raced(std::size_t index)
         try {
             db_.transaction([&] {
                 if (item.remove) {
-                    itemState.record = current.local.add(there->record);
-                    itemState.content = there->record;
+                    std::tie(itemState.record, itemState.content) = current.local.add(there->record);
                     itemState.etag = QString::fromUtf8(reply.etag);
                     written.push_back(itemState.record);
                     writeState(db_, current.book.table, itemState);
@@ -547,9 +545,9 @@ void SyncRun::raced(std::size_t index)
                     outcome_.held = true;
                     return;
                 }
-                const Merged merged = mergeFields(itemState.content, item.record, there->record, current.book.noteColumn);
+                Merged merged = mergeFields(itemState.content, item.record, there->record, current.book.noteColumn);
                 if (merged.changesHere) {
-                    current.local.update(itemState.record, merged.record);
+                    merged.record = current.local.update(itemState.record, merged.record);
                     written.push_back(itemState.record);
                     ++outcome_.received;
                 }

@@ -43,6 +43,13 @@ RadicaleServer::RadicaleServer()
               .arg(port_)
               .arg(users, folder_.path(QStringLiteral("collections")))
               .toUtf8());
+    start();
+}
+
+void RadicaleServer::start()
+{
+    error_.clear();
+    const QString config = folder_.path(QStringLiteral("config"));
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QStringLiteral("radicale"), {QStringLiteral("--config"), config});
     if (!process_.waitForStarted(5000)) {
@@ -65,10 +72,42 @@ RadicaleServer::RadicaleServer()
 
 RadicaleServer::~RadicaleServer()
 {
+    kill();
+}
+
+void RadicaleServer::kill()
+{
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();
         process_.waitForFinished(5000);
     }
+}
+
+bool RadicaleServer::restart()
+{
+    kill();
+    start();
+    return isRunning();
+}
+
+bool RadicaleServer::makeCollections() const
+{
+    const int contacts =
+        request("MKCOL", QStringLiteral("/alice/contacts/"),
+                QStringLiteral("<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" "
+                               "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><set><prop><resourcetype><collection/>"
+                               "<C:addressbook/></resourcetype><displayname>通讯录</displayname></prop></set></mkcol>")
+                    .toUtf8())
+            .status;
+    const int tasks =
+        request("MKCALENDAR", QStringLiteral("/alice/tasks/"),
+                QStringLiteral("<?xml version=\"1.0\"?><C:mkcalendar xmlns=\"DAV:\" "
+                               "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><set><prop><displayname>任务</displayname>"
+                               "<C:supported-calendar-component-set><C:comp name=\"VTODO\"/>"
+                               "</C:supported-calendar-component-set></prop></set></C:mkcalendar>")
+                    .toUtf8())
+            .status;
+    return contacts == 201 && tasks == 201;
 }
 
 QUrl RadicaleServer::url(const QString& path) const

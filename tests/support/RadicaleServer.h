@@ -18,6 +18,14 @@ public:
     RadicaleServer(const RadicaleServer&) = delete;
     RadicaleServer& operator=(const RadicaleServer&) = delete;
 
+    // Kills the server as a crash would, and starts it again on the same port with the same storage.
+    void kill();
+    bool restart();
+
+    // The user's address book /alice/contacts/ ("通讯录") and task list /alice/tasks/ ("任务"),
+    // made as a phone's account set-up makes them; whether both were made.
+    bool makeCollections() const;
+
     // Whether it answers; the reason it does not is in error().
     bool isRunning() const { return error_.isEmpty(); }
     const QString& error() const { return error_; }
@@ -38,6 +46,8 @@ public:
                    const QList<std::pair<QByteArray, QByteArray>>& headers = {}) const;
 
 private:
+    void start();
+
     TempFolder folder_;
     QProcess process_;
     int port_ = 0;

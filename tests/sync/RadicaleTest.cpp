@@ -22,25 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
-        // The user's two collections, made as a phone's account set-up makes them.
-        ASSERT_EQ(
-            server
-                .request("MKCOL", QStringLiteral("/alice/contacts/"),
-                         s(u"<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" "
-                           "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><set><prop><resourcetype><collection/>"
-                           "<C:addressbook/></resourcetype><displayname>通讯录</displayname></prop></set></mkcol>")
-                             .toUtf8())
-                .status,
-            201);
-        ASSERT_EQ(server
-                      .request("MKCALENDAR", QStringLiteral("/alice/tasks/"),
-                               s(u"<?xml version=\"1.0\"?><C:mkcalendar xmlns=\"DAV:\" "
-                                 "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><set><prop><displayname>任务</displayname>"
-                                 "<C:supported-calendar-component-set><C:comp name=\"VTODO\"/>"
-                                 "</C:supported-calendar-component-set></prop></set></C:mkcalendar>")
-                                   .toUtf8())
-                      .status,
-                  201);
+        ASSERT_TRUE(server.makeCollections());
     }
 
     Multistatus propfind(const QString& path, const char* depth, const char* props)

@@ -1,0 +1,551 @@
+#include "store/engine/Database.h"
+#include "store/engine/Schema.h"
+#include "store/file/DataFile.h"
+#include "store/file/RecycleBin.h"
+#include "support/RadicaleServer.h"
+#include "support/SeedData.h"
+#include "support/TempFolder.h"
+#include "support/Text.h"
+#include "sync/DavClient.h"
+#include "sync/Discovery.h"
+#include "sync/LocalBook.h"
+#include "sync/SyncBook.h"
+#include "sync/SyncRun.h"
+#include "sync/ThreeWayMerge.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace jnh;
+using namespace jnh::sync;
+using jnh::test::s;
+
+namespace {
+
+const QString kContacts = QStringLiteral("/alice/contacts/");
+const QString kTasks = QStringLiteral("/alice/tasks/");
+
+// One computer: a data file with its account on the test's server.
+struct Computer {
+    test::TempFolder folder;
+    QString path = folder.path(QStringLiteral("jnh.dat"));
+    std::unique_ptr<store::Database> db;
+    SyncHooks hooks;
+
+    explicit Computer(const test::RadicaleServer& server)
+    {
+        store::createDataFile(path, test::testKey(), test::seedContent());
+        open();
+        Account account;
+        account.server = server.url().toString();
+        account.user = test::RadicaleServer::user();
+        account.addressbook = server.url(kContacts).toString();
+        account.tasks = server.url(kTasks).toString();
+        writeAccount(*db, account);
+    }
+
+    void open() { db = store::openDataFile(path, test::testKey()); }
+
+    SyncOutcome sync(const QString& password = test::RadicaleServer::password(),
+                     const std::function<void(SyncRun&)>& meanwhile = {})
+    {
+        DavClient client(test::RadicaleServer::user(), password);
+        SyncRun run(client, *db, *readAccount(*db), hooks);
+        SyncOutcome outcome;
+        QEventLoop wait;
+        QObject::connect(&run, &SyncRun::finished, &wait, [&](const SyncOutcome& o) {
+            outcome = o;
+            wait.quit();
+        });
+        QTimer::singleShot(0, &run, [&] {
+            run.start();
+            if (meanwhile)
+                meanwhile(run);
+        });
+        QTimer::singleShot(60000, &wait, [&] { run.stop(QStringLiteral("timed out")); });
+        wait.exec();
+        return outcome;
+    }
+
+    std::map<QString, exchange::Record> records(const SyncBook& book)
+    {
+        LocalBook local(*db, book);
+        std::map<QString, exchange::Record> byName;
+        for (auto& [key, record] : local.readAll())
+            byName[record.value(book.columns.front() == QStringLiteral("日期") ? s(u"标题") : s(u"姓名"))] = record;
+        return byName;
+    }
+
+    qint64 add(const SyncBook& book, exchange::Record record)
+    {
+        LocalBook local(*db, book);
+        return local.add(record).first;
+    }
+
+    void edit(const SyncBook& book, const QString& name, const QString& column, const QString& text)
+    {
+        LocalBook local(*db, book);
+        for (auto& [key, record] : local.readAll()) {
+            if (record.value(book.columns.contains(s(u"姓名")) ? s(u"姓名") : s(u"标题")) == name) {
+                record[column] = text;
+                local.update(key, record);
+                return;
+            }
+        }
+        FAIL() << "no record " << name.toStdString();
+    }
+
+    void remove(const SyncBook& book, const QString& name)
+    {
+        LocalBook local(*db, book);
+        for (auto& [key, record] : local.readAll()) {
+            if (record.value(book.columns.contains(s(u"姓名")) ? s(u"姓名") : s(u"标题")) == name) {
+                local.moveToBin({key}, QDateTime::currentDateTimeUtc());
+                return;
+            }
+        }
+        FAIL() << "no record " << name.toStdString();
+    }
+};
+
+exchange::Record contact(const QString& name, const QString& mobile)
+{
+    return {{s(u"姓名"), name}, {s(u"手机"), mobile}, {s(u"分组"), s(u"甲组")}};
+}
+
+class SyncRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+        ASSERT_TRUE(server.makeCollections());
+    }
+
+    // The items of a collection as the server holds them: path → text.
+    std::map<QString, QString> items(const QString& collection)
+    {
+        const auto answer = server.request(
+            "PROPFIND", collection, QByteArray("<?xml version=\"1.0\"?><propfind xmlns=\"DAV:\"><prop><getetag/></prop></propfind>"),
+            {{"Depth", "1"}});
+        std::map<QString, QString> found;
+        static const QRegularExpression href(QStringLiteral("<(?:\\w+:)?href>([^<]*)</"));
+        for (const QRegularExpressionMatch& m : href.globalMatch(QString::fromUtf8(answer.body))) {
+            const QString path = QUrl::fromPercentEncoding(m.captured(1).toUtf8());
+            if (path != collection)
+                found[path] = QString::fromUtf8(server.request("GET", path).body);
+        }
+        return found;
+    }
+
+    // What the phone does: a card put on the server, changed or deleted there.
+    int phonePut(const QString& path, const QString& text)
+    {
+        return server.request("PUT", path, text.toUtf8(), {{"Content-Type", "text/vcard; charset=utf-8"}}).status;
+    }
+
+    test::RadicaleServer server;
+};
+
+QString card(const QString& uid, const QString& name, const QString& tel, const QString& extra = {})
+{
+    return QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%1\r\nFN:%2\r\nN:%2;;;;\r\nTEL;TYPE=CELL:%3\r\n%4END:VCARD\r\n")
+        .arg(uid, name, tel, extra);
+}
+
+TEST_F(SyncRunTest, EveryColumnOfAContactAndAMemoReachesAnotherComputerAsItWas)
+{
+    Computer first(server);
+    exchange::Record full;
+    for (const QString& column : contactBook().columns)
+        full[column] = QStringLiteral("值·") + column;
+    full[s(u"姓名")] = s(u"张三");
+    full[s(u"生日")] = QStringLiteral("1990-05-06");
+    full[s(u"其它")] = s(u"第一行\n第二行；带分号,逗号\\反斜杠");
+    full[s(u"分组")] = s(u"乙组");
+    first.add(contactBook(), full);
+    first.add(memoBook(), {{s(u"日期"), QStringLiteral("2026-12-24")}, {s(u"标题"), s(u"买礼物")},
+                           {s(u"内容"), s(u"清单：\n苹果")}, {s(u"分组"), s(u"甲组")}});
+    first.add(memoBook(), {{s(u"日期"), QString()}, {s(u"标题"), s(u"无日期")}, {s(u"内容"), QString()}, {s(u"分组"), QString()}});
+
+    const SyncOutcome up = first.sync();
+    ASSERT_TRUE(up.ok()) << up.failure.toStdString();
+    EXPECT_EQ(up.sent, 3);
+    EXPECT_EQ(up.received, 0);
+    EXPECT_EQ(items(kContacts).size(), 1u);
+    EXPECT_EQ(items(kTasks).size(), 2u);
+
+    Computer second(server);
+    const SyncOutcome down = second.sync();
+    ASSERT_TRUE(down.ok()) << down.failure.toStdString();
+    EXPECT_EQ(down.received, 3);
+    EXPECT_EQ(down.sent, 0);
+    EXPECT_EQ(second.records(contactBook()), first.records(contactBook()));
+    EXPECT_EQ(second.records(memoBook())[s(u"买礼物")], first.records(memoBook())[s(u"买礼物")]);
+    // A memo in no group other than 全部 lands in the group an import would choose.
+    EXPECT_EQ(second.records(memoBook())[s(u"无日期")].value(s(u"日期")), QString());
+
+    // Nothing changed: nothing moves either way, and the sync token is kept.
+    for (Computer* computer : {&first, &second}) {
+        const SyncOutcome again = computer->sync();
+        EXPECT_TRUE(again.ok());
+        EXPECT_EQ(again.sent + again.received, 0);
+    }
+    EXPECT_FALSE(readAccount(*first.db)->addressbookToken.isEmpty());
+}
+
+TEST_F(SyncRunTest, ChangesAndDeletionsGoBothWays)
+{
+    Computer pc(server);
+    pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
+    pc.add(contactBook(), contact(s(u"乙"), QStringLiteral("2")));
+    pc.add(contactBook(), contact(s(u"丙"), QStringLiteral("3")));
+    ASSERT_TRUE(pc.sync().ok());
+    const auto onServer = items(kContacts);
+    QString pathOfB;
+    QString pathOfC;
+    for (const auto& [path, text] : onServer) {
+        if (text.contains(s(u"FN:乙")))
+            pathOfB = path;
+        if (text.contains(s(u"FN:丙")))
+            pathOfC = path;
+    }
+    ASSERT_FALSE(pathOfB.isEmpty());
+
+    // The phone changes 乙, deletes 丙 and adds 丁; this computer changes 甲 and deletes nothing.
+    QString changed = onServer.at(pathOfB);
+    changed.replace(QStringLiteral("TEL;TYPE=CELL:2"), QStringLiteral("TEL;TYPE=CELL:22"));
+    ASSERT_EQ(phonePut(pathOfB, changed), 201);
+    ASSERT_EQ(server.request("DELETE", pathOfC).status, 200);
+    ASSERT_EQ(phonePut(kContacts + QStringLiteral("phone-1.vcf"), card(QStringLiteral("phone-1"), s(u"丁"), QStringLiteral("4"),
+                                                                       QStringLiteral("CATEGORIES:新朋友\r\n"))),
+              201);
+    pc.edit(contactBook(), s(u"甲"), s(u"手机"), QStringLiteral("11"));
+
+    const SyncOutcome outcome = pc.sync();
+    ASSERT_TRUE(outcome.ok()) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.received, 3);
+    EXPECT_EQ(outcome.sent, 1);
+    auto here = pc.records(contactBook());
+    ASSERT_EQ(here.size(), 3u);
+    EXPECT_EQ(here[s(u"乙")].value(s(u"手机")), QStringLiteral("22"));
+    EXPECT_EQ(here[s(u"丁")].value(s(u"分组")), s(u"新朋友")); // a category new to the book is a new group
+    EXPECT_EQ(store::bin::count(*pc.db, store::tableDef(store::tables::kContact)), 1); // 丙, in the bin
+    bool sawChange = false;
+    for (const auto& [path, text] : items(kContacts))
+        sawChange |= text.contains(s(u"FN:甲")) && text.contains(QStringLiteral("CELL:11"));
+    EXPECT_TRUE(sawChange);
+
+    // A deletion here goes up.
+    pc.remove(contactBook(), s(u"乙"));
+    const SyncOutcome removal = pc.sync();
+    ASSERT_TRUE(removal.ok());
+    EXPECT_EQ(removal.sent, 1);
+    EXPECT_EQ(items(kContacts).count(pathOfB), 0u);
+    EXPECT_EQ(items(kContacts).size(), 2u);
+}
+
+struct ConflictCase {
+    const char* name;
+    std::function<void(Computer&)> here;               // what this computer does to 甲 (手机 1, 电话 empty)
+    std::function<QString(const QString& card)> phone; // what the phone does to its card; empty: deletes it
+    QString mobile;                                    // 甲's 手机 after the sync, here and there
+    QString phoneNumber;                               // 甲's 电话
+    bool conflictNoted;
+};
+
+class SyncConflictTest : public SyncRunTest, public ::testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(SyncConflictTest, BothSidesChangedSinceTheLastSync)
+{
+    const ConflictCase& c = GetParam();
+    Computer pc(server);
+    pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
+    ASSERT_TRUE(pc.sync().ok());
+    const auto [path, text] = *items(kContacts).begin();
+    c.here(pc);
+    if (c.phone) {
+        ASSERT_EQ(phonePut(path, c.phone(text)), 201);
+    } else {
+        ASSERT_EQ(server.request("DELETE", path).status, 200);
+    }
+
+    const SyncOutcome outcome = pc.sync();
+    ASSERT_TRUE(outcome.ok()) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.conflicts, c.conflictNoted ? 1 : 0);
+    auto here = pc.records(contactBook());
+    ASSERT_EQ(here.count(s(u"甲")), 1u);
+    EXPECT_EQ(here[s(u"甲")].value(s(u"手机")), c.mobile);
+    EXPECT_EQ(here[s(u"甲")].value(s(u"电话")), c.phoneNumber);
+    EXPECT_EQ(here[s(u"甲")].value(s(u"备注")).contains(kConflictHeading), c.conflictNoted);
+    if (c.conflictNoted) {
+        EXPECT_TRUE(here[s(u"甲")].value(s(u"备注")).contains(s(u"手机：9")));
+    }
+
+    // The server holds what this computer holds, and a second computer gets the same.
+    Computer other(server);
+    ASSERT_TRUE(other.sync().ok());
+    EXPECT_EQ(other.records(contactBook()), pc.records(contactBook()));
+    EXPECT_EQ(pc.sync().sent, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conflicts, SyncConflictTest,
+    ::testing::Values(
+        ConflictCase{"SameField",
+                     [](Computer& pc) { pc.edit(contactBook(), s(u"甲"), s(u"手机"), QStringLiteral("5")); },
+                     [](const QString& card) { return QString(card).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:9")); },
+                     QStringLiteral("5"), QString(), true},
+        ConflictCase{"OtherFields",
+                     [](Computer& pc) { pc.edit(contactBook(), s(u"甲"), s(u"手机"), QStringLiteral("5")); },
+                     [](const QString& card) {
+                         return QString(card).replace(QStringLiteral("END:VCARD"), QStringLiteral("TEL;TYPE=HOME:77\r\nEND:VCARD"));
+                     },
+                     QStringLiteral("5"), QStringLiteral("77"), false},
+        ConflictCase{"DeletedHereChangedThere",
+                     [](Computer& pc) { pc.remove(contactBook(), s(u"甲")); },
+                     [](const QString& card) { return QString(card).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:9")); },
+                     QStringLiteral("9"), QString(), false},
+        ConflictCase{"ChangedHereDeletedThere",
+                     [](Computer& pc) { pc.edit(contactBook(), s(u"甲"), s(u"手机"), QStringLiteral("5")); }, {},
+                     QStringLiteral("5"), QString(), false}),
+    [](const ::testing::TestParamInfo<ConflictCase>& test) { return std::string(test.param.name); });
+
+TEST_F(SyncRunTest, TwoComputersConverge)
+{
+    Computer home(server);
+    Computer office(server);
+    home.add(contactBook(), contact(s(u"家"), QStringLiteral("1")));
+    office.add(contactBook(), contact(s(u"办"), QStringLiteral("2")));
+    office.add(memoBook(), {{s(u"日期"), QStringLiteral("2026-12-15")}, {s(u"标题"), s(u"开会")}, {s(u"内容"), QString()}, {s(u"分组"), s(u"甲组")}});
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(home.sync().ok());
+        ASSERT_TRUE(office.sync().ok());
+    }
+    EXPECT_EQ(home.records(contactBook()), office.records(contactBook()));
+    EXPECT_EQ(home.records(memoBook()), office.records(memoBook()));
+    EXPECT_EQ(home.records(contactBook()).size(), 2u);
+
+    home.edit(memoBook(), s(u"开会"), s(u"内容"), s(u"带电脑"));
+    office.remove(contactBook(), s(u"家"));
+    ASSERT_TRUE(home.sync().ok());
+    ASSERT_TRUE(office.sync().ok());
+    ASSERT_TRUE(home.sync().ok());
+    EXPECT_EQ(home.records(contactBook()), office.records(contactBook()));
+    EXPECT_EQ(home.records(memoBook()), office.records(memoBook()));
+    EXPECT_EQ(office.records(memoBook())[s(u"开会")].value(s(u"内容")), s(u"带电脑"));
+    EXPECT_EQ(home.records(contactBook()).size(), 1u);
+}
+
+TEST_F(SyncRunTest, ASyncCutOffGoesOnWithNothingLostOrDoubled)
+{
+    Computer pc(server);
+    for (int i = 0; i < 60; ++i)
+        pc.add(contactBook(), contact(QStringLiteral("人%1").arg(i), QString::number(i)));
+    // The server dies as the uploads start.
+    const SyncOutcome cut = pc.sync(test::RadicaleServer::password(), [&](SyncRun&) {
+        QTimer::singleShot(30, [&] { server.kill(); });
+    });
+    EXPECT_FALSE(cut.ok());
+    EXPECT_TRUE(cut.worthRetrying());
+    ASSERT_TRUE(server.restart());
+    const SyncOutcome resumed = pc.sync();
+    ASSERT_TRUE(resumed.ok()) << resumed.failure.toStdString();
+    EXPECT_EQ(items(kContacts).size(), 60u);
+    EXPECT_EQ(pc.records(contactBook()).size(), 60u);
+    EXPECT_EQ(pc.sync().sent + pc.sync().received, 0);
+    Computer other(server);
+    ASSERT_TRUE(other.sync().ok());
+    EXPECT_EQ(other.records(contactBook()), pc.records(contactBook()));
+}
+
+TEST_F(SyncRunTest, AnItemChangedOnTheServerDuringTheSyncIsMergedNotOverwritten)
+{
+    Computer pc(server);
+    pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
+    pc.add(contactBook(), contact(s(u"乙"), QStringLiteral("2")));
+    ASSERT_TRUE(pc.sync().ok());
+    QString pathOfA;
+    QString pathOfB;
+    for (const auto& [path, text] : items(kContacts))
+        (text.contains(s(u"FN:甲")) ? pathOfA : pathOfB) = path;
+    // 甲 changes on the phone, so that something comes down; 乙 changes here, and the phone changes
+    // it again while the sync is between its listing and its upload.
+    ASSERT_EQ(phonePut(pathOfA, items(kContacts).at(pathOfA).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:100"))), 201);
+    pc.edit(contactBook(), s(u"乙"), s(u"手机"), QStringLiteral("20"));
+    pc.hooks.recordsWritten = [&](const QString&, const std::vector<qint64>&) {
+        QString text = QString::fromUtf8(server.request("GET", pathOfB).body);
+        text.replace(QStringLiteral("END:VCARD"), QStringLiteral("TEL;TYPE=HOME:88\r\nEND:VCARD"));
+        phonePut(pathOfB, text);
+    };
+    const SyncOutcome outcome = pc.sync();
+    ASSERT_TRUE(outcome.ok()) << outcome.failure.toStdString();
+    const auto here = pc.records(contactBook());
+    EXPECT_EQ(here.at(s(u"乙")).value(s(u"手机")), QStringLiteral("20"));
+    EXPECT_EQ(here.at(s(u"乙")).value(s(u"电话")), QStringLiteral("88"));
+    const QString there = QString::fromUtf8(server.request("GET", pathOfB).body);
+    EXPECT_TRUE(there.contains(QStringLiteral("CELL:20")));
+    EXPECT_TRUE(there.contains(QStringLiteral("HOME:88")));
+}
+
+TEST_F(SyncRunTest, ARecordBeingEditedWaitsForItsEdit)
+{
+    Computer pc(server);
+    pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
+    ASSERT_TRUE(pc.sync().ok());
+    const auto [path, text] = *items(kContacts).begin();
+    ASSERT_EQ(phonePut(path, QString(text).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:9"))), 201);
+    pc.hooks.isBeingEdited = [](const QString&, qint64) { return true; };
+    const SyncOutcome held = pc.sync();
+    EXPECT_TRUE(held.held);
+    EXPECT_EQ(pc.records(contactBook())[s(u"甲")].value(s(u"手机")), QStringLiteral("1"));
+    pc.hooks.isBeingEdited = {};
+    const SyncOutcome after = pc.sync();
+    EXPECT_EQ(after.received, 1);
+    EXPECT_EQ(pc.records(contactBook())[s(u"甲")].value(s(u"手机")), QStringLiteral("9"));
+}
+
+TEST_F(SyncRunTest, FaultsStopTheSyncAndChangeNothing)
+{
+    Computer pc(server);
+    pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
+    const SyncOutcome refused = pc.sync(QStringLiteral("wrong"));
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_FALSE(refused.worthRetrying());
+    EXPECT_TRUE(refused.failure.contains(s(u"用户名或密码"))) << refused.failure.toStdString();
+    EXPECT_TRUE(items(kContacts).empty());
+
+    server.kill();
+    const SyncOutcome down = pc.sync();
+    EXPECT_EQ(down.status, 0);
+    EXPECT_TRUE(down.worthRetrying());
+    EXPECT_TRUE(down.failure.contains(QStringLiteral("127.0.0.1"))) << down.failure.toStdString();
+    EXPECT_EQ(pc.records(contactBook()).size(), 1u);
+    EXPECT_TRUE(readAccount(*pc.db)->lastResult.startsWith(s(u"失败")));
+}
+
+TEST_F(SyncRunTest, PlainHttpGoesOnlyToThisMachine)
+{
+    EXPECT_TRUE(DavClient::refusalOf(QUrl(QStringLiteral("http://127.0.0.1:5232/"))).isEmpty());
+    EXPECT_TRUE(DavClient::refusalOf(QUrl(QStringLiteral("http://localhost/dav/"))).isEmpty());
+    EXPECT_TRUE(DavClient::refusalOf(QUrl(QStringLiteral("https://dav.example.com/"))).isEmpty());
+    EXPECT_TRUE(DavClient::refusalOf(QUrl(QStringLiteral("http://dav.example.com/"))).contains(QStringLiteral("https")));
+    EXPECT_FALSE(DavClient::refusalOf(QUrl(QStringLiteral("ftp://dav.example.com/"))).isEmpty());
+    EXPECT_EQ(DavClient::addressOf(QStringLiteral(" dav.example.com ")), QUrl(QStringLiteral("https://dav.example.com")));
+
+    Computer pc(server);
+    Account account = *readAccount(*pc.db);
+    account.addressbook = QStringLiteral("http://example.com/alice/contacts/");
+    writeAccount(*pc.db, account);
+    const SyncOutcome outcome = pc.sync();
+    EXPECT_TRUE(outcome.failure.contains(QStringLiteral("https"))) << outcome.failure.toStdString();
+}
+
+TEST_F(SyncRunTest, ARefusedSyncTokenFallsBackToTheEtagWalk)
+{
+    Computer pc(server);
+    pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
+    ASSERT_TRUE(pc.sync().ok());
+    const auto [path, text] = *items(kContacts).begin();
+    ASSERT_EQ(phonePut(path, QString(text).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:9"))), 201);
+    ASSERT_EQ(phonePut(kContacts + QStringLiteral("p.vcf"), card(QStringLiteral("p"), s(u"乙"), QStringLiteral("2"))), 201);
+    Account account = *readAccount(*pc.db);
+    account.addressbookToken = QStringLiteral("http://radicale.org/ns/sync/0000000000000000000000000000000000000000000000000000000000000000");
+    writeAccount(*pc.db, account);
+    const SyncOutcome outcome = pc.sync();
+    ASSERT_TRUE(outcome.ok()) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.received, 2);
+    EXPECT_EQ(pc.records(contactBook())[s(u"甲")].value(s(u"手机")), QStringLiteral("9"));
+    EXPECT_EQ(pc.records(contactBook()).size(), 2u);
+}
+
+TEST_F(SyncRunTest, AnUnreadableItemIsListedAndTheRestGoesOn)
+{
+    Computer pc(server);
+    ASSERT_EQ(phonePut(kContacts + QStringLiteral("bad.vcf"), QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bad\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n")), 201);
+    ASSERT_EQ(phonePut(kContacts + QStringLiteral("good.vcf"), card(QStringLiteral("good"), s(u"好"), QStringLiteral("1"))), 201);
+    const SyncOutcome outcome = pc.sync();
+    ASSERT_TRUE(outcome.ok()) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.received, 1);
+    ASSERT_EQ(outcome.problems.size(), 1);
+    EXPECT_TRUE(outcome.problems.front().startsWith(QStringLiteral("bad.vcf")));
+    EXPECT_EQ(readAccount(*pc.db)->problems, outcome.problems);
+}
+
+// A backup taken before later syncs, restored: nothing the backup does not know is deleted on the
+// server; what the server deleted since goes to the bin unless it was changed here.
+TEST_F(SyncRunTest, ARestoredBackupDeletesNothingOnTheServerItDoesNotKnow)
+{
+    Computer pc(server);
+    pc.add(contactBook(), contact(s(u"留"), QStringLiteral("1")));
+    pc.add(contactBook(), contact(s(u"删"), QStringLiteral("2")));
+    pc.add(contactBook(), contact(s(u"改"), QStringLiteral("3")));
+    ASSERT_TRUE(pc.sync().ok());
+    pc.edit(contactBook(), s(u"改"), s(u"手机"), QStringLiteral("33")); // changed here, not yet synced
+    const QString backup = pc.folder.path(QStringLiteral("backup.dat"));
+    pc.db.reset();
+    ASSERT_TRUE(QFile::copy(pc.path, backup));
+    pc.open();
+
+    // After the backup: a new record synced from here, one from the phone; 删 and 改 deleted there.
+    pc.add(contactBook(), contact(s(u"新"), QStringLiteral("4")));
+    ASSERT_TRUE(pc.sync().ok());
+    ASSERT_EQ(phonePut(kContacts + QStringLiteral("phone.vcf"), card(QStringLiteral("phone"), s(u"机"), QStringLiteral("5"))), 201);
+    for (const auto& [path, text] : items(kContacts)) {
+        if (text.contains(s(u"FN:删")) || text.contains(s(u"FN:改"))) {
+            ASSERT_EQ(server.request("DELETE", path).status, 200);
+        }
+    }
+
+    pc.db.reset();
+    ASSERT_TRUE(QFile::remove(pc.path));
+    ASSERT_TRUE(QFile::copy(backup, pc.path));
+    pc.open();
+    const SyncOutcome outcome = pc.sync();
+    ASSERT_TRUE(outcome.ok()) << outcome.failure.toStdString();
+    const auto here = pc.records(contactBook());
+    EXPECT_EQ(here.count(s(u"新")), 1u);
+    EXPECT_EQ(here.count(s(u"机")), 1u);
+    EXPECT_EQ(here.count(s(u"删")), 0u);
+    EXPECT_EQ(here.at(s(u"改")).value(s(u"手机")), QStringLiteral("33"));
+    EXPECT_EQ(store::bin::count(*pc.db, store::tableDef(store::tables::kContact)), 1);
+    std::map<QString, int> names;
+    for (const auto& [path, text] : items(kContacts)) {
+        for (const char16_t* name : {u"留", u"新", u"机", u"改", u"删"})
+            names[QString::fromUtf16(name)] += text.contains(QStringLiteral("FN:") + QString::fromUtf16(name));
+    }
+    EXPECT_EQ(names, (std::map<QString, int>{{s(u"留"), 1}, {s(u"新"), 1}, {s(u"机"), 1}, {s(u"改"), 1}, {s(u"删"), 0}}));
+}
+
+TEST_F(SyncRunTest, DiscoveryFindsTheCollectionsByName)
+{
+    DavClient client(test::RadicaleServer::user(), test::RadicaleServer::password());
+    Found found;
+    QEventLoop wait;
+    discover(client, server.url().toString(), [&](const Found& f) {
+        found = f;
+        wait.quit();
+    });
+    wait.exec();
+    ASSERT_TRUE(found.failure.isEmpty()) << found.failure.toStdString();
+    ASSERT_EQ(found.addressbooks.size(), 1u);
+    ASSERT_EQ(found.taskLists.size(), 1u);
+    EXPECT_EQ(found.addressbooks.front().name, s(u"通讯录"));
+    EXPECT_EQ(found.addressbooks.front().url, server.url(kContacts));
+    EXPECT_EQ(found.taskLists.front().name, s(u"任务"));
+
+    DavClient wrong(test::RadicaleServer::user(), QStringLiteral("wrong"));
+    discover(wrong, server.url().toString(), [&](const Found& f) {
+        found = f;
+        wait.quit();
+    });
+    wait.exec();
+    EXPECT_EQ(found.status, 401);
+}
+
+} // namespace
