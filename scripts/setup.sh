@@ -13,7 +13,7 @@ packages=(
   librsvg2-bin desktop-file-utils appstream
   unicode-data bzip2 qt6-translations-l10n locales
   clang libclang-rt-dev clang-format
-  radicale
+  radicale qtkeychain-qt6-dev
 )
 
 # The layout tests run again in the locale our users have.

@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "sync/SecretStore.h"
 #include "session/Allocator.h"
 #include "window/Application.h"
 #include "session/DataFileLock.h"
@@ -24,8 +25,9 @@ int main(int argc, char* argv[])
         QCoreApplication application(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
+        jnh::sync::KeychainStore secrets;
         return jnh::app::runCommandLine(QCoreApplication::arguments(), QCoreApplication::applicationFilePath(), out,
-                                        err, jnh::app::askPasswordOnTerminal);
+                                        err, jnh::app::askPasswordOnTerminal, secrets);
     }
 
     QApplication application(argc, argv);

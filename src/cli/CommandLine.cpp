@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cli/SyncCommands.h"
+
 #include "session/DataFileLock.h"
 #include "session/DataFilePath.h"
 #include "session/DataFileSession.h"
@@ -40,9 +42,12 @@ const QString kUsageText = QStringLiteral(
     "  jinnanghe                       打开程序窗口\n"
     "  jinnanghe --import 书 文件… [--group 分组] [--skip-unreadable] [--data 数据文件]\n"
     "  jinnanghe --export 书 文件或文件夹/ [--data 数据文件]\n"
+    "  jinnanghe --sync-account 服务器 --user 用户名 [--addressbook 地址] [--tasks 地址] [--data 数据文件]\n"
+    "  jinnanghe --sync [--data 数据文件]\n"
     "  jinnanghe --help | --version\n"
     "书：备忘录（bwl）、通讯录（txl）、葵花宝典（khbd）、网站收藏（wzsc）。格式由扩展名决定：\n"
-    "  通讯录 .vcf .csv；备忘录 .ics .csv；葵花宝典 .md .txt（导出到文件夹：每条一个 .md）；网站收藏 .html");
+    "  通讯录 .vcf .csv；备忘录 .ics .csv；葵花宝典 .md .txt（导出到文件夹：每条一个 .md）；网站收藏 .html\n"
+    "同步：通讯录和备忘录与 CardDAV/CalDAV 服务器双向同步；密码从终端输入（不显示），或从标准输入读取。");
 
 struct Refusal {
     int status;
@@ -53,6 +58,8 @@ struct Request {
     bool help = false;
     bool version = false;
     bool import = false;
+    bool sync = false;
+    std::optional<SyncAccountRequest> syncAccount;
     QString table;
     QStringList paths;
     QString group;
@@ -71,7 +78,13 @@ Request parse(const QStringList& arguments)
     const QCommandLineOption data(QStringLiteral("data"), QString(), QStringLiteral("数据文件"));
     const QCommandLineOption group(QStringLiteral("group"), QString(), QStringLiteral("分组"));
     const QCommandLineOption skipUnreadable(QStringLiteral("skip-unreadable"));
-    parser.addOptions({help, version, import, exportOption, data, group, skipUnreadable});
+    const QCommandLineOption syncAccount(QStringLiteral("sync-account"), QString(), QStringLiteral("服务器"));
+    const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("用户名"));
+    const QCommandLineOption addressbook(QStringLiteral("addressbook"), QString(), QStringLiteral("地址"));
+    const QCommandLineOption tasks(QStringLiteral("tasks"), QString(), QStringLiteral("地址"));
+    const QCommandLineOption sync(QStringLiteral("sync"));
+    parser.addOptions({help, version, import, exportOption, data, group, skipUnreadable, syncAccount, user, addressbook,
+                       tasks, sync});
     parser.addPositionalArgument(QStringLiteral("文件"), QString());
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty()) {
@@ -92,6 +105,25 @@ Request parse(const QStringList& arguments)
     if (request.help || request.version)
         return request;
     const QStringList books = parser.values(import) + parser.values(exportOption);
+    const int works = int(books.size()) + int(parser.isSet(syncAccount)) + int(parser.isSet(sync));
+    if (works > 1)
+        throw Refusal{kUsage, QStringLiteral("一次只能做一件事：导入、导出、设置同步账户或同步。\n") + kUsageText};
+    const bool syncOnly = parser.isSet(addressbook) || parser.isSet(tasks) || parser.isSet(user);
+    if (syncOnly && !parser.isSet(syncAccount))
+        throw Refusal{kUsage, QStringLiteral("--user、--addressbook 和 --tasks 只用于 --sync-account。\n") + kUsageText};
+    if (parser.isSet(syncAccount) || parser.isSet(sync)) {
+        if (!parser.positionalArguments().isEmpty() || parser.isSet(group) || parser.isSet(skipUnreadable))
+            throw Refusal{kUsage, kUsageText};
+        request.dataFile = parser.value(data);
+        request.sync = parser.isSet(sync);
+        if (parser.isSet(syncAccount)) {
+            if (parser.value(user).isEmpty())
+                throw Refusal{kUsage, QStringLiteral("--sync-account 需要 --user 用户名。\n") + kUsageText};
+            request.syncAccount = SyncAccountRequest{parser.value(syncAccount), parser.value(user),
+                                                     parser.value(addressbook), parser.value(tasks)};
+        }
+        return request;
+    }
     if (books.size() > 1)
         throw Refusal{kUsage, QStringLiteral("一次只能导入或导出一本书。\n") + kUsageText};
     if (books.isEmpty())
@@ -206,7 +238,8 @@ bool isCommandLineWork(const QStringList& arguments)
 }
 
 int runCommandLine(const QStringList& arguments, const QString& executablePath, QTextStream& out, QTextStream& err,
-                   const std::function<std::optional<QString>(const QString& prompt)>& askPassword)
+                   const std::function<std::optional<QString>(const QString& prompt)>& askPassword,
+                   sync::SecretStore& secrets)
 {
     try {
         const Request request = parse(arguments);
@@ -232,6 +265,12 @@ int runCommandLine(const QStringList& arguments, const QString& executablePath, 
         session.setDataFilePath(dataPath);
         std::unique_ptr<store::Database> db = openDataFile(session, askPassword);
         store::checkSchema(*db);
+        if (request.syncAccount || request.sync) {
+            store::addMissingTables(*db);
+            return request.sync
+                ? runSync(*db, session.isPasswordKeyed(), out, err, askPassword, secrets)
+                : runSyncAccount(*db, session.isPasswordKeyed(), *request.syncAccount, out, err, askPassword, secrets);
+        }
         return request.import ? runImport(*db, request, out, err) : runExport(*db, request, out);
     } catch (const Refusal& refusal) {
         err << refusal.message << Qt::endl;

@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "sync/SecretStore.h"
 #include "session/Allocator.h"
 
 #include <QCoreApplication>
@@ -18,5 +19,7 @@ int main(int argc, char* argv[])
     if (name.endsWith(QLatin1String("-cli")))
         name.chop(4);
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    return jnh::app::runCommandLine(QCoreApplication::arguments(), program, out, err, jnh::app::askPasswordOnTerminal);
+    jnh::sync::KeychainStore secrets;
+    return jnh::app::runCommandLine(QCoreApplication::arguments(), program, out, err, jnh::app::askPasswordOnTerminal,
+                                    secrets);
 }

@@ -4,6 +4,7 @@
 #include "store/engine/Database.h"
 #include "store/file/Backups.h"
 #include "store/file/DataFile.h"
+#include "support/RadicaleServer.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
 
@@ -199,6 +200,12 @@ TEST_F(CommandLineTest, HelpVersionAndWrongOptionsNeedNoDisplay)
          64,
          nullptr,
          u"--group 只用于导入"},
+        {{QStringLiteral("--sync"), QStringLiteral("--user"), QStringLiteral("a")}, 64, nullptr, u"只用于 --sync-account"},
+        {{QStringLiteral("--sync-account"), QStringLiteral("https://dav.example.com")}, 64, nullptr, u"需要 --user"},
+        {{QStringLiteral("--sync"), QStringLiteral("--export"), QStringLiteral("txl"), QStringLiteral("o.vcf")},
+         64,
+         nullptr,
+         u"一次只能做一件事"},
     };
     for (const auto& c : cases) {
         for (const QString& executable : {program(), cli()}) {
@@ -256,6 +263,90 @@ TEST_F(CommandLineTest, ADamagedFileIsToldFromAWrongPassword)
     EXPECT_EQ(wrong.status, 1);
     EXPECT_TRUE(wrong.err.contains(s(u"密码错误"))) << wrong.err.toStdString();
     EXPECT_FALSE(wrong.err.contains(s(u"已损坏"))) << wrong.err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The sync from the command line, against a real server.
+class SyncCommandLineTest : public CommandLineTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+        ASSERT_TRUE(server.makeCollections());
+    }
+    QStringList setAccount(const QString& file) const
+    {
+        return {QStringLiteral("--sync-account"), server.url().toString(), QStringLiteral("--user"),
+                test::RadicaleServer::user(), QStringLiteral("--data"), file};
+    }
+    int itemsOnServer() const
+    {
+        const auto answer = server.request("PROPFIND", QStringLiteral("/alice/contacts/"), {}, {{"Depth", "1"}});
+        return int(QString::fromUtf8(answer.body).count(QStringLiteral(".vcf<")));
+    }
+
+    test::RadicaleServer server;
+};
+
+TEST_F(SyncCommandLineTest, SetsTheAccountByDiscoveryAndSyncs)
+{
+    const Run account = run(setAccount(dataFile()), "secret\n");
+    ASSERT_EQ(account.status, 0) << account.err.toStdString();
+    EXPECT_TRUE(account.out.contains(s(u"通讯录：通讯录（") + server.url(QStringLiteral("/alice/contacts/")).toString()))
+        << account.out.toStdString();
+    EXPECT_TRUE(account.out.contains(s(u"备忘录：任务（"))) << account.out.toStdString();
+    // No secret store answers here, and the file has no password: it is asked each time.
+    EXPECT_TRUE(account.out.contains(s(u"每次同步时输入"))) << account.out.toStdString();
+
+    const QStringList syncIt = {QStringLiteral("--sync"), QStringLiteral("--data"), dataFile()};
+    const Run first = run(syncIt, "secret\n");
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, s(u"同步：收到 0 条，发出 1 条，冲突 0 条"));
+    EXPECT_EQ(itemsOnServer(), 1);
+    EXPECT_EQ(run(syncIt, "secret\n").out, s(u"同步：收到 0 条，发出 0 条，冲突 0 条"));
+
+    // A wrong password is asked again once, then the sync fails naming the server.
+    const Run wrong = run(syncIt, "a\nb\nc\n");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.err.count(s(u"服务器拒绝了密码。")), 1) << wrong.err.toStdString();
+    EXPECT_TRUE(wrong.err.contains(QStringLiteral("127.0.0.1"))) << wrong.err.toStdString();
+    const Run none = run(syncIt);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(none.err.contains(s(u"没有输入密码"))) << none.err.toStdString();
+
+    server.kill();
+    const Run down = run(syncIt, "secret\n");
+    EXPECT_EQ(down.status, 1);
+    EXPECT_TRUE(down.err.contains(s(u"连不上服务器 127.0.0.1"))) << down.err.toStdString();
+}
+
+TEST_F(SyncCommandLineTest, AFileUnderAPasswordKeepsTheSyncPasswordAndAnAccountIsNeeded)
+{
+    const QString locked = folder.path(QStringLiteral("locked.dat"));
+    store::createDataFile(locked, app::DataFileSession::passwordKey(QStringLiteral("pw")), app::firstStartContent());
+    const QStringList syncIt = {QStringLiteral("--sync"), QStringLiteral("--data"), locked};
+    const Run noAccount = run(syncIt, "pw\n");
+    EXPECT_EQ(noAccount.status, 1);
+    EXPECT_TRUE(noAccount.err.contains(s(u"没有同步账户"))) << noAccount.err.toStdString();
+
+    QStringList named = setAccount(locked);
+    named << QStringLiteral("--addressbook") << server.url(QStringLiteral("/alice/contacts/")).toString()
+          << QStringLiteral("--tasks") << server.url(QStringLiteral("/alice/tasks/")).toString();
+    const Run account = run(named, "pw\nsecret\n");
+    ASSERT_EQ(account.status, 0) << account.err.toStdString();
+    EXPECT_TRUE(account.out.contains(s(u"密码保存在数据文件里"))) << account.out.toStdString();
+    const Run synced = run(syncIt, "pw\n"); // the file's password only
+    EXPECT_EQ(synced.status, 0) << synced.err.toStdString();
+    EXPECT_EQ(synced.out, s(u"同步：收到 0 条，发出 0 条，冲突 0 条"));
+
+    const Run plain = run({QStringLiteral("--sync-account"), QStringLiteral("http://dav.example.com/"), QStringLiteral("--user"),
+                           QStringLiteral("a"), QStringLiteral("--data"), locked},
+                          "pw\nsecret\n");
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_TRUE(plain.err.contains(QStringLiteral("https"))) << plain.err.toStdString();
 }
 
 } // namespace
