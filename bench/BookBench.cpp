@@ -2,6 +2,7 @@
 // window. Run: build/bin/book_bench (the first run generates the data file). Each case also reports
 // the time the sqlcipher shell takes for the same rows or statements ("shell_ms") and the ratio of
 // the two, and the peak resident memory of the process.
+#include "sync/SecretStore.h"
 #include "BookGenerator.h"
 #include "SqlcipherShell.h"
 
@@ -57,8 +58,17 @@ using namespace jnh;
 
 namespace {
 
+// A bare session: no secret store answers.
+class NoSecretStore : public sync::SecretStore {
+public:
+    void read(const QString&, const QString&, std::function<void(const Answer&)> done) override { done({}); }
+    void write(const QString&, const QString&, const QString&, std::function<void(bool)> done) override { done(false); }
+    void remove(const QString&, const QString&) override {}
+};
+
 class SilentEffects : public ui::Effects {
 public:
+    sync::SecretStore& secrets() override { return secrets_; }
     void showError(QWidget*, const QString& text) override { errors << text; }
     void showInformation(QWidget*, const QString&) override {}
     bool confirm(QWidget*, const QString&) override { return true; }
@@ -76,6 +86,9 @@ public:
     void terminate(int) override {}
     QStringList errors;
     QString saveAnswer;
+
+private:
+    NoSecretStore secrets_;
 };
 
 const QString& dataFile()

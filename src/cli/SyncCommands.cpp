@@ -107,22 +107,9 @@ int runSyncAccount(store::Database& db, bool fileHasPassword, const SyncAccountR
         choose(account.addressbook, found.addressbooks, QStringLiteral("通讯录"), QStringLiteral("服务器上没有通讯录"));
         choose(account.tasks, found.taskLists, QStringLiteral("备忘录"), QStringLiteral("服务器上没有任务列表"));
     }
-    // The state of a book synced with the same collection as before is kept; any other is forgotten.
-    const std::optional<sync::Account> before = sync::readAccount(db);
-    const bool sameUser = before && before->server == account.server && before->user == account.user;
-    db.transaction([&] {
-        for (const QString& book : {store::tables::kContact, store::tables::kMemo}) {
-            if (sameUser && before->collectionOf(book) == account.collectionOf(book))
-                account.setToken(book, before->tokenOf(book));
-            else
-                sync::forgetStates(db, book);
-        }
-    });
-    if (before)
-        account.intervalMinutes = before->intervalMinutes;
     sync::PasswordKeeper keeper(secrets);
     const auto place = keepPassword(keeper, account, *password, fileHasPassword);
-    sync::writeAccount(db, account);
+    sync::replaceAccount(db, account);
     out << placeText(place) << Qt::endl;
     return 0;
 }

@@ -109,10 +109,11 @@ exchange::Record LocalBook::update(qint64 key, const exchange::Record& record)
     return stored(record, *group);
 }
 
-void LocalBook::moveToBin(const std::vector<qint64>& keys, const QDateTime& at)
+std::vector<qint64> LocalBook::moveToBin(const std::vector<qint64>& keys, const QDateTime& at)
 {
-    if (!keys.empty())
-        store::bin::moveIn(db_, store::tableDef(book_.table), keys, at);
+    if (keys.empty())
+        return {};
+    return store::bin::moveIn(db_, store::tableDef(book_.table), keys, at);
 }
 
 } // namespace jnh::sync

@@ -28,7 +28,8 @@ public:
     std::pair<qint64, exchange::Record> add(const exchange::Record& record);
     // A record's new values; without a category it keeps its group. The record as now kept.
     exchange::Record update(qint64 key, const exchange::Record& record);
-    void moveToBin(const std::vector<qint64>& keys, const QDateTime& at);
+    // The entries' keys in the bin.
+    std::vector<qint64> moveToBin(const std::vector<qint64>& keys, const QDateTime& at);
 
 private:
     int groupFor(const QString& name);

@@ -305,6 +305,7 @@ void SyncRun::decideAndApply()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     std::vector<qint64> written;
     std::vector<qint64> binned;
+    std::vector<qint64> binKeys;
     const auto edited = [&](qint64 key) { return hooks_.isBeingEdited && hooks_.isBeingEdited(book.table, key); };
     try {
         db_.transaction([&] {
@@ -423,7 +424,7 @@ void SyncRun::decideAndApply()
                 run.states.push_back(state);
                 run.uploads.push_back({run.states.size() - 1, false, std::move(record), QString()});
             }
-            run.local.moveToBin(binned, now);
+            binKeys = run.local.moveToBin(binned, now);
         });
     } catch (const store::DbError& error) {
         outcome_.failure = error.message();
@@ -436,6 +437,8 @@ void SyncRun::decideAndApply()
         written.insert(written.end(), binned.begin(), binned.end());
         hooks_.recordsWritten(book.table, written);
     }
+    if (hooks_.recordsBinned && !binKeys.empty())
+        hooks_.recordsBinned(book.table, binKeys);
     sendNext();
 }
 

@@ -25,6 +25,8 @@ struct SyncHooks {
     std::function<bool(const QString& table, qint64 key)> isBeingEdited;
     // Records of a book were written, added or moved into its bin (after the commit).
     std::function<void(const QString& table, const std::vector<qint64>& keys)> recordsWritten;
+    // The entries of a book's bin that deletions on the server put there (after the commit).
+    std::function<void(const QString& table, const std::vector<qint64>& binKeys)> recordsBinned;
 };
 
 struct SyncOutcome {

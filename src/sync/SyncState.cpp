@@ -91,6 +91,28 @@ void writeAccount(store::Database& db, const Account& account)
     });
 }
 
+void replaceAccount(store::Database& db, Account account)
+{
+    store::requireWritable(db);
+    const std::optional<Account> before = readAccount(db);
+    const bool sameUser = before && before->server == account.server && before->user == account.user;
+    if (before) {
+        account.intervalMinutes = before->intervalMinutes;
+        account.lastSync = before->lastSync;
+        account.lastResult = before->lastResult;
+        account.problems = before->problems;
+    }
+    db.transaction([&] {
+        for (const QString& book : {store::tables::kContact, store::tables::kMemo}) {
+            if (sameUser && before->collectionOf(book) == account.collectionOf(book))
+                account.setToken(book, before->tokenOf(book));
+            else
+                forgetStates(db, book);
+        }
+    });
+    writeAccount(db, account);
+}
+
 void forgetAccount(store::Database& db)
 {
     store::requireWritable(db);

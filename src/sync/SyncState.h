@@ -37,6 +37,10 @@ struct Account {
 std::optional<Account> readAccount(store::Database& db);
 // Replaces what the file keeps of the account.
 void writeAccount(store::Database& db, const Account& account);
+// Sets the account anew: a book synced with the same collection of the same user keeps its state
+// and token, any other book's state is forgotten; the interval and the last sync's outcome stay.
+// The caller's `account` holds the server, user, collections and password to keep.
+void replaceAccount(store::Database& db, Account account);
 // Forgets the account and every record's sync state; the records stay.
 void forgetAccount(store::Database& db);
 

@@ -11,6 +11,10 @@
 
 class QWidget;
 
+namespace jnh::sync {
+class SecretStore;
+}
+
 namespace jnh::ui {
 
 // Every effect that reaches outside the program's own windows and data goes through this one
@@ -42,6 +46,9 @@ public:
     virtual QDate today() = 0;
     // The folder under which the Favorites folder lives (the user's home).
     virtual QString favoritesBase() = 0;
+
+    // The desktop's store of secrets, where the sync's password is kept.
+    virtual sync::SecretStore& secrets() = 0;
 
     // A short-lived note beside a control, saying where a tool put its result; it needs no answer.
     virtual void showTip(QWidget* near, const QString& text) = 0;

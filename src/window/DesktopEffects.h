@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/SecretStore.h"
 #include "ui/Effects.h"
 
 #include <QMessageBox>
@@ -30,9 +31,13 @@ public:
     bool openUrl(const QUrl& url) override;
     QDate today() override;
     QString favoritesBase() override;
+    sync::SecretStore& secrets() override { return secrets_; }
     void showTip(QWidget* near, const QString& text) override;
     void minimize(QWidget* window) override;
     void terminate(int exitCode) override;
+
+private:
+    sync::KeychainStore secrets_;
 };
 
 } // namespace jnh::app

@@ -17,6 +17,7 @@
 #include "groups/GroupDialog.h"
 #include "tools/ExchangeTools.h"
 #include "tools/HistoryTools.h"
+#include "tools/SyncController.h"
 #include "tools/GridMenu.h"
 #include "tools/KnowledgeTools.h"
 #include "tools/SiteTools.h"
@@ -144,6 +145,8 @@ void MainWindow::buildPages()
     });
     // Every grid's menu brings records in and takes them out; the knowledge and site grids' column
     // menus are their whole grids' (one column each).
+    sync_ = new tools::SyncController(data_, session_, *books_[books::ContactBook], *books_[books::MemoBook], effects_,
+                                      *this);
     const std::array<const char*, books::kBookCount> menuNames = {"PopupMenu_bwl", "PopupMenu_txl",
                                                                   "PopupMenu_khbdshchbt", "PopupMenu_wzhshc"};
     for (int i = 0; i < books::kBookCount; ++i) {
@@ -154,6 +157,8 @@ void MainWindow::buildPages()
             menu = tools::attachGridMenu(grid, name);
         new tools::ExchangeTools(*books_[std::size_t(i)], *menu, effects_);
         new tools::HistoryTools(*books_[std::size_t(i)], *menu, effects_);
+        if (i == books::ContactBook || i == books::MemoBook)
+            sync_->addMenuItem(*menu);
         if (i == books::ContactBook) {
             connect(tools::addMenuItem(menu, QStringLiteral("menu_shrtx"), QStringLiteral("生日提醒…")),
                     &QAction::triggered, reminders_, &Reminders::open);
@@ -336,6 +341,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    // What changed goes to the server, for a few seconds at most; the rest goes next time.
+    sync_->syncAtClose();
     backUpIfSaved();
     event->accept();
 }

@@ -22,6 +22,10 @@ class Book;
 class BookPage;
 } // namespace jnh::books
 
+namespace jnh::tools {
+class SyncController;
+}
+
 namespace jnh::app {
 
 // The caption: "锦囊盒 yyyy-mm-dd 星期X".
@@ -57,6 +61,8 @@ public:
     // Locks the window by itself when a password is set.
     IdleLock& idleLock() { return *idleLock_; }
     Reminders& reminders() { return *reminders_; }
+    // The sync of the address book and the memo book with the user's CardDAV/CalDAV server.
+    tools::SyncController& sync() { return *sync_; }
     // Brings a book's record into view: its tab, the search cleared, 全部 where its group is not the
     // chosen one, the record current and the grid focused.
     void showRecord(int book, qint64 key);
@@ -122,6 +128,7 @@ private:
     MainData& data_;
     IdleLock* idleLock_ = nullptr;
     Reminders* reminders_ = nullptr;
+    tools::SyncController* sync_ = nullptr;
 
     QTabWidget* Page = nullptr;
     QCheckBox* CheckBox_zdhh = nullptr;

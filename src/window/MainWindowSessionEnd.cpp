@@ -1,5 +1,7 @@
 // The closing save when the desktop session ends, and what keeps typed text when that save fails.
 #include "window/MainWindow.h"
+
+#include "tools/SyncController.h"
 #include "window/SessionEnd.h"
 #include "books/BookSpec.h"
 #include "ui/Guarded.h"
@@ -21,6 +23,8 @@ void MainWindow::saveAtSessionEnd(const std::function<void()>& then)
         });
         return;
     }
+    // No one waits for the network at a logout: a sync under way stops, the rest goes next time.
+    sync_->stop();
     if (data_.isOpen()) {
         try {
             saveAll();

@@ -2,6 +2,8 @@
 // options and the dated caption.
 #include "window/MainWindow.h"
 
+#include "tools/SyncController.h"
+
 #include "session/FilePreferences.h"
 #include "window/WindowPlacement.h"
 #include "books/Book.h"
@@ -179,6 +181,7 @@ void MainWindow::showEvent(QShowEvent* event)
         session_.startFileCheck();
         session_.purgeBinsBehind();
         QTimer::singleShot(0, this, [this] { tellOfRecoveryFiles(); });
+        QTimer::singleShot(0, this, [this] { ui::guarded(effects_, this, [this] { sync_->start(); }); });
     }
     // After the window has been painted: a reminder pops up beside it, not before it, and a first
     // page gives way to its book.

@@ -159,6 +159,28 @@ QString RecordingEffects::favoritesBase()
     return favoritesFolder;
 }
 
+void MemorySecretStore::read(const QString& server, const QString& user, std::function<void(const Answer&)> done)
+{
+    Answer answer;
+    answer.available = available;
+    if (available && passwords.contains(user + QLatin1Char('@') + server))
+        answer.password = passwords.value(user + QLatin1Char('@') + server);
+    done(answer);
+}
+
+void MemorySecretStore::write(const QString& server, const QString& user, const QString& password,
+                              std::function<void(bool stored)> done)
+{
+    if (available)
+        passwords.insert(user + QLatin1Char('@') + server, password);
+    done(available);
+}
+
+void MemorySecretStore::remove(const QString& server, const QString& user)
+{
+    passwords.remove(user + QLatin1Char('@') + server);
+}
+
 void RecordingEffects::showTip(QWidget* near, const QString& text)
 {
     tips << text;

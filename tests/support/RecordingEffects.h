@@ -1,6 +1,9 @@
 #pragma once
 
+#include "sync/SecretStore.h"
 #include "ui/Effects.h"
+
+#include <QHash>
 
 #include <QStringList>
 #include <QUrl>
@@ -8,6 +11,18 @@
 #include <deque>
 
 namespace jnh::test {
+
+// The secret store of a test: none answers, as in a bare session, unless `available` is set.
+class MemorySecretStore : public sync::SecretStore {
+public:
+    void read(const QString& server, const QString& user, std::function<void(const Answer&)> done) override;
+    void write(const QString& server, const QString& user, const QString& password,
+               std::function<void(bool stored)> done) override;
+    void remove(const QString& server, const QString& user) override;
+
+    bool available = false;
+    QHash<QString, QString> passwords; // "user@server"
+};
 
 // Stands in for the desktop: records every effect and answers from queues set by the test. A
 // confirmation is asked in a real modal box that takes the focus until it is answered, as the
@@ -27,6 +42,7 @@ public:
     bool openUrl(const QUrl& url) override;
     QDate today() override;
     QString favoritesBase() override;
+    sync::SecretStore& secrets() override { return secretStore; }
     void showTip(QWidget* near, const QString& text) override;
     void minimize(QWidget* window) override;
     void terminate(int exitCode) override;
@@ -38,6 +54,7 @@ public:
     bool openUrlAnswer = true; // false: the desktop has no program for the address
     QStringList tips;
     QStringList tipPlaces; // object names of the controls the tips stood beside
+    MemorySecretStore secretStore;
     int minimizeCount = 0;
     std::optional<int> terminatedWith;
 

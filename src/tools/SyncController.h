@@ -1,0 +1,117 @@
+#pragma once
+
+#include "books/Book.h"
+#include "sync/PasswordKeeper.h"
+#include "sync/SyncRun.h"
+#include "ui/Effects.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+namespace jnh::app {
+class DataFileSession;
+class MainData;
+} // namespace jnh::app
+
+namespace jnh::sync {
+class DavClient;
+struct Found;
+} // namespace jnh::sync
+
+namespace jnh::tools {
+
+class SyncDialog;
+
+// The sync of the address book and the memo book while the window is open: after the window shows,
+// every interval, 30 s after the last save of a synced book, and at closing (at most 5 s). Nothing of
+// the window waits for the network; a sync shows only in its dialog and the grids' menus, and a tip
+// tells what it brought or sent.
+class SyncController : public QObject {
+    Q_OBJECT
+
+public:
+    SyncController(app::MainData& data, app::DataFileSession& session, books::Book& contacts, books::Book& memos,
+                   ui::Effects& effects, QWidget& window);
+    ~SyncController() override;
+
+    // "同步…" on a synced book's grid menu; "同步中…" while a sync runs.
+    void addMenuItem(QMenu& menu);
+    SyncDialog* openDialog();
+
+    // The account as the data file keeps it; none when there is none (or no file).
+    std::optional<sync::Account> account() const;
+    bool isRunning() const { return run_ != nullptr; }
+    const std::optional<sync::SyncOutcome>& lastOutcome() const { return last_; }
+
+    // The first sync once the window shows, then the timers.
+    void start();
+    // A sync now unless one runs. Without a password known it is asked for, once a run.
+    void syncNow();
+    // The dialog's account: kept in the file with its password kept where it can be.
+    void setAccount(const sync::Account& account, const QString& password);
+    void setInterval(int minutes);
+    // "停止同步": the account and the state forgotten; the records stay.
+    void forget();
+    // The dialog's "查找".
+    void discover(const QString& server, const QString& user, const QString& password,
+                  std::function<void(const sync::Found&)> done);
+    // At closing: what changed goes up, for at most 5 s; what could not be sent goes next time.
+    void syncAtClose();
+    // The file is about to be replaced or closed: a sync under way stops.
+    void stop();
+
+    static constexpr int kAfterSaveMs = 30000;
+    static constexpr int kAtCloseMs = 5000;
+    // For a test: the wait after a save.
+    void setAfterSaveDelay(int ms) { afterSave_.setInterval(ms); }
+
+Q_SIGNALS:
+    void runningChanged(bool running);
+    void finished(const jnh::sync::SyncOutcome& outcome);
+    void accountChanged();
+
+private:
+    books::Book& bookOf(const QString& table) const;
+    bool ready() const;
+    void withPassword(std::function<void(const QString&)> then);
+    void askPassword(const QString& prompt, std::function<void(const QString&)> then);
+    void keepPassword(const QString& password);
+    void run(const QString& password);
+    void done(const sync::SyncOutcome& outcome);
+    void applyInterval();
+    void refreshWhenBrowsing(books::Book& book, const std::vector<qint64>& keys);
+    void showNames();
+
+    app::MainData& data_;
+    app::DataFileSession& session_;
+    std::array<books::Book*, 2> books_;
+    ui::Effects& effects_;
+    QWidget& window_;
+    sync::PasswordKeeper keeper_;
+    std::optional<QString> password_; // of this run, once known
+    bool askedThisRun_ = false;
+    bool reaskedAfterRefusal_ = false;
+    bool started_ = false;
+    bool pending_ = false;           // wanted while the file was busy or a book still being read
+    bool changedSinceSync_ = false;  // a synced book saved since the last sync
+    std::unique_ptr<sync::DavClient> client_;
+    std::unique_ptr<sync::SyncRun> run_;
+    std::unique_ptr<sync::DavClient> finder_;
+    std::optional<sync::SyncOutcome> last_;
+    QTimer interval_;
+    QTimer afterSave_;
+    std::vector<QAction*> menuItems_;
+    std::array<std::vector<qint64>, 2> refreshLater_;
+    QPointer<SyncDialog> dialog_;
+};
+
+} // namespace jnh::tools
