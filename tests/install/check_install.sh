@@ -33,8 +33,9 @@ if [[ "$installed" != "$wanted" ]]; then
   exit 1
 fi
 [[ -x "$prefix/bin/jinnanghe" ]] || { echo "the program is not executable"; exit 1; }
-# The command line's own executable loads no window library.
-if ldd "$prefix/bin/jinnanghe-cli" | grep -E "libQt6(Widgets|Gui|Charts|DBus|OpenGL)"; then
+# The command line's own executable loads no window library (D-Bus it does load: the sync's password
+# is kept in the desktop's secret store, which answers over the session bus).
+if ldd "$prefix/bin/jinnanghe-cli" | grep -E "libQt6(Widgets|Gui|Charts|OpenGL)"; then
   echo "jinnanghe-cli loads a window library"; exit 1
 fi
 # Nor does the program itself until a chart is shown.
