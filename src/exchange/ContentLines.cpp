@@ -263,20 +263,34 @@ QString unescapeValue(QStringView value)
     return text;
 }
 
-QStringList structuredParts(QStringView value)
+namespace {
+
+QStringList partsSplitAt(QStringView value, QChar separator)
 {
     QStringList parts;
     qsizetype start = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == QLatin1Char('\\')) {
             ++i;
-        } else if (value[i] == QLatin1Char(';')) {
+        } else if (value[i] == separator) {
             parts << unescapeValue(value.sliced(start, i - start));
             start = i + 1;
         }
     }
     parts << unescapeValue(value.sliced(start));
     return parts;
+}
+
+} // namespace
+
+QStringList structuredParts(QStringView value)
+{
+    return partsSplitAt(value, QLatin1Char(';'));
+}
+
+QStringList listParts(QStringView value)
+{
+    return partsSplitAt(value, QLatin1Char(','));
 }
 
 QString escapeValue(const QString& value)

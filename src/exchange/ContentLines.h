@@ -36,6 +36,8 @@ std::vector<ContentLine> parseContentLines(const QString& text);
 QString unescapeValue(QStringView value);
 // A structured value's parts, split at unescaped ";" and unescaped each.
 QStringList structuredParts(QStringView value);
+// A list value's parts (CATEGORIES), split at unescaped "," and unescaped each.
+QStringList listParts(QStringView value);
 // Backslashes, commas, semicolons and line breaks escaped.
 QString escapeValue(const QString& value);
 // The line `name:value` appended to `out`, folded at 75 octets of UTF-8 (never inside a character),

@@ -9,29 +9,6 @@
 
 namespace jnh::sync {
 
-namespace {
-
-// The first non-empty part of a list value, split at its unescaped commas.
-QString firstListPart(QStringView value)
-{
-    qsizetype from = 0;
-    for (qsizetype i = 0; i <= value.size(); ++i) {
-        if (i < value.size() && value[i] == QLatin1Char('\\')) {
-            ++i;
-            continue;
-        }
-        if (i == value.size() || value[i] == QLatin1Char(',')) {
-            const QString part = exchange::unescapeValue(value.mid(from, i - from)).trimmed();
-            if (!part.isEmpty())
-                return part;
-            from = i + 1;
-        }
-    }
-    return {};
-}
-
-} // namespace
-
 QString cardText(const SyncItem& contact)
 {
     exchange::Record values = contact.record;
@@ -69,8 +46,10 @@ std::optional<SyncItem> readCard(const QString& text, QString* why)
         if (!category.isEmpty())
             continue;
         const std::vector<exchange::ContentLine> parsed = exchange::parseContentLines(line);
-        if (!parsed.empty())
-            category = firstListPart(parsed.front().decodedValue());
+        for (const QString& part : parsed.empty() ? QStringList() : exchange::listParts(parsed.front().decodedValue())) {
+            if (category.isEmpty())
+                category = part.trimmed();
+        }
     }
     for (const exchange::ContentLine& line : exchange::parseContentLines(text)) {
         if (line.name == QLatin1String("UID")) {

@@ -18,22 +18,58 @@ LocalBook::LocalBook(store::Database& db, const SyncBook& book) : db_(db), book_
     }
 }
 
-std::unordered_map<qint64, exchange::Record> LocalBook::readAll()
+QHash<int, QString> LocalBook::groupNames() const
 {
     QHash<int, QString> names;
     for (const store::GroupRow& group : groups_)
         names.insert(group.key, group.name == store::kAllGroups ? QString() : group.name);
+    return names;
+}
+
+namespace {
+
+exchange::Record recordOf(const QStringList& columns, const QHash<int, QString>& groups, const store::Statement& row)
+{
+    exchange::Record record;
+    for (int c = 0; c < columns.size(); ++c) {
+        QString text = row.text(c + 1);
+        if (!text.isEmpty())
+            record.append(columns[c], std::move(text));
+    }
+    const QString group = groups.value(int(row.integer(int(columns.size()) + 1)));
+    if (!group.isEmpty())
+        record.append(store::kGroupColumn, group);
+    return record;
+}
+
+} // namespace
+
+void LocalBook::forEach(const std::function<void(qint64 key, const exchange::Record& record)>& take)
+{
+    const QHash<int, QString> groups = groupNames();
+    store::forEachRecord(db_, book_.table, book_.columns + QStringList{store::kGroupColumn},
+                         [&](qint64 key, const store::Statement& row) { take(key, recordOf(book_.columns, groups, row)); });
+}
+
+std::unordered_map<qint64, exchange::Record> LocalBook::readAll()
+{
     std::unordered_map<qint64, exchange::Record> records;
-    const QStringList columns = book_.columns + QStringList{store::kGroupColumn};
-    store::forEachRecord(db_, book_.table, columns, [&](qint64 key, const store::Statement& row) {
-        exchange::Record record;
-        record.reserve(columns.size());
-        for (int c = 0; c < book_.columns.size(); ++c)
-            record.append(book_.columns[c], row.text(c + 1));
-        record.append(store::kGroupColumn, names.value(int(row.integer(int(columns.size())))));
-        records.emplace(key, std::move(record));
-    });
+    forEach([&](qint64 key, const exchange::Record& record) { records.emplace(key, record); });
     return records;
+}
+
+std::optional<exchange::Record> LocalBook::read(qint64 key)
+{
+    QStringList names{store::quotedName(store::kHiddenKey)};
+    for (const QString& column : book_.columns + QStringList{store::kGroupColumn})
+        names << store::quotedName(column);
+    store::Statement select = db_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                              .arg(names.join(QLatin1Char(',')), store::quotedName(book_.table),
+                                                   store::quotedName(store::kHiddenKey)));
+    select.bind(1, key);
+    if (!select.step())
+        return std::nullopt;
+    return recordOf(book_.columns, groupNames(), select);
 }
 
 int LocalBook::groupFor(const QString& name)
@@ -57,17 +93,14 @@ int LocalBook::groupFor(const QString& name)
 exchange::Record LocalBook::stored(const exchange::Record& record, int group) const
 {
     exchange::Record kept;
-    kept.reserve(book_.columns.size() + 1);
-    for (const QString& column : book_.columns)
-        kept.append(column, record.value(column));
-    QString name;
-    for (const store::GroupRow& row : groups_) {
-        if (row.key == group) {
-            name = row.name == store::kAllGroups ? QString() : row.name;
-            break;
-        }
+    for (const QString& column : book_.columns) {
+        const QString text = record.value(column);
+        if (!text.isEmpty())
+            kept.append(column, text);
     }
-    kept.append(store::kGroupColumn, name);
+    const QString name = groupNames().value(group);
+    if (!name.isEmpty())
+        kept.append(store::kGroupColumn, name);
     return kept;
 }
 

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <functional>
+
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -15,12 +17,17 @@ namespace jnh::sync {
 struct SyncBook;
 
 // A synced book's records in the data file as the sync reads and writes them: the synced columns
-// and "分组" as the group's name (empty for 全部). Writes go into the caller's transaction.
+// that are not empty, and "分组" as the group's name (none for 全部). Writes go into the caller's
+// transaction.
 class LocalBook {
 public:
     LocalBook(store::Database& db, const SyncBook& book);
 
+    // Every record in key order, one at a time.
+    void forEach(const std::function<void(qint64 key, const exchange::Record& record)>& take);
     std::unordered_map<qint64, exchange::Record> readAll();
+    // One record; none when the book no longer has it.
+    std::optional<exchange::Record> read(qint64 key);
 
     // A record that came from the server: into its category's group (made when the book has none of
     // that name, as an import's folder), or, without one, the group an import would choose. Its key,
@@ -33,7 +40,8 @@ public:
 
 private:
     int groupFor(const QString& name);
-    // Every synced column, a missing one empty, and the group's name as readAll() gives it.
+    QHash<int, QString> groupNames() const;
+    // The record as readAll() reads it once written into `group`.
     exchange::Record stored(const exchange::Record& record, int group) const;
 
     store::Database& db_;

@@ -31,23 +31,6 @@ QString dayOf(const exchange::ContentLine& line)
     return date.isValid() ? date.toString(Qt::ISODate) : QString();
 }
 
-// The parts of a list value split at its unescaped commas, each unescaped.
-QStringList listParts(QStringView value)
-{
-    QStringList parts;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == QLatin1Char('\\'))
-            ++i;
-        else if (value[i] == QLatin1Char(',')) {
-            parts << exchange::unescapeValue(value.mid(from, i - from));
-            from = i + 1;
-        }
-    }
-    parts << exchange::unescapeValue(value.mid(from));
-    return parts;
-}
-
 } // namespace
 
 QString todoText(const Todo& todo, const QDateTime& now)
@@ -108,7 +91,7 @@ std::optional<Todo> readTodo(const QString& text, QString* why)
         else if (line.name == QLatin1String("DTSTART"))
             start = dayOf(line);
         else if (line.name == QLatin1String("CATEGORIES") && todo.category.isEmpty()) {
-            for (const QString& category : listParts(line.decodedValue())) {
+            for (const QString& category : exchange::listParts(line.decodedValue())) {
                 if (!category.trimmed().isEmpty()) {
                     todo.category = category.trimmed();
                     break;

@@ -74,15 +74,16 @@ struct SyncRun::BookRun {
     struct Upload {
         std::size_t state;
         bool remove = false;
-        exchange::Record record; // what is sent
-        QString ifMatch;         // empty: If-None-Match: *
+        // What to send: a merge's result, or else the record as the file holds it when it is sent.
+        std::optional<exchange::Record> record;
+        QString ifMatch; // empty: If-None-Match: *
         int races = 0;
     };
     std::vector<Upload> uploads;
     std::size_t nextUpload = 0;
     int inFlight = 0;
-    std::vector<std::size_t> confirmed; // states to keep
-    std::vector<std::size_t> forgotten; // states to drop
+    std::vector<std::pair<std::size_t, exchange::Record>> confirmed; // states to keep, with what was sent
+    std::vector<std::size_t> forgotten;                              // states to drop
     bool failed = false;
 
     BookRun(store::Database& db, const SyncBook& b, QUrl c) : book(b), collection(std::move(c)), local(db, b) {}
@@ -309,98 +310,80 @@ void SyncRun::decideAndApply()
     const auto edited = [&](qint64 key) { return hooks_.isBeingEdited && hooks_.isBeingEdited(book.table, key); };
     try {
         db_.transaction([&] {
-            std::unordered_map<qint64, exchange::Record> here = run.local.readAll();
+            // What changed here: each record against the digest of what both sides last agreed on,
+            // one record at a time, so that the book is never held twice.
+            std::unordered_map<qint64, std::size_t> stateOf;
+            for (std::size_t i = 0; i < run.states.size(); ++i)
+                stateOf.emplace(run.states[i].record, i);
+            std::vector<Fate> here(run.states.size(), Fate::Deleted);
+            std::vector<qint64> newHere;
+            run.local.forEach([&](qint64 key, const exchange::Record& record) {
+                const auto known = stateOf.find(key);
+                if (known == stateOf.end())
+                    newHere.push_back(key);
+                else
+                    here[known->second] = contentDigest(record) == run.states[known->second].digest ? Fate::Kept : Fate::Changed;
+            });
             const std::size_t known = run.states.size();
             for (std::size_t i = 0; i < known; ++i) {
                 ItemState& state = run.states[i];
-                const auto record = here.find(state.record);
-                const Fate hereFate = record == here.end()         ? Fate::Deleted
-                                      : record->second == state.content ? Fate::Kept
-                                                                   : Fate::Changed;
                 const auto came = run.arrived.constFind(state.href);
-                Fate thereFate = Fate::Kept;
+                Fate there = Fate::Kept;
                 if (run.unreadable.contains(state.href))
-                    thereFate = Fate::Kept;
+                    there = Fate::Kept;
                 else if (came != run.arrived.cend())
-                    thereFate = Fate::Changed;
+                    there = Fate::Changed;
                 else if (run.gone.contains(state.href) || (run.complete && !run.listed.contains(state.href)))
-                    thereFate = Fate::Deleted;
-                if (record != here.end()) {
-                    const exchange::Record mine = record->second;
-                    here.erase(record);
-                    switch (decide(hereFate, thereFate)) {
-                    case Action::Upload:
-                        run.uploads.push_back({i, false, mine, state.etag});
-                        break;
-                    case Action::UploadAgain:
-                        state.etag.clear();
-                        run.uploads.push_back({i, false, mine, QString()});
-                        break;
-                    case Action::Download:
-                        if (edited(state.record)) {
-                            outcome_.held = true;
-                            break;
-                        }
-                        state.content = run.local.update(state.record, came->second.record);
-                        written.push_back(state.record);
+                    there = Fate::Deleted;
+                switch (decide(here[i], there)) {
+                case Action::Nothing:
+                    break;
+                case Action::Upload:
+                    run.uploads.push_back({i, false, std::nullopt, state.etag});
+                    break;
+                case Action::UploadAgain:
+                    state.etag.clear();
+                    run.uploads.push_back({i, false, std::nullopt, QString()});
+                    break;
+                case Action::Download:
+                    if (here[i] == Fate::Deleted) { // deleted here, changed there: it comes back
+                        exchange::Record kept;
+                        std::tie(state.record, kept) = run.local.add(came->second.record);
                         state.etag = came->first;
-                        writeState(db_, book.table, state);
-                        ++outcome_.received;
-                        break;
-                    case Action::Merge: {
+                        writeState(db_, book.table, state, kept);
+                    } else {
                         if (edited(state.record)) {
                             outcome_.held = true;
                             break;
                         }
-                        Merged merged = mergeFields(state.content, mine, came->second.record, book.noteColumn);
-                        if (merged.changesHere) {
-                            merged.record = run.local.update(state.record, merged.record);
-                            written.push_back(state.record);
-                            ++outcome_.received;
-                        }
-                        if (!merged.conflicts.empty())
-                            ++outcome_.conflicts;
                         state.etag = came->first;
-                        state.content = came->second.record;
-                        if (merged.changesThere)
-                            run.uploads.push_back({i, false, merged.record, state.etag});
-                        else
-                            state.content = merged.record;
-                        writeState(db_, book.table, state);
-                        break;
+                        writeState(db_, book.table, state, run.local.update(state.record, came->second.record));
                     }
-                    case Action::DeleteHere:
-                        if (edited(state.record)) {
-                            outcome_.held = true;
-                            break;
-                        }
-                        binned.push_back(state.record);
-                        removeState(db_, state.id);
-                        ++outcome_.received;
-                        break;
-                    case Action::Nothing:
-                    case Action::DeleteThere:
-                    case Action::Forget:
-                        break;
-                    }
-                    continue;
-                }
-                switch (decide(hereFate, thereFate)) {
-                case Action::Download: { // deleted here, changed there: it comes back
-                    std::tie(state.record, state.content) = run.local.add(came->second.record);
                     written.push_back(state.record);
-                    state.etag = came->first;
-                    writeState(db_, book.table, state);
                     ++outcome_.received;
                     break;
-                }
+                case Action::Merge:
+                    if (edited(state.record)) {
+                        outcome_.held = true;
+                        break;
+                    }
+                    if (const std::optional<exchange::Record> mine = run.local.read(state.record))
+                        merge(i, *mine, came->second.record, came->first, 0, written);
+                    break;
+                case Action::DeleteHere:
+                    if (edited(state.record)) {
+                        outcome_.held = true;
+                        break;
+                    }
+                    binned.push_back(state.record);
+                    removeState(db_, state.id);
+                    ++outcome_.received;
+                    break;
                 case Action::DeleteThere:
-                    run.uploads.push_back({i, true, {}, state.etag});
+                    run.uploads.push_back({i, true, std::nullopt, state.etag});
                     break;
                 case Action::Forget:
                     removeState(db_, state.id);
-                    break;
-                default:
                     break;
                 }
             }
@@ -409,20 +392,20 @@ void SyncRun::decideAndApply()
                 if (run.byHref.contains(it.key()))
                     continue;
                 auto [key, kept] = run.local.add(it.value().second.record);
-                ItemState state{0, key, it.key(), it.value().first, it.value().second.uid, std::move(kept)};
-                written.push_back(state.record);
-                writeState(db_, book.table, state);
+                ItemState state{0, key, it.key(), it.value().first, it.value().second.uid, {}};
+                writeState(db_, book.table, state, kept);
+                written.push_back(key);
                 ++outcome_.received;
             }
             // Records the state does not know: new here. Their state is kept before they are sent, so
             // that an upload whose answer never comes is known by its name next time.
             const QString folder = folderPath(run.collection);
-            for (auto& [key, record] : here) {
+            for (qint64 key : newHere) {
                 const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
                 ItemState state{0, key, folder + uid + book.extension, {}, uid, {}};
-                writeState(db_, book.table, state);
-                run.states.push_back(state);
-                run.uploads.push_back({run.states.size() - 1, false, std::move(record), QString()});
+                writeState(db_, book.table, state, {});
+                run.states.push_back(std::move(state));
+                run.uploads.push_back({run.states.size() - 1, false, std::nullopt, QString()});
             }
             binKeys = run.local.moveToBin(binned, now);
         });
@@ -442,13 +425,41 @@ void SyncRun::decideAndApply()
     sendNext();
 }
 
+// A record changed on both sides, merged field by field against what both last agreed on: written
+// here when the merge changes this side, sent (against the server's `etag`) when it changes the
+// server's, and kept as agreed.
+void SyncRun::merge(std::size_t stateIndex, const exchange::Record& mine, const exchange::Record& there,
+                    const QString& etag, int races, std::vector<qint64>& written)
+{
+    BookRun& run = *run_;
+    ItemState& state = run.states[stateIndex];
+    Merged merged = mergeFields(readContent(db_, state.id), mine, there, run.book.noteColumn);
+    if (merged.changesHere) {
+        merged.record = run.local.update(state.record, merged.record);
+        written.push_back(state.record);
+        ++outcome_.received;
+    }
+    if (!merged.conflicts.empty())
+        ++outcome_.conflicts;
+    state.etag = etag;
+    writeState(db_, run.book.table, state, merged.changesThere ? there : merged.record);
+    if (merged.changesThere)
+        run.uploads.push_back({stateIndex, false, std::move(merged.record), etag, races});
+}
+
 void SyncRun::sendNext()
 {
     BookRun& run = *run_;
     while (run.inFlight < kUploadsAtOnce && run.nextUpload < run.uploads.size()) {
         const std::size_t index = run.nextUpload++;
-        const BookRun::Upload& upload = run.uploads[index];
+        BookRun::Upload& upload = run.uploads[index];
         const ItemState& state = run.states[upload.state];
+        if (!upload.remove && !upload.record) {
+            // Read as it is now; a record deleted since goes as a deletion next time.
+            upload.record = run.local.read(state.record);
+            if (!upload.record)
+                continue;
+        }
         DavClient::Headers headers;
         if (!upload.ifMatch.isEmpty())
             headers.append(std::pair<QByteArray, QByteArray>("If-Match", upload.ifMatch.toUtf8()));
@@ -457,7 +468,7 @@ void SyncRun::sendNext()
         QByteArray body;
         if (!upload.remove) {
             headers.append(std::pair<QByteArray, QByteArray>("Content-Type", run.book.contentType));
-            body = run.book.write({state.uid, upload.record}, QDateTime::currentDateTime()).toUtf8();
+            body = run.book.write({state.uid, *upload.record}, QDateTime::currentDateTime()).toUtf8();
         }
         ++run.inFlight;
         client_.send(upload.remove ? "DELETE" : "PUT", run.urlOf(state.href), body, headers,
@@ -486,13 +497,14 @@ void SyncRun::sent(std::size_t index, const DavReply& reply)
         }
     } else if (reply.ok()) {
         state.etag = QString::fromUtf8(reply.etag);
-        state.content = upload.record;
-        run.confirmed.push_back(upload.state);
+        run.confirmed.emplace_back(upload.state, std::move(*upload.record));
+        upload.record.reset();
         ++outcome_.sent;
     } else if (reply.status == 412 || ((reply.status == 404 || reply.status == 410) && !upload.ifMatch.isEmpty())) {
         return raced(index);
     } else {
         outcome_.problems << QStringLiteral("%1：服务器拒绝写入（%2）").arg(state.href.section(QLatin1Char('/'), -1)).arg(reply.status);
+        upload.record.reset();
     }
     if (int(run.confirmed.size() + run.forgotten.size()) >= kConfirmedAFlush)
         flushConfirmed();
@@ -537,10 +549,11 @@ void SyncRun::raced(std::size_t index)
         try {
             db_.transaction([&] {
                 if (item.remove) {
-                    std::tie(itemState.record, itemState.content) = current.local.add(there->record);
+                    exchange::Record kept;
+                    std::tie(itemState.record, kept) = current.local.add(there->record);
                     itemState.etag = QString::fromUtf8(reply.etag);
                     written.push_back(itemState.record);
-                    writeState(db_, current.book.table, itemState);
+                    writeState(db_, current.book.table, itemState, kept);
                     ++outcome_.received;
                     return;
                 }
@@ -548,25 +561,9 @@ void SyncRun::raced(std::size_t index)
                     outcome_.held = true;
                     return;
                 }
-                Merged merged = mergeFields(itemState.content, item.record, there->record, current.book.noteColumn);
-                if (merged.changesHere) {
-                    merged.record = current.local.update(itemState.record, merged.record);
-                    written.push_back(itemState.record);
-                    ++outcome_.received;
-                }
-                if (!merged.conflicts.empty())
-                    ++outcome_.conflicts;
-                itemState.etag = QString::fromUtf8(reply.etag);
-                itemState.content = there->record;
-                if (merged.changesThere) {
-                    BookRun::Upload again = item;
-                    again.record = merged.record;
-                    again.ifMatch = itemState.etag;
-                    current.uploads.push_back(again);
-                } else {
-                    itemState.content = merged.record;
-                }
-                writeState(db_, current.book.table, itemState);
+                const BookRun::Upload sentBefore = item;
+                merge(sentBefore.state, sentBefore.record.value_or(exchange::Record()), there->record,
+                      QString::fromUtf8(reply.etag), sentBefore.races, written);
             });
         } catch (const store::DbError& error) {
             outcome_.failure = error.message();
@@ -586,8 +583,8 @@ void SyncRun::flushConfirmed()
     BookRun& run = *run_;
     try {
         db_.transaction([&] {
-            for (std::size_t index : run.confirmed)
-                writeState(db_, run.book.table, run.states[index]);
+            for (const auto& [index, content] : run.confirmed)
+                writeState(db_, run.book.table, run.states[index], content);
             for (std::size_t index : run.forgotten)
                 removeState(db_, run.states[index].id);
         });

@@ -75,6 +75,8 @@ private:
     void walkEtags();
     void fetchNext();
     void decideAndApply();
+    void merge(std::size_t stateIndex, const exchange::Record& mine, const exchange::Record& there,
+               const QString& etag, int races, std::vector<qint64>& written);
     void sendNext();
     void sent(std::size_t upload, const DavReply& reply);
     void raced(std::size_t upload);

@@ -3,6 +3,7 @@
 #include "store/engine/Database.h"
 #include "store/engine/Schema.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -12,11 +13,14 @@ namespace {
 
 const QString kAddressbookBook = store::tables::kContact;
 
+// The content as kept: a JSON object of the non-empty values, its keys in order.
 QString contentText(const exchange::Record& content)
 {
     QJsonObject object;
-    for (const auto& [column, text] : content)
-        object.insert(column, text);
+    for (const auto& [column, text] : content) {
+        if (!text.isEmpty())
+            object.insert(column, text);
+    }
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
@@ -122,6 +126,11 @@ void forgetAccount(store::Database& db)
     });
 }
 
+QByteArray contentDigest(const exchange::Record& content)
+{
+    return QCryptographicHash::hash(contentText(content).toUtf8(), QCryptographicHash::Sha1);
+}
+
 std::vector<ItemState> readStates(store::Database& db, const QString& book)
 {
     std::vector<ItemState> states;
@@ -132,15 +141,25 @@ std::vector<ItemState> readStates(store::Database& db, const QString& book)
     select.bind(1, book);
     while (select.step()) {
         states.push_back({select.integer(0), select.integer(1), select.text(2), select.text(3), select.text(4),
-                          contentOf(select.text(5))});
+                          contentDigest(contentOf(select.text(5)))});
     }
     return states;
 }
 
-void writeState(store::Database& db, const QString& book, ItemState& state)
+exchange::Record readContent(store::Database& db, qint64 stateId)
+{
+    store::Statement select = db.prepare(
+        QStringLiteral("SELECT 内容 FROM %1 WHERE id = ?").arg(store::quotedName(store::tables::kSyncState)));
+    select.bind(1, stateId);
+    return select.step() ? contentOf(select.text(0)) : exchange::Record();
+}
+
+void writeState(store::Database& db, const QString& book, ItemState& state, const exchange::Record& content)
 {
     const QString table = store::quotedName(store::tables::kSyncState);
-    const QVariantList values = {book, state.record, state.href, state.etag, state.uid, contentText(state.content)};
+    const QString text = contentText(content);
+    state.digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
+    const QVariantList values = {book, state.record, state.href, state.etag, state.uid, text};
     if (state.id == 0) {
         db.exec(QStringLiteral("INSERT INTO %1 (书, 记录, 地址, 标签, UID, 内容) VALUES (?,?,?,?,?,?)").arg(table), values);
         state.id = db.lastInsertRowId();

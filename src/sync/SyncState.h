@@ -44,20 +44,28 @@ void replaceAccount(store::Database& db, Account account);
 // Forgets the account and every record's sync state; the records stay.
 void forgetAccount(store::Database& db);
 
-// A synced record: its item on the server and the content both sides held when they last agreed
-// (its columns and "分组", the group's name). An empty etag is an upload whose answer never came.
+// A synced record: its item on the server, and a digest of the content both sides held when they
+// last agreed (its non-empty columns and "分组", the group's name). The content itself is read only
+// where a merge needs it, so that a sync holds no second copy of the book. An empty etag is an upload
+// whose answer never came.
 struct ItemState {
     qint64 id = 0; // of the state row; 0 for one not kept yet
     qint64 record = -1;
     QString href; // the item's path on the server
     QString etag;
     QString uid;
-    exchange::Record content;
+    QByteArray digest; // of the content, as contentDigest() gives it
 };
 
+// A record's content as the state compares it: its non-empty values, in any order.
+QByteArray contentDigest(const exchange::Record& content);
+
 std::vector<ItemState> readStates(store::Database& db, const QString& book);
-// Keeps a record's state: a new row when `state.id` is 0 (and sets it), else that row replaced.
-void writeState(store::Database& db, const QString& book, ItemState& state);
+// The content of a state row as last agreed.
+exchange::Record readContent(store::Database& db, qint64 stateId);
+// Keeps a record's state with the content now agreed: a new row when `state.id` is 0 (and sets
+// it), else that row replaced; the digest follows the content.
+void writeState(store::Database& db, const QString& book, ItemState& state, const exchange::Record& content);
 void removeState(store::Database& db, qint64 id);
 // Forgets the state of every record of one book (a book no longer synced, or synced to another
 // collection).

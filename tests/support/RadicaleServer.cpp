@@ -28,7 +28,9 @@ bool write(const QString& path, const QByteArray& text)
 
 } // namespace
 
-RadicaleServer::RadicaleServer()
+RadicaleServer::RadicaleServer() : RadicaleServer(QString(), QString()) {}
+
+RadicaleServer::RadicaleServer(const QString& storageModule, const QString& modulePath)
 {
     port_ = freePort();
     const QString config = folder_.path(QStringLiteral("config"));
@@ -38,11 +40,17 @@ RadicaleServer::RadicaleServer()
           QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
                          "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
                          "[rights]\ntype = owner_only\n"
-                         "[storage]\nfilesystem_folder = %3\n"
+                         "[storage]\nfilesystem_folder = %3\n%4"
                          "[logging]\nlevel = warning\n")
               .arg(port_)
-              .arg(users, folder_.path(QStringLiteral("collections")))
+              .arg(users, folder_.path(QStringLiteral("collections")),
+                   storageModule.isEmpty() ? QString() : QStringLiteral("type = %1\n").arg(storageModule))
               .toUtf8());
+    if (!modulePath.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PYTHONPATH"), modulePath);
+        process_.setProcessEnvironment(environment);
+    }
     start();
 }
 

@@ -14,6 +14,8 @@ namespace jnh::test {
 class RadicaleServer {
 public:
     RadicaleServer();
+    // With a storage of its own: `storageModule`, a Python module found in `modulePath`.
+    RadicaleServer(const QString& storageModule, const QString& modulePath);
     ~RadicaleServer();
     RadicaleServer(const RadicaleServer&) = delete;
     RadicaleServer& operator=(const RadicaleServer&) = delete;

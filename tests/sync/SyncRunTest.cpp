@@ -14,6 +14,8 @@
 #include "sync/ThreeWayMerge.h"
 
 #include <QEventLoop>
+#include <QSslKey>
+#include <QSslServer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -444,6 +446,50 @@ TEST_F(SyncRunTest, PlainHttpGoesOnlyToThisMachine)
     writeAccount(*pc.db, account);
     const SyncOutcome outcome = pc.sync();
     EXPECT_TRUE(outcome.failure.contains(QStringLiteral("https"))) << outcome.failure.toStdString();
+}
+
+// A server whose certificate Qt does not trust: the sync stops, says what is wrong with the certificate
+// and shows its fingerprint, and is not retried as a network failure would be.
+TEST(SyncCertificateTest, AnUntrustedCertificateStopsTheSyncAndShowsItsFingerprint)
+{
+    QFile certificateFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.crt"));
+    QFile keyFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.key"));
+    ASSERT_TRUE(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&certificateFile, QSsl::Pem);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    QSslServer listener;
+    listener.setSslConfiguration(tls);
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    const QString fingerprint =
+        QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+
+    test::TempFolder folder;
+    const QString path = folder.path(QStringLiteral("jnh.dat"));
+    store::createDataFile(path, test::testKey(), test::seedContent());
+    auto db = store::openDataFile(path, test::testKey());
+    Account account;
+    account.server = QStringLiteral("https://127.0.0.1:%1/").arg(listener.serverPort());
+    account.user = QStringLiteral("alice");
+    account.addressbook = account.server + QStringLiteral("alice/contacts/");
+    writeAccount(*db, account);
+    DavClient client(account.user, QStringLiteral("secret"));
+    SyncRun run(client, *db, account);
+    SyncOutcome outcome;
+    QEventLoop wait;
+    QObject::connect(&run, &SyncRun::finished, &wait, [&](const SyncOutcome& o) {
+        outcome = o;
+        wait.quit();
+    });
+    run.start();
+    QTimer::singleShot(20000, &wait, &QEventLoop::quit);
+    wait.exec();
+    EXPECT_TRUE(outcome.certificateRefused);
+    EXPECT_FALSE(outcome.worthRetrying());
+    EXPECT_TRUE(outcome.failure.startsWith(s(u"服务器的证书不可信"))) << outcome.failure.toStdString();
+    EXPECT_TRUE(outcome.failure.contains(fingerprint)) << outcome.failure.toStdString();
+    EXPECT_TRUE(readAccount(*db)->lastResult.contains(fingerprint));
 }
 
 TEST_F(SyncRunTest, ARefusedSyncTokenFallsBackToTheEtagWalk)

@@ -1,0 +1,224 @@
+// The sync against a local Radicale: the first sync of 10,000 contacts (and of 2,000), timed beside the
+// same PUTs sent bare (the server's own cost) in the same run, with the peak memory the sync adds against
+// what the book itself takes in a cursor; then an incremental sync of 10 changed records.
+#include "store/cursor/TableCursor.h"
+#include "store/engine/Database.h"
+#include "store/engine/Schema.h"
+#include "store/file/DataFile.h"
+#include "support/ProcessMemory.h"
+#include "support/RadicaleServer.h"
+#include "support/SeedData.h"
+#include "support/TempFolder.h"
+#include "sync/DavClient.h"
+#include "sync/LocalBook.h"
+#include "sync/SyncBook.h"
+#include "sync/SyncRun.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace jnh;
+
+namespace {
+
+constexpr int kChanged = 10;
+
+test::RadicaleServer& server()
+{
+    static test::RadicaleServer instance(QStringLiteral("radicale_bench_storage"), QStringLiteral(JNH_BENCH_SOURCE_DIR));
+    return instance;
+}
+
+// A new empty address book on the server.
+QString newAddressbook()
+{
+    const QString path = QStringLiteral("/alice/%1/").arg(QUuid::createUuid().toString(QUuid::Id128));
+    server().request("MKCOL", path,
+                     QByteArrayLiteral("<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" "
+                                       "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><set><prop><resourcetype>"
+                                       "<collection/><C:addressbook/></resourcetype></prop></set></mkcol>"));
+    return path;
+}
+
+exchange::Record contact(int i)
+{
+    return {{QStringLiteral("姓名"), QStringLiteral("联系人%1").arg(i)},
+            {QStringLiteral("手机"), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'))},
+            {QStringLiteral("电邮"), QStringLiteral("p%1@example.com").arg(i)},
+            {QStringLiteral("地址"), QStringLiteral("北京市海淀区某路%1号").arg(i)},
+            {QStringLiteral("备注"), QStringLiteral("同事")},
+            {QStringLiteral("分组"), QStringLiteral("甲组")}};
+}
+
+// A data file with the contacts and an account on a new address book.
+struct SyncedFile {
+    test::TempFolder folder;
+    QString path = folder.path(QStringLiteral("jnh.dat"));
+    std::unique_ptr<store::Database> db;
+
+    explicit SyncedFile(int contacts)
+    {
+        store::createDataFile(path, test::testKey(), test::seedContent());
+        db = store::openDataFile(path, test::testKey());
+        db->transaction([&] {
+            sync::LocalBook book(*db, sync::contactBook());
+            for (int i = 0; i < contacts; ++i)
+                book.add(contact(i));
+        });
+        sync::Account account;
+        account.server = server().url().toString();
+        account.user = test::RadicaleServer::user();
+        account.addressbook = server().url(newAddressbook()).toString();
+        sync::writeAccount(*db, account);
+    }
+
+    sync::SyncOutcome sync()
+    {
+        sync::DavClient client(test::RadicaleServer::user(), test::RadicaleServer::password());
+        sync::SyncRun run(client, *db, *sync::readAccount(*db));
+        sync::SyncOutcome outcome;
+        QEventLoop wait;
+        QObject::connect(&run, &sync::SyncRun::finished, &wait, [&](const sync::SyncOutcome& o) {
+            outcome = o;
+            wait.quit();
+        });
+        run.start();
+        if (run.isRunning())
+            wait.exec();
+        return outcome;
+    }
+};
+
+// The same cards sent bare, four at a time as the sync sends them: the server's own cost.
+double plainPutsMs(int count)
+{
+    const QString collection = newAddressbook();
+    std::vector<QByteArray> cards;
+    for (int i = 0; i < count; ++i) {
+        sync::SyncItem item{QStringLiteral("plain-%1").arg(i), contact(i)};
+        cards.push_back(sync::contactBook().write(item, QDateTime::currentDateTime()).toUtf8());
+    }
+    sync::DavClient client(test::RadicaleServer::user(), test::RadicaleServer::password());
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop wait;
+    std::size_t next = 0;
+    int done = 0;
+    std::function<void()> sendOne = [&] {
+        const std::size_t i = next++;
+        if (i >= cards.size())
+            return;
+        client.send("PUT", server().url(collection + QStringLiteral("plain-%1.vcf").arg(i)), cards[i],
+                    {{"If-None-Match", "*"}, {"Content-Type", "text/vcard; charset=utf-8"}},
+                    [&](const sync::DavReply&) {
+                        if (++done == count)
+                            wait.quit();
+                        else
+                            sendOne();
+                    });
+    };
+    for (int i = 0; i < 4; ++i)
+        sendOne();
+    wait.exec();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The file of the largest first sync, kept for the incremental one: Radicale takes long to fill.
+std::unique_ptr<SyncedFile>& syncedTenThousand()
+{
+    static std::unique_ptr<SyncedFile> file;
+    return file;
+}
+
+// The first sync of `state.range(0)` contacts.
+void first_sync(benchmark::State& state)
+{
+    const int contacts = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto kept = std::make_unique<SyncedFile>(contacts);
+        SyncedFile& file = *kept;
+        // What the book itself takes: its records in a cursor, as the window holds them.
+        test::resetPeakMemory();
+        const qint64 beforeBook = test::statusBytes("VmRSS:");
+        qint64 bookBytes = 0;
+        {
+            store::TableCursor records(store::tables::kContact);
+            records.setDatabase(file.db.get());
+            records.open();
+            bookBytes = test::statusBytes("VmHWM:") - beforeBook;
+        }
+        const double plain = plainPutsMs(contacts);
+        test::resetPeakMemory();
+        const qint64 before = test::statusBytes("VmRSS:");
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        const sync::SyncOutcome outcome = file.sync();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        if (!outcome.ok() || outcome.sent != contacts)
+            state.SkipWithError(("the sync failed: " + outcome.failure.toStdString()).c_str());
+        state.counters["plain_puts_ms"] = plain;
+        state.counters["sync_ms"] = ms;
+        state.counters["ratio"] = ms / plain;
+        state.counters["sync_peak_MB"] = double(test::statusBytes("VmHWM:") - before) / (1024 * 1024);
+        state.counters["book_MB"] = double(bookBytes) / (1024 * 1024);
+        if (contacts == 10000 && outcome.ok())
+            syncedTenThousand() = std::move(kept);
+        state.ResumeTiming();
+    }
+}
+
+void incremental_sync_10(benchmark::State& state)
+{
+    if (!syncedTenThousand()) {
+        syncedTenThousand() = std::make_unique<SyncedFile>(10000);
+        if (!syncedTenThousand()->sync().ok()) {
+            state.SkipWithError("the first sync failed");
+            return;
+        }
+    }
+    SyncedFile& file = *syncedTenThousand();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        file.db->transaction([&] {
+            for (int i = 0; i < kChanged; ++i) {
+                file.db->exec(QStringLiteral("UPDATE 通讯录 SET 备注 = ? WHERE id = ?"),
+                              {QStringLiteral("改过 %1").arg(round), qint64(i * 997 + 1)});
+            }
+        });
+        state.ResumeTiming();
+        const sync::SyncOutcome outcome = file.sync();
+        if (!outcome.ok() || outcome.sent != kChanged)
+            state.SkipWithError("the incremental sync failed");
+    }
+}
+
+} // namespace
+
+// Radicale checks a new item's UID against every item of its collection, so its own cost grows with the
+// square of the count; the server here leaves that check out (bench/radicale_bench_storage.py).
+BENCHMARK(first_sync)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(incremental_sync_10)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (!server().isRunning()) {
+        fprintf(stderr, "radicale: %s\n", qPrintable(server().error()));
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
