@@ -1,6 +1,8 @@
-// The sync against a local Radicale: the first sync of 10,000 contacts (and of 2,000), timed beside the
-// same PUTs sent bare (the server's own cost) in the same run, with the peak memory the sync adds against
-// what the book itself takes in a cursor; then an incremental sync of 10 changed records.
+// The sync against a local Radicale: the first sync of 10,000 realistic contacts (and of 2,000), timed
+// beside the same PUTs sent bare (the server's own cost) in the same run, with the peak memory the sync
+// adds against what the book itself takes in a cursor; then an incremental sync of 10 changed records.
+#include "BookGenerator.h"
+#include "session/FirstStart.h"
 #include "store/cursor/TableCursor.h"
 #include "store/engine/Database.h"
 #include "store/engine/Schema.h"
@@ -14,7 +16,10 @@
 #include "sync/SyncBook.h"
 #include "sync/SyncRun.h"
 
+#include <jnh/BuildSettings.h>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QUuid>
@@ -46,17 +51,14 @@ QString newAddressbook()
     return path;
 }
 
-exchange::Record contact(int i)
+const store::FileKey& programKey()
 {
-    return {{QStringLiteral("姓名"), QStringLiteral("联系人%1").arg(i)},
-            {QStringLiteral("手机"), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'))},
-            {QStringLiteral("电邮"), QStringLiteral("p%1@example.com").arg(i)},
-            {QStringLiteral("地址"), QStringLiteral("北京市海淀区某路%1号").arg(i)},
-            {QStringLiteral("备注"), QStringLiteral("同事")},
-            {QStringLiteral("分组"), QStringLiteral("甲组")}};
+    static const store::FileKey key(QByteArray(build::kDatabaseKey), store::FileKey::kProgramKeyIterations);
+    return key;
 }
 
-// A data file with the contacts and an account on a new address book.
+// A copy of a file of realistic contacts (every column filled, as the other benchmarks' books) with
+// an account on a new address book.
 struct SyncedFile {
     test::TempFolder folder;
     QString path = folder.path(QStringLiteral("jnh.dat"));
@@ -64,13 +66,12 @@ struct SyncedFile {
 
     explicit SyncedFile(int contacts)
     {
-        store::createDataFile(path, test::testKey(), test::seedContent());
-        db = store::openDataFile(path, test::testKey());
-        db->transaction([&] {
-            sync::LocalBook book(*db, sync::contactBook());
-            for (int i = 0; i < contacts; ++i)
-                book.add(contact(i));
-        });
+        bench::BookSizes sizes{0, contacts, 0, 0};
+        QFile::copy(bench::generatedDataFile(QStringLiteral(JNH_BENCH_DATA_DIR), QStringLiteral("sync"), sizes,
+                                             app::firstStartContent()),
+                    path);
+        db = store::openDataFile(path, programKey());
+        store::addMissingTables(*db);
         sync::Account account;
         account.server = server().url().toString();
         account.user = test::RadicaleServer::user();
@@ -96,14 +97,16 @@ struct SyncedFile {
 };
 
 // The same cards sent bare, four at a time as the sync sends them: the server's own cost.
-double plainPutsMs(int count)
+double plainPutsMs(SyncedFile& file)
 {
     const QString collection = newAddressbook();
     std::vector<QByteArray> cards;
-    for (int i = 0; i < count; ++i) {
-        sync::SyncItem item{QStringLiteral("plain-%1").arg(i), contact(i)};
+    sync::LocalBook book(*file.db, sync::contactBook());
+    book.forEach([&](qint64 key, const exchange::Record& record) {
+        sync::SyncItem item{QStringLiteral("plain-%1").arg(key), record};
         cards.push_back(sync::contactBook().write(item, QDateTime::currentDateTime()).toUtf8());
-    }
+    });
+    const int count = int(cards.size());
     sync::DavClient client(test::RadicaleServer::user(), test::RadicaleServer::password());
     QElapsedTimer timer;
     timer.start();
@@ -154,7 +157,7 @@ void first_sync(benchmark::State& state)
             records.open();
             bookBytes = test::statusBytes("VmHWM:") - beforeBook;
         }
-        const double plain = plainPutsMs(contacts);
+        const double plain = plainPutsMs(file);
         test::resetPeakMemory();
         const qint64 before = test::statusBytes("VmRSS:");
         state.ResumeTiming();
@@ -192,8 +195,9 @@ void incremental_sync_10(benchmark::State& state)
         ++round;
         file.db->transaction([&] {
             for (int i = 0; i < kChanged; ++i) {
-                file.db->exec(QStringLiteral("UPDATE 通讯录 SET 备注 = ? WHERE id = ?"),
-                              {QStringLiteral("改过 %1").arg(round), qint64(i * 997 + 1)});
+                file.db->exec(QStringLiteral("UPDATE 通讯录 SET 备注 = ? WHERE id = (SELECT id FROM 通讯录 ORDER BY id "
+                                             "LIMIT 1 OFFSET ?)"),
+                              {QStringLiteral("改过 %1").arg(round), i * 997});
             }
         });
         state.ResumeTiming();

@@ -6,6 +6,7 @@
 #include "store/engine/Schema.h"
 #include "store/file/RecycleBin.h"
 #include "sync/SyncBook.h"
+#include "sync/SyncState.h"
 
 namespace jnh::sync {
 
@@ -49,6 +50,23 @@ void LocalBook::forEach(const std::function<void(qint64 key, const exchange::Rec
     const QHash<int, QString> groups = groupNames();
     store::forEachRecord(db_, book_.table, book_.columns + QStringList{store::kGroupColumn},
                          [&](qint64 key, const store::Statement& row) { take(key, recordOf(book_.columns, groups, row)); });
+}
+
+void LocalBook::forEachDigest(const std::function<void(qint64 key, const QByteArray& digest)>& take)
+{
+    const QHash<int, QString> names = groupNames();
+    QHash<int, QByteArray> groups;
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        groups.insert(it.key(), it.value().toUtf8());
+    const int count = int(book_.columns.size());
+    store::forEachRecord(db_, book_.table, book_.columns + QStringList{store::kGroupColumn},
+                         [&](qint64 key, const store::Statement& row) {
+                             ContentDigest digest;
+                             for (int c = 0; c < count; ++c)
+                                 digest.add(c, row.utf8View(c + 1));
+                             digest.add(count, groups.value(int(row.integer(count + 1))));
+                             take(key, digest.result());
+                         });
 }
 
 std::unordered_map<qint64, exchange::Record> LocalBook::readAll()

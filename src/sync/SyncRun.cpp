@@ -317,12 +317,12 @@ void SyncRun::decideAndApply()
                 stateOf.emplace(run.states[i].record, i);
             std::vector<Fate> here(run.states.size(), Fate::Deleted);
             std::vector<qint64> newHere;
-            run.local.forEach([&](qint64 key, const exchange::Record& record) {
+            run.local.forEachDigest([&](qint64 key, const QByteArray& digest) {
                 const auto known = stateOf.find(key);
                 if (known == stateOf.end())
                     newHere.push_back(key);
                 else
-                    here[known->second] = contentDigest(record) == run.states[known->second].digest ? Fate::Kept : Fate::Changed;
+                    here[known->second] = digest == run.states[known->second].digest ? Fate::Kept : Fate::Changed;
             });
             const std::size_t known = run.states.size();
             for (std::size_t i = 0; i < known; ++i) {

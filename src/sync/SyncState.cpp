@@ -2,10 +2,13 @@
 
 #include "store/engine/Database.h"
 #include "store/engine/Schema.h"
+#include "sync/SyncBook.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <array>
 
 namespace jnh::sync {
 
@@ -126,9 +129,25 @@ void forgetAccount(store::Database& db)
     });
 }
 
-QByteArray contentDigest(const exchange::Record& content)
+void ContentDigest::add(int place, QByteArrayView utf8)
 {
-    return QCryptographicHash::hash(contentText(content).toUtf8(), QCryptographicHash::Sha1);
+    if (utf8.isEmpty())
+        return;
+    // The place and the length before the text, so that no two contents run together alike.
+    const std::array<char, 5> head = {char(place), char(utf8.size() & 0xFF), char((utf8.size() >> 8) & 0xFF),
+                                      char((utf8.size() >> 16) & 0xFF), char((utf8.size() >> 24) & 0xFF)};
+    hash_.addData(QByteArrayView(head.data(), qsizetype(head.size())));
+    hash_.addData(utf8);
+}
+
+QByteArray contentDigest(const QString& book, const exchange::Record& content)
+{
+    const QStringList& columns = syncBookOf(book)->columns;
+    ContentDigest digest;
+    for (int c = 0; c < columns.size(); ++c)
+        digest.add(c, content.value(columns[c]).toUtf8());
+    digest.add(int(columns.size()), content.value(store::kGroupColumn).toUtf8());
+    return digest.result();
 }
 
 std::vector<ItemState> readStates(store::Database& db, const QString& book)
@@ -136,12 +155,12 @@ std::vector<ItemState> readStates(store::Database& db, const QString& book)
     std::vector<ItemState> states;
     if (!db.tableExists(store::tables::kSyncState))
         return states;
-    store::Statement select = db.prepare(QStringLiteral("SELECT id, 记录, 地址, 标签, UID, 内容 FROM %1 WHERE 书 = ?")
+    store::Statement select = db.prepare(QStringLiteral("SELECT id, 记录, 地址, 标签, UID, 摘要 FROM %1 WHERE 书 = ?")
                                              .arg(store::quotedName(store::tables::kSyncState)));
     select.bind(1, book);
     while (select.step()) {
         states.push_back({select.integer(0), select.integer(1), select.text(2), select.text(3), select.text(4),
-                          contentDigest(contentOf(select.text(5)))});
+                          QByteArray::fromHex(select.utf8View(5).toByteArray())});
     }
     return states;
 }
@@ -157,15 +176,18 @@ exchange::Record readContent(store::Database& db, qint64 stateId)
 void writeState(store::Database& db, const QString& book, ItemState& state, const exchange::Record& content)
 {
     const QString table = store::quotedName(store::tables::kSyncState);
-    const QString text = contentText(content);
-    state.digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
-    const QVariantList values = {book, state.record, state.href, state.etag, state.uid, text};
+    state.digest = contentDigest(book, content);
+    const QVariantList values = {book,      state.record,         state.href,
+                                 state.etag, state.uid,           contentText(content),
+                                 QString::fromLatin1(state.digest.toHex())};
     if (state.id == 0) {
-        db.exec(QStringLiteral("INSERT INTO %1 (书, 记录, 地址, 标签, UID, 内容) VALUES (?,?,?,?,?,?)").arg(table), values);
+        db.exec(QStringLiteral("INSERT INTO %1 (书, 记录, 地址, 标签, UID, 内容, 摘要) VALUES (?,?,?,?,?,?,?)").arg(table),
+                values);
         state.id = db.lastInsertRowId();
         return;
     }
-    db.exec(QStringLiteral("UPDATE %1 SET 书 = ?, 记录 = ?, 地址 = ?, 标签 = ?, UID = ?, 内容 = ? WHERE id = ?").arg(table),
+    db.exec(QStringLiteral("UPDATE %1 SET 书 = ?, 记录 = ?, 地址 = ?, 标签 = ?, UID = ?, 内容 = ?, 摘要 = ? WHERE id = ?")
+                .arg(table),
             values + QVariantList{state.id});
 }
 

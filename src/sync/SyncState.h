@@ -2,6 +2,7 @@
 
 #include "exchange/Records.h"
 
+#include <QCryptographicHash>
 #include <QString>
 #include <QStringList>
 
@@ -57,8 +58,18 @@ struct ItemState {
     QByteArray digest; // of the content, as contentDigest() gives it
 };
 
-// A record's content as the state compares it: its non-empty values, in any order.
-QByteArray contentDigest(const exchange::Record& content);
+// A SHA-1 of a record's content as the state compares it: its non-empty values, each with its
+// place among the book's columns (the group's name last), so that a row read from the file and a
+// record built in memory give the same digest.
+class ContentDigest {
+public:
+    void add(int place, QByteArrayView utf8);
+    QByteArray result() { return hash_.result(); }
+
+private:
+    QCryptographicHash hash_{QCryptographicHash::Sha1};
+};
+QByteArray contentDigest(const QString& book, const exchange::Record& content);
 
 std::vector<ItemState> readStates(store::Database& db, const QString& book);
 // The content of a state row as last agreed.

@@ -1,3 +1,4 @@
+#include "exchange/VCard.h"
 #include "store/engine/Database.h"
 #include "store/engine/Schema.h"
 #include "store/file/DataFile.h"
@@ -188,6 +189,15 @@ TEST_F(SyncRunTest, EveryColumnOfAContactAndAMemoReachesAnotherComputerAsItWas)
     EXPECT_EQ(down.received, 3);
     EXPECT_EQ(down.sent, 0);
     EXPECT_EQ(second.records(contactBook()), first.records(contactBook()));
+    // The same as the export's card imported: the sync goes through the exchange's own mapping.
+    exchange::Record exported = first.records(contactBook())[s(u"张三")];
+    exported.remove(s(u"分组"));
+    const exchange::ReadResult imported = exchange::readVCards(exchange::writeVCards({exported}), QStringLiteral("x.vcf"));
+    ASSERT_EQ(imported.entries.size(), 1u);
+    exchange::Record synced = second.records(contactBook())[s(u"张三")];
+    EXPECT_EQ(synced.value(s(u"分组")), s(u"乙组"));
+    synced.remove(s(u"分组"));
+    EXPECT_EQ(synced, imported.entries.front().values);
     EXPECT_EQ(second.records(memoBook())[s(u"买礼物")], first.records(memoBook())[s(u"买礼物")]);
     // A memo in no group other than 全部 lands in the group an import would choose.
     EXPECT_EQ(second.records(memoBook())[s(u"无日期")].value(s(u"日期")), QString());

@@ -116,7 +116,7 @@ std::vector<TableDef> makeSyncTables()
           longText(u"问题")},
          false},
         {tables::kSyncState,
-         {text(u"书"), integer(u"记录"), text(u"地址"), text(u"标签"), text(u"UID"), longText(u"内容")},
+         {text(u"书"), integer(u"记录"), text(u"地址"), text(u"标签"), text(u"UID"), longText(u"内容"), text(u"摘要")},
          true},
     };
 }
