@@ -36,7 +36,8 @@ constexpr int kChanged = 10;
 
 test::RadicaleServer& server()
 {
-    static test::RadicaleServer instance(QStringLiteral("radicale_bench_storage"), QStringLiteral(JNH_BENCH_SOURCE_DIR));
+    static test::RadicaleServer instance(QStringLiteral("radicale_bench_storage"),
+                                         QStringLiteral(JNH_BENCH_SOURCE_DIR));
     return instance;
 }
 

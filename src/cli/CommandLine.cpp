@@ -110,7 +110,8 @@ Request parse(const QStringList& arguments)
         throw Refusal{kUsage, QStringLiteral("一次只能做一件事：导入、导出、设置同步账户或同步。\n") + kUsageText};
     const bool syncOnly = parser.isSet(addressbook) || parser.isSet(tasks) || parser.isSet(user);
     if (syncOnly && !parser.isSet(syncAccount))
-        throw Refusal{kUsage, QStringLiteral("--user、--addressbook 和 --tasks 只用于 --sync-account。\n") + kUsageText};
+        throw Refusal{kUsage,
+                      QStringLiteral("--user、--addressbook 和 --tasks 只用于 --sync-account。\n") + kUsageText};
     if (parser.isSet(syncAccount) || parser.isSet(sync)) {
         if (!parser.positionalArguments().isEmpty() || parser.isSet(group) || parser.isSet(skipUnreadable))
             throw Refusal{kUsage, kUsageText};

@@ -37,8 +37,8 @@ template <class Answer, class Start> Answer await(Start start)
     return *answer;
 }
 
-sync::PasswordKeeper::Place keepPassword(sync::PasswordKeeper& keeper, sync::Account& account,
-                                         const QString& password, bool fileHasPassword)
+sync::PasswordKeeper::Place keepPassword(sync::PasswordKeeper& keeper, sync::Account& account, const QString& password,
+                                         bool fileHasPassword)
 {
     const auto place = await<sync::PasswordKeeper::Place>(
         [&](auto done) { keeper.keep(account, password, fileHasPassword, done); });
@@ -71,7 +71,8 @@ int runSyncAccount(store::Database& db, bool fileHasPassword, const SyncAccountR
         return kFailed;
     }
     for (const QString& collection : {request.addressbook, request.tasks}) {
-        if (const QString refusal = sync::DavClient::refusalOf(QUrl(collection)); !collection.isEmpty() && !refusal.isEmpty()) {
+        if (const QString refusal = sync::DavClient::refusalOf(QUrl(collection));
+            !collection.isEmpty() && !refusal.isEmpty()) {
             err << refusal << Qt::endl;
             return kFailed;
         }
@@ -90,7 +91,8 @@ int runSyncAccount(store::Database& db, bool fileHasPassword, const SyncAccountR
     if (account.addressbook.isEmpty() || account.tasks.isEmpty()) {
         const sync::Found found = await<sync::Found>([&](auto done) { sync::discover(client, account.server, done); });
         if (!found.failure.isEmpty()) {
-            err << QStringLiteral("查找 %1 上的通讯录和任务列表失败：%2").arg(address.host(), found.failure) << Qt::endl;
+            err << QStringLiteral("查找 %1 上的通讯录和任务列表失败：%2").arg(address.host(), found.failure)
+                << Qt::endl;
             return kFailed;
         }
         const auto choose = [&](QString& chosen, const std::vector<sync::FoundCollection>& list, const QString& book,
@@ -132,8 +134,9 @@ int runSync(store::Database& db, bool fileHasPassword, QTextStream& out, QTextSt
     sync::SyncOutcome outcome;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!password) {
-            password = askPassword(attempt == 0 ? promptFor(host, account->user)
-                                                : QStringLiteral("服务器拒绝了密码。") + promptFor(host, account->user));
+            password = askPassword(attempt == 0
+                                       ? promptFor(host, account->user)
+                                       : QStringLiteral("服务器拒绝了密码。") + promptFor(host, account->user));
             asked = true;
         }
         if (!password) {

@@ -37,7 +37,8 @@ std::optional<SyncItem> readCard(const QString& text, QString* why)
                                                    QRegularExpression::CaseInsensitiveOption);
     QStringList kept;
     QString category;
-    const QStringList lines = QString(text).replace(folds, QString()).split(QRegularExpression(QStringLiteral("\\r?\\n")));
+    const QStringList lines =
+        QString(text).replace(folds, QString()).split(QRegularExpression(QStringLiteral("\\r?\\n")));
     for (const QString& line : lines) {
         if (!line.contains(categoriesLine)) {
             kept << line;
@@ -46,7 +47,8 @@ std::optional<SyncItem> readCard(const QString& text, QString* why)
         if (!category.isEmpty())
             continue;
         const std::vector<exchange::ContentLine> parsed = exchange::parseContentLines(line);
-        for (const QString& part : parsed.empty() ? QStringList() : exchange::listParts(parsed.front().decodedValue())) {
+        for (const QString& part :
+             parsed.empty() ? QStringList() : exchange::listParts(parsed.front().decodedValue())) {
             if (category.isEmpty())
                 category = part.trimmed();
         }

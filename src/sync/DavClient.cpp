@@ -93,8 +93,7 @@ void DavClient::send(const QByteArray& verb, const QUrl& url, const QByteArray& 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(kTransferTimeoutMs);
-    request.setRawHeader("Authorization",
-                         "Basic " + (user_ + QLatin1Char(':') + password_).toUtf8().toBase64());
+    request.setRawHeader("Authorization", "Basic " + (user_ + QLatin1Char(':') + password_).toUtf8().toBase64());
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
     QNetworkReply* reply = network_->sendCustomRequest(request, verb, body);

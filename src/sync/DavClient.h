@@ -16,11 +16,11 @@ namespace jnh::sync {
 
 // A server's answer, or why there was none.
 struct DavReply {
-    int status = 0;    // HTTP status; 0 when no answer came
+    int status = 0; // HTTP status; 0 when no answer came
     QByteArray body;
-    QByteArray etag;   // of a PUT or GET, with its quotes; empty when the server sent none
-    QUrl location;     // of a redirect
-    QString failure;   // no answer: the network's or the certificate's trouble, in Chinese
+    QByteArray etag; // of a PUT or GET, with its quotes; empty when the server sent none
+    QUrl location;   // of a redirect
+    QString failure; // no answer: the network's or the certificate's trouble, in Chinese
     bool certificateRefused = false;
 
     bool ok() const { return status >= 200 && status < 300; }

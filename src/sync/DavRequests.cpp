@@ -48,8 +48,8 @@ QByteArray findPrincipal()
 
 QByteArray findHomes()
 {
-    return propfind({{kCardDav, QStringLiteral("addressbook-home-set")},
-                     {kCalDav, QStringLiteral("calendar-home-set")}});
+    return propfind(
+        {{kCardDav, QStringLiteral("addressbook-home-set")}, {kCalDav, QStringLiteral("calendar-home-set")}});
 }
 
 QByteArray findCollections()

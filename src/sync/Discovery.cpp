@@ -61,7 +61,8 @@ struct Search : std::enable_shared_from_this<Search> {
         }
         auto self = shared_from_this();
         propfind(starts[next], dav::findPrincipal(), kDepth0, 0, [self, next](const QUrl& at, const DavReply& reply) {
-            if (reply.status == 401 || reply.certificateRefused || (reply.status == 0 && next + 1 >= self->starts.size()))
+            if (reply.status == 401 || reply.certificateRefused
+                || (reply.status == 0 && next + 1 >= self->starts.size()))
                 return self->fail(reply, QStringLiteral("查找用户"));
             if (reply.status == 207) {
                 if (const auto answer = readMultistatus(reply.body)) {
@@ -85,7 +86,8 @@ struct Search : std::enable_shared_from_this<Search> {
                 for (const DavResponse& response : answer->responses) {
                     for (const QString& home : {response.addressbookHome, response.calendarHome}) {
                         const QUrl url = at.resolved(QUrl(home));
-                        if (!home.isEmpty() && std::find(self->homes.begin(), self->homes.end(), url) == self->homes.end())
+                        if (!home.isEmpty()
+                            && std::find(self->homes.begin(), self->homes.end(), url) == self->homes.end())
                             self->homes.push_back(url);
                     }
                 }

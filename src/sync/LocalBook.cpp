@@ -48,8 +48,9 @@ exchange::Record recordOf(const QStringList& columns, const QHash<int, QString>&
 void LocalBook::forEach(const std::function<void(qint64 key, const exchange::Record& record)>& take)
 {
     const QHash<int, QString> groups = groupNames();
-    store::forEachRecord(db_, book_.table, book_.columns + QStringList{store::kGroupColumn},
-                         [&](qint64 key, const store::Statement& row) { take(key, recordOf(book_.columns, groups, row)); });
+    store::forEachRecord(
+        db_, book_.table, book_.columns + QStringList{store::kGroupColumn},
+        [&](qint64 key, const store::Statement& row) { take(key, recordOf(book_.columns, groups, row)); });
 }
 
 void LocalBook::forEachDigest(const std::function<void(qint64 key, const QByteArray& digest)>& take)
@@ -81,9 +82,9 @@ std::optional<exchange::Record> LocalBook::read(qint64 key)
     QStringList names{store::quotedName(store::kHiddenKey)};
     for (const QString& column : book_.columns + QStringList{store::kGroupColumn})
         names << store::quotedName(column);
-    store::Statement select = db_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                              .arg(names.join(QLatin1Char(',')), store::quotedName(book_.table),
-                                                   store::quotedName(store::kHiddenKey)));
+    store::Statement select = db_.prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+            .arg(names.join(QLatin1Char(',')), store::quotedName(book_.table), store::quotedName(store::kHiddenKey)));
     select.bind(1, key);
     if (!select.step())
         return std::nullopt;
@@ -147,12 +148,14 @@ exchange::Record LocalBook::update(qint64 key, const exchange::Record& record)
         values << *group;
     }
     values << key;
-    db_.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                 .arg(store::quotedName(book_.table), sets.join(QLatin1Char(',')), store::quotedName(store::kHiddenKey)),
-             values);
+    db_.exec(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+            .arg(store::quotedName(book_.table), sets.join(QLatin1Char(',')), store::quotedName(store::kHiddenKey)),
+        values);
     if (!group) {
         store::Statement select = db_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                                  .arg(store::quotedName(store::kGroupColumn), store::quotedName(book_.table),
+                                                  .arg(store::quotedName(store::kGroupColumn),
+                                                       store::quotedName(book_.table),
                                                        store::quotedName(store::kHiddenKey)));
         select.bind(1, key);
         group = select.step() ? int(select.integer(0)) : -1;

@@ -2,7 +2,8 @@
 
 namespace jnh::sync {
 
-void PasswordKeeper::find(const Account& account, bool fileHasPassword, std::function<void(std::optional<QString>)> done)
+void PasswordKeeper::find(const Account& account, bool fileHasPassword,
+                          std::function<void(std::optional<QString>)> done)
 {
     if (const auto known = memory_.constFind(keyOf(account)); known != memory_.cend()) {
         done(*known);

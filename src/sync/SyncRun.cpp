@@ -203,32 +203,33 @@ void SyncRun::nextBook()
 void SyncRun::listChanges()
 {
     const QString token = account_.tokenOf(run_->book.table);
-    client_.send("REPORT", run_->collection, dav::syncCollection(token), kXmlDepth0, [this, token](const DavReply& reply) {
-        if (reply.status == 401 || reply.status == 0 || reply.status >= 500)
-            return fail(reply, QStringLiteral("读取服务器上的变化"));
-        std::optional<Multistatus> answer;
-        if (reply.status == 207)
-            answer = readMultistatus(reply.body);
-        if (!answer || answer->syncToken.isEmpty()) {
-            if (reply.status == 207 || dav::refusesSyncToken(reply.status, reply.body))
-                return walkEtags();
-            return fail(reply, QStringLiteral("读取服务器上的变化"));
-        }
-        BookRun& run = *run_;
-        run.complete = token.isEmpty();
-        run.newToken = answer->syncToken;
-        const QString self = folderPath(run.collection);
-        for (const DavResponse& response : answer->responses) {
-            const QString path = pathOf(run.collection, response.href);
-            if (path == self || path + QLatin1Char('/') == self)
-                continue;
-            if (response.status == 404 || response.status == 410)
-                run.gone.insert(path);
-            else
-                run.listed.insert(path, response.etag);
-        }
-        fetchNext();
-    });
+    client_.send("REPORT", run_->collection, dav::syncCollection(token), kXmlDepth0,
+                 [this, token](const DavReply& reply) {
+                     if (reply.status == 401 || reply.status == 0 || reply.status >= 500)
+                         return fail(reply, QStringLiteral("读取服务器上的变化"));
+                     std::optional<Multistatus> answer;
+                     if (reply.status == 207)
+                         answer = readMultistatus(reply.body);
+                     if (!answer || answer->syncToken.isEmpty()) {
+                         if (reply.status == 207 || dav::refusesSyncToken(reply.status, reply.body))
+                             return walkEtags();
+                         return fail(reply, QStringLiteral("读取服务器上的变化"));
+                     }
+                     BookRun& run = *run_;
+                     run.complete = token.isEmpty();
+                     run.newToken = answer->syncToken;
+                     const QString self = folderPath(run.collection);
+                     for (const DavResponse& response : answer->responses) {
+                         const QString path = pathOf(run.collection, response.href);
+                         if (path == self || path + QLatin1Char('/') == self)
+                             continue;
+                         if (response.status == 404 || response.status == 410)
+                             run.gone.insert(path);
+                         else
+                             run.listed.insert(path, response.etag);
+                     }
+                     fetchNext();
+                 });
 }
 
 void SyncRun::walkEtags()
@@ -245,7 +246,8 @@ void SyncRun::walkEtags()
         const QString self = folderPath(run.collection);
         for (const DavResponse& response : answer->responses) {
             const QString path = pathOf(run.collection, response.href);
-            if (path == self || path + QLatin1Char('/') == self || response.resourceTypes.contains(QLatin1String("collection")))
+            if (path == self || path + QLatin1Char('/') == self
+                || response.resourceTypes.contains(QLatin1String("collection")))
                 continue;
             if (response.status == 0 || response.status == 200)
                 run.listed.insert(path, response.etag);
@@ -493,7 +495,9 @@ void SyncRun::sent(std::size_t index, const DavReply& reply)
         } else if (reply.status == 412) {
             return raced(index); // changed there meanwhile: it comes back here
         } else {
-            outcome_.problems << QStringLiteral("%1：服务器拒绝删除（%2）").arg(state.href.section(QLatin1Char('/'), -1)).arg(reply.status);
+            outcome_.problems << QStringLiteral("%1：服务器拒绝删除（%2）")
+                                     .arg(state.href.section(QLatin1Char('/'), -1))
+                                     .arg(reply.status);
         }
     } else if (reply.ok()) {
         state.etag = QString::fromUtf8(reply.etag);
@@ -503,7 +507,9 @@ void SyncRun::sent(std::size_t index, const DavReply& reply)
     } else if (reply.status == 412 || ((reply.status == 404 || reply.status == 410) && !upload.ifMatch.isEmpty())) {
         return raced(index);
     } else {
-        outcome_.problems << QStringLiteral("%1：服务器拒绝写入（%2）").arg(state.href.section(QLatin1Char('/'), -1)).arg(reply.status);
+        outcome_.problems << QStringLiteral("%1：服务器拒绝写入（%2）")
+                                 .arg(state.href.section(QLatin1Char('/'), -1))
+                                 .arg(reply.status);
         upload.record.reset();
     }
     if (int(run.confirmed.size() + run.forgotten.size()) >= kConfirmedAFlush)
@@ -519,7 +525,8 @@ void SyncRun::raced(std::size_t index)
     BookRun::Upload& upload = run.uploads[index];
     const ItemState& state = run.states[upload.state];
     if (++upload.races > kRacesAnItem) {
-        outcome_.problems << QStringLiteral("%1：服务器上的条目一直在变，下次同步再试").arg(state.href.section(QLatin1Char('/'), -1));
+        outcome_.problems
+            << QStringLiteral("%1：服务器上的条目一直在变，下次同步再试").arg(state.href.section(QLatin1Char('/'), -1));
         return sendNext();
     }
     ++run.inFlight;

@@ -41,7 +41,10 @@ struct SyncOutcome {
 
     bool ok() const { return failure.isEmpty(); }
     // The network or the server failed: worth another try soon.
-    bool worthRetrying() const { return !ok() && !certificateRefused && status != 401 && (status == 0 || status >= 500); }
+    bool worthRetrying() const
+    {
+        return !ok() && !certificateRefused && status != 401 && (status == 0 || status >= 500);
+    }
     // "同步：收到 3 条，发出 1 条"
     QString summary() const;
 };
@@ -75,8 +78,8 @@ private:
     void walkEtags();
     void fetchNext();
     void decideAndApply();
-    void merge(std::size_t stateIndex, const exchange::Record& mine, const exchange::Record& there,
-               const QString& etag, int races, std::vector<qint64>& written);
+    void merge(std::size_t stateIndex, const exchange::Record& mine, const exchange::Record& there, const QString& etag,
+               int races, std::vector<qint64>& written);
     void sendNext();
     void sent(std::size_t upload, const DavReply& reply);
     void raced(std::size_t upload);

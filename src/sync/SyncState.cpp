@@ -177,18 +177,24 @@ void writeState(store::Database& db, const QString& book, ItemState& state, cons
 {
     const QString table = store::quotedName(store::tables::kSyncState);
     state.digest = contentDigest(book, content);
-    const QVariantList values = {book,      state.record,         state.href,
-                                 state.etag, state.uid,           contentText(content),
+    const QVariantList values = {book,
+                                 state.record,
+                                 state.href,
+                                 state.etag,
+                                 state.uid,
+                                 contentText(content),
                                  QString::fromLatin1(state.digest.toHex())};
     if (state.id == 0) {
-        db.exec(QStringLiteral("INSERT INTO %1 (书, 记录, 地址, 标签, UID, 内容, 摘要) VALUES (?,?,?,?,?,?,?)").arg(table),
-                values);
+        db.exec(
+            QStringLiteral("INSERT INTO %1 (书, 记录, 地址, 标签, UID, 内容, 摘要) VALUES (?,?,?,?,?,?,?)").arg(table),
+            values);
         state.id = db.lastInsertRowId();
         return;
     }
-    db.exec(QStringLiteral("UPDATE %1 SET 书 = ?, 记录 = ?, 地址 = ?, 标签 = ?, UID = ?, 内容 = ?, 摘要 = ? WHERE id = ?")
-                .arg(table),
-            values + QVariantList{state.id});
+    db.exec(
+        QStringLiteral("UPDATE %1 SET 书 = ?, 记录 = ?, 地址 = ?, 标签 = ?, UID = ?, 内容 = ?, 摘要 = ? WHERE id = ?")
+            .arg(table),
+        values + QVariantList{state.id});
 }
 
 void removeState(store::Database& db, qint64 id)

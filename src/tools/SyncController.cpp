@@ -148,10 +148,12 @@ void SyncController::applyInterval()
         interval_.stop();
 }
 
-void SyncController::syncNow()
+void SyncController::syncNow(bool byHand)
 {
     if (isRunning())
         return;
+    if (byHand)
+        askedThisRun_ = false;
     if (!ready()) {
         pending_ = true;
         return;

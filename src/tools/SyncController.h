@@ -54,8 +54,9 @@ public:
 
     // The first sync once the window shows, then the timers.
     void start();
-    // A sync now unless one runs. Without a password known it is asked for, once a run.
-    void syncNow();
+    // A sync now unless one runs. Without a password known it is asked for, once a run, and again
+    // whenever the user asks for the sync by hand.
+    void syncNow(bool byHand = false);
     // The dialog's account: kept in the file with its password kept where it can be.
     void setAccount(const sync::Account& account, const QString& password);
     void setInterval(int minutes);
@@ -101,8 +102,8 @@ private:
     bool askedThisRun_ = false;
     bool reaskedAfterRefusal_ = false;
     bool started_ = false;
-    bool pending_ = false;           // wanted while the file was busy or a book still being read
-    bool changedSinceSync_ = false;  // a synced book saved since the last sync
+    bool pending_ = false;          // wanted while the file was busy or a book still being read
+    bool changedSinceSync_ = false; // a synced book saved since the last sync
     std::unique_ptr<sync::DavClient> client_;
     std::unique_ptr<sync::SyncRun> run_;
     std::unique_ptr<sync::DavClient> finder_;

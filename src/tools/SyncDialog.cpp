@@ -150,7 +150,8 @@ void SyncDialog::showState()
         return;
     }
     const QDateTime at = QDateTime::fromString(account->lastSync, Qt::ISODate);
-    state_->setText(QStringLiteral("上次同步：%1　%2").arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), account->lastResult));
+    state_->setText(QStringLiteral("上次同步：%1　%2")
+                        .arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), account->lastResult));
     for (const QString& problem : account->problems) {
         const qsizetype colon = problem.indexOf(QStringLiteral("："));
         problems_->addTopLevelItem(new QTreeWidgetItem(
@@ -229,13 +230,14 @@ void SyncDialog::syncNow()
 {
     if (!save())
         return;
-    controller_.syncNow();
+    controller_.syncNow(true);
     showState();
 }
 
 void SyncDialog::stopSyncing()
 {
-    if (!effects_.confirm(this, QStringLiteral("停止同步？同步账户和同步记录将被忘记；本机的记录和服务器上的条目都保留。")))
+    if (!effects_.confirm(this,
+                          QStringLiteral("停止同步？同步账户和同步记录将被忘记；本机的记录和服务器上的条目都保留。")))
         return;
     controller_.forget();
     showAccount();

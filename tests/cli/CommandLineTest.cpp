@@ -200,7 +200,10 @@ TEST_F(CommandLineTest, HelpVersionAndWrongOptionsNeedNoDisplay)
          64,
          nullptr,
          u"--group 只用于导入"},
-        {{QStringLiteral("--sync"), QStringLiteral("--user"), QStringLiteral("a")}, 64, nullptr, u"只用于 --sync-account"},
+        {{QStringLiteral("--sync"), QStringLiteral("--user"), QStringLiteral("a")},
+         64,
+         nullptr,
+         u"只用于 --sync-account"},
         {{QStringLiteral("--sync-account"), QStringLiteral("https://dav.example.com")}, 64, nullptr, u"需要 --user"},
         {{QStringLiteral("--sync"), QStringLiteral("--export"), QStringLiteral("txl"), QStringLiteral("o.vcf")},
          64,
@@ -279,8 +282,8 @@ protected:
     }
     QStringList setAccount(const QString& file) const
     {
-        return {QStringLiteral("--sync-account"), server.url().toString(), QStringLiteral("--user"),
-                test::RadicaleServer::user(), QStringLiteral("--data"), file};
+        return {QStringLiteral("--sync-account"), server.url().toString(),  QStringLiteral("--user"),
+                test::RadicaleServer::user(),     QStringLiteral("--data"), file};
     }
     int itemsOnServer() const
     {
@@ -295,7 +298,8 @@ TEST_F(SyncCommandLineTest, SetsTheAccountByDiscoveryAndSyncs)
 {
     const Run account = run(setAccount(dataFile()), "secret\n");
     ASSERT_EQ(account.status, 0) << account.err.toStdString();
-    EXPECT_TRUE(account.out.contains(s(u"通讯录：通讯录（") + server.url(QStringLiteral("/alice/contacts/")).toString()))
+    EXPECT_TRUE(
+        account.out.contains(s(u"通讯录：通讯录（") + server.url(QStringLiteral("/alice/contacts/")).toString()))
         << account.out.toStdString();
     EXPECT_TRUE(account.out.contains(s(u"备忘录：任务（"))) << account.out.toStdString();
     // No secret store answers here, and the file has no password: it is asked each time.
@@ -342,8 +346,8 @@ TEST_F(SyncCommandLineTest, AFileUnderAPasswordKeepsTheSyncPasswordAndAnAccountI
     EXPECT_EQ(synced.status, 0) << synced.err.toStdString();
     EXPECT_EQ(synced.out, s(u"同步：收到 0 条，发出 0 条，冲突 0 条"));
 
-    const Run plain = run({QStringLiteral("--sync-account"), QStringLiteral("http://dav.example.com/"), QStringLiteral("--user"),
-                           QStringLiteral("a"), QStringLiteral("--data"), locked},
+    const Run plain = run({QStringLiteral("--sync-account"), QStringLiteral("http://dav.example.com/"),
+                           QStringLiteral("--user"), QStringLiteral("a"), QStringLiteral("--data"), locked},
                           "pw\nsecret\n");
     EXPECT_EQ(plain.status, 1);
     EXPECT_TRUE(plain.err.contains(QStringLiteral("https"))) << plain.err.toStdString();

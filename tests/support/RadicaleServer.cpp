@@ -107,14 +107,14 @@ bool RadicaleServer::makeCollections() const
                                "<C:addressbook/></resourcetype><displayname>通讯录</displayname></prop></set></mkcol>")
                     .toUtf8())
             .status;
-    const int tasks =
-        request("MKCALENDAR", QStringLiteral("/alice/tasks/"),
-                QStringLiteral("<?xml version=\"1.0\"?><C:mkcalendar xmlns=\"DAV:\" "
-                               "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><set><prop><displayname>任务</displayname>"
-                               "<C:supported-calendar-component-set><C:comp name=\"VTODO\"/>"
-                               "</C:supported-calendar-component-set></prop></set></C:mkcalendar>")
-                    .toUtf8())
-            .status;
+    const int tasks = request("MKCALENDAR", QStringLiteral("/alice/tasks/"),
+                              QStringLiteral(
+                                  "<?xml version=\"1.0\"?><C:mkcalendar xmlns=\"DAV:\" "
+                                  "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><set><prop><displayname>任务</displayname>"
+                                  "<C:supported-calendar-component-set><C:comp name=\"VTODO\"/>"
+                                  "</C:supported-calendar-component-set></prop></set></C:mkcalendar>")
+                                  .toUtf8())
+                          .status;
     return contacts == 201 && tasks == 201;
 }
 

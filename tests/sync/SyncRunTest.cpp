@@ -134,7 +134,8 @@ protected:
     std::map<QString, QString> items(const QString& collection)
     {
         const auto answer = server.request(
-            "PROPFIND", collection, QByteArray("<?xml version=\"1.0\"?><propfind xmlns=\"DAV:\"><prop><getetag/></prop></propfind>"),
+            "PROPFIND", collection,
+            QByteArray("<?xml version=\"1.0\"?><propfind xmlns=\"DAV:\"><prop><getetag/></prop></propfind>"),
             {{"Depth", "1"}});
         std::map<QString, QString> found;
         static const QRegularExpression href(QStringLiteral("<(?:\\w+:)?href>([^<]*)</"));
@@ -157,7 +158,8 @@ protected:
 
 QString card(const QString& uid, const QString& name, const QString& tel, const QString& extra = {})
 {
-    return QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%1\r\nFN:%2\r\nN:%2;;;;\r\nTEL;TYPE=CELL:%3\r\n%4END:VCARD\r\n")
+    return QStringLiteral(
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%1\r\nFN:%2\r\nN:%2;;;;\r\nTEL;TYPE=CELL:%3\r\n%4END:VCARD\r\n")
         .arg(uid, name, tel, extra);
 }
 
@@ -172,9 +174,13 @@ TEST_F(SyncRunTest, EveryColumnOfAContactAndAMemoReachesAnotherComputerAsItWas)
     full[s(u"其它")] = s(u"第一行\n第二行；带分号,逗号\\反斜杠");
     full[s(u"分组")] = s(u"乙组");
     first.add(contactBook(), full);
-    first.add(memoBook(), {{s(u"日期"), QStringLiteral("2026-12-24")}, {s(u"标题"), s(u"买礼物")},
-                           {s(u"内容"), s(u"清单：\n苹果")}, {s(u"分组"), s(u"甲组")}});
-    first.add(memoBook(), {{s(u"日期"), QString()}, {s(u"标题"), s(u"无日期")}, {s(u"内容"), QString()}, {s(u"分组"), QString()}});
+    first.add(memoBook(),
+              {{s(u"日期"), QStringLiteral("2026-12-24")},
+               {s(u"标题"), s(u"买礼物")},
+               {s(u"内容"), s(u"清单：\n苹果")},
+               {s(u"分组"), s(u"甲组")}});
+    first.add(memoBook(),
+              {{s(u"日期"), QString()}, {s(u"标题"), s(u"无日期")}, {s(u"内容"), QString()}, {s(u"分组"), QString()}});
 
     const SyncOutcome up = first.sync();
     ASSERT_TRUE(up.ok()) << up.failure.toStdString();
@@ -192,7 +198,8 @@ TEST_F(SyncRunTest, EveryColumnOfAContactAndAMemoReachesAnotherComputerAsItWas)
     // The same as the export's card imported: the sync goes through the exchange's own mapping.
     exchange::Record exported = first.records(contactBook())[s(u"张三")];
     exported.remove(s(u"分组"));
-    const exchange::ReadResult imported = exchange::readVCards(exchange::writeVCards({exported}), QStringLiteral("x.vcf"));
+    const exchange::ReadResult imported = exchange::readVCards(exchange::writeVCards({exported}),
+                                                               QStringLiteral("x.vcf"));
     ASSERT_EQ(imported.entries.size(), 1u);
     exchange::Record synced = second.records(contactBook())[s(u"张三")];
     EXPECT_EQ(synced.value(s(u"分组")), s(u"乙组"));
@@ -234,8 +241,9 @@ TEST_F(SyncRunTest, ChangesAndDeletionsGoBothWays)
     changed.replace(QStringLiteral("TEL;TYPE=CELL:2"), QStringLiteral("TEL;TYPE=CELL:22"));
     ASSERT_EQ(phonePut(pathOfB, changed), 201);
     ASSERT_EQ(server.request("DELETE", pathOfC).status, 200);
-    ASSERT_EQ(phonePut(kContacts + QStringLiteral("phone-1.vcf"), card(QStringLiteral("phone-1"), s(u"丁"), QStringLiteral("4"),
-                                                                       QStringLiteral("CATEGORIES:新朋友\r\n"))),
+    ASSERT_EQ(phonePut(kContacts + QStringLiteral("phone-1.vcf"),
+                       card(QStringLiteral("phone-1"), s(u"丁"), QStringLiteral("4"),
+                            QStringLiteral("CATEGORIES:新朋友\r\n"))),
               201);
     pc.edit(contactBook(), s(u"甲"), s(u"手机"), QStringLiteral("11"));
 
@@ -311,21 +319,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConflictCase{"SameField",
                      [](Computer& pc) { pc.edit(contactBook(), s(u"甲"), s(u"手机"), QStringLiteral("5")); },
-                     [](const QString& card) { return QString(card).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:9")); },
+                     [](const QString& card) {
+                         return QString(card).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:9"));
+                     },
                      QStringLiteral("5"), QString(), true},
         ConflictCase{"OtherFields",
                      [](Computer& pc) { pc.edit(contactBook(), s(u"甲"), s(u"手机"), QStringLiteral("5")); },
                      [](const QString& card) {
-                         return QString(card).replace(QStringLiteral("END:VCARD"), QStringLiteral("TEL;TYPE=HOME:77\r\nEND:VCARD"));
+                         return QString(card).replace(QStringLiteral("END:VCARD"),
+                                                      QStringLiteral("TEL;TYPE=HOME:77\r\nEND:VCARD"));
                      },
                      QStringLiteral("5"), QStringLiteral("77"), false},
-        ConflictCase{"DeletedHereChangedThere",
-                     [](Computer& pc) { pc.remove(contactBook(), s(u"甲")); },
-                     [](const QString& card) { return QString(card).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:9")); },
+        ConflictCase{"DeletedHereChangedThere", [](Computer& pc) { pc.remove(contactBook(), s(u"甲")); },
+                     [](const QString& card) {
+                         return QString(card).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:9"));
+                     },
                      QStringLiteral("9"), QString(), false},
         ConflictCase{"ChangedHereDeletedThere",
-                     [](Computer& pc) { pc.edit(contactBook(), s(u"甲"), s(u"手机"), QStringLiteral("5")); }, {},
-                     QStringLiteral("5"), QString(), false}),
+                     [](Computer& pc) { pc.edit(contactBook(), s(u"甲"), s(u"手机"), QStringLiteral("5")); },
+                     {},
+                     QStringLiteral("5"),
+                     QString(),
+                     false}),
     [](const ::testing::TestParamInfo<ConflictCase>& test) { return std::string(test.param.name); });
 
 TEST_F(SyncRunTest, TwoComputersConverge)
@@ -334,7 +349,11 @@ TEST_F(SyncRunTest, TwoComputersConverge)
     Computer office(server);
     home.add(contactBook(), contact(s(u"家"), QStringLiteral("1")));
     office.add(contactBook(), contact(s(u"办"), QStringLiteral("2")));
-    office.add(memoBook(), {{s(u"日期"), QStringLiteral("2026-12-15")}, {s(u"标题"), s(u"开会")}, {s(u"内容"), QString()}, {s(u"分组"), s(u"甲组")}});
+    office.add(memoBook(),
+               {{s(u"日期"), QStringLiteral("2026-12-15")},
+                {s(u"标题"), s(u"开会")},
+                {s(u"内容"), QString()},
+                {s(u"分组"), s(u"甲组")}});
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(home.sync().ok());
         ASSERT_TRUE(office.sync().ok());
@@ -360,9 +379,8 @@ TEST_F(SyncRunTest, ASyncCutOffGoesOnWithNothingLostOrDoubled)
     for (int i = 0; i < 60; ++i)
         pc.add(contactBook(), contact(QStringLiteral("人%1").arg(i), QString::number(i)));
     // The server dies as the uploads start.
-    const SyncOutcome cut = pc.sync(test::RadicaleServer::password(), [&](SyncRun&) {
-        QTimer::singleShot(30, [&] { server.kill(); });
-    });
+    const SyncOutcome cut = pc.sync(test::RadicaleServer::password(),
+                                    [&](SyncRun&) { QTimer::singleShot(30, [&] { server.kill(); }); });
     EXPECT_FALSE(cut.ok());
     EXPECT_TRUE(cut.worthRetrying());
     ASSERT_TRUE(server.restart());
@@ -388,7 +406,9 @@ TEST_F(SyncRunTest, AnItemChangedOnTheServerDuringTheSyncIsMergedNotOverwritten)
         (text.contains(s(u"FN:甲")) ? pathOfA : pathOfB) = path;
     // 甲 changes on the phone, so that something comes down; 乙 changes here, and the phone changes
     // it again while the sync is between its listing and its upload.
-    ASSERT_EQ(phonePut(pathOfA, items(kContacts).at(pathOfA).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:100"))), 201);
+    ASSERT_EQ(
+        phonePut(pathOfA, items(kContacts).at(pathOfA).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:100"))),
+        201);
     pc.edit(contactBook(), s(u"乙"), s(u"手机"), QStringLiteral("20"));
     pc.hooks.recordsWritten = [&](const QString&, const std::vector<qint64>&) {
         QString text = QString::fromUtf8(server.request("GET", pathOfB).body);
@@ -446,9 +466,11 @@ TEST_F(SyncRunTest, PlainHttpGoesOnlyToThisMachine)
     EXPECT_TRUE(DavClient::refusalOf(QUrl(QStringLiteral("http://127.0.0.1:5232/"))).isEmpty());
     EXPECT_TRUE(DavClient::refusalOf(QUrl(QStringLiteral("http://localhost/dav/"))).isEmpty());
     EXPECT_TRUE(DavClient::refusalOf(QUrl(QStringLiteral("https://dav.example.com/"))).isEmpty());
-    EXPECT_TRUE(DavClient::refusalOf(QUrl(QStringLiteral("http://dav.example.com/"))).contains(QStringLiteral("https")));
+    EXPECT_TRUE(
+        DavClient::refusalOf(QUrl(QStringLiteral("http://dav.example.com/"))).contains(QStringLiteral("https")));
     EXPECT_FALSE(DavClient::refusalOf(QUrl(QStringLiteral("ftp://dav.example.com/"))).isEmpty());
-    EXPECT_EQ(DavClient::addressOf(QStringLiteral(" dav.example.com ")), QUrl(QStringLiteral("https://dav.example.com")));
+    EXPECT_EQ(DavClient::addressOf(QStringLiteral(" dav.example.com ")),
+              QUrl(QStringLiteral("https://dav.example.com")));
 
     Computer pc(server);
     Account account = *readAccount(*pc.db);
@@ -472,8 +494,8 @@ TEST(SyncCertificateTest, AnUntrustedCertificateStopsTheSyncAndShowsItsFingerpri
     QSslServer listener;
     listener.setSslConfiguration(tls);
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
-    const QString fingerprint =
-        QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+    const QString fingerprint = QString::fromLatin1(
+        certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
 
     test::TempFolder folder;
     const QString path = folder.path(QStringLiteral("jnh.dat"));
@@ -509,9 +531,11 @@ TEST_F(SyncRunTest, ARefusedSyncTokenFallsBackToTheEtagWalk)
     ASSERT_TRUE(pc.sync().ok());
     const auto [path, text] = *items(kContacts).begin();
     ASSERT_EQ(phonePut(path, QString(text).replace(QStringLiteral("CELL:1"), QStringLiteral("CELL:9"))), 201);
-    ASSERT_EQ(phonePut(kContacts + QStringLiteral("p.vcf"), card(QStringLiteral("p"), s(u"乙"), QStringLiteral("2"))), 201);
+    ASSERT_EQ(phonePut(kContacts + QStringLiteral("p.vcf"), card(QStringLiteral("p"), s(u"乙"), QStringLiteral("2"))),
+              201);
     Account account = *readAccount(*pc.db);
-    account.addressbookToken = QStringLiteral("http://radicale.org/ns/sync/0000000000000000000000000000000000000000000000000000000000000000");
+    account.addressbookToken = QStringLiteral(
+        "http://radicale.org/ns/sync/0000000000000000000000000000000000000000000000000000000000000000");
     writeAccount(*pc.db, account);
     const SyncOutcome outcome = pc.sync();
     ASSERT_TRUE(outcome.ok()) << outcome.failure.toStdString();
@@ -523,8 +547,12 @@ TEST_F(SyncRunTest, ARefusedSyncTokenFallsBackToTheEtagWalk)
 TEST_F(SyncRunTest, AnUnreadableItemIsListedAndTheRestGoesOn)
 {
     Computer pc(server);
-    ASSERT_EQ(phonePut(kContacts + QStringLiteral("bad.vcf"), QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bad\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n")), 201);
-    ASSERT_EQ(phonePut(kContacts + QStringLiteral("good.vcf"), card(QStringLiteral("good"), s(u"好"), QStringLiteral("1"))), 201);
+    ASSERT_EQ(phonePut(kContacts + QStringLiteral("bad.vcf"),
+                       QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bad\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n")),
+              201);
+    ASSERT_EQ(
+        phonePut(kContacts + QStringLiteral("good.vcf"), card(QStringLiteral("good"), s(u"好"), QStringLiteral("1"))),
+        201);
     const SyncOutcome outcome = pc.sync();
     ASSERT_TRUE(outcome.ok()) << outcome.failure.toStdString();
     EXPECT_EQ(outcome.received, 1);
@@ -551,7 +579,9 @@ TEST_F(SyncRunTest, ARestoredBackupDeletesNothingOnTheServerItDoesNotKnow)
     // After the backup: a new record synced from here, one from the phone; 删 and 改 deleted there.
     pc.add(contactBook(), contact(s(u"新"), QStringLiteral("4")));
     ASSERT_TRUE(pc.sync().ok());
-    ASSERT_EQ(phonePut(kContacts + QStringLiteral("phone.vcf"), card(QStringLiteral("phone"), s(u"机"), QStringLiteral("5"))), 201);
+    ASSERT_EQ(
+        phonePut(kContacts + QStringLiteral("phone.vcf"), card(QStringLiteral("phone"), s(u"机"), QStringLiteral("5"))),
+        201);
     for (const auto& [path, text] : items(kContacts)) {
         if (text.contains(s(u"FN:删")) || text.contains(s(u"FN:改"))) {
             ASSERT_EQ(server.request("DELETE", path).status, 200);
@@ -575,7 +605,8 @@ TEST_F(SyncRunTest, ARestoredBackupDeletesNothingOnTheServerItDoesNotKnow)
         for (const char16_t* name : {u"留", u"新", u"机", u"改", u"删"})
             names[QString::fromUtf16(name)] += text.contains(QStringLiteral("FN:") + QString::fromUtf16(name));
     }
-    EXPECT_EQ(names, (std::map<QString, int>{{s(u"留"), 1}, {s(u"新"), 1}, {s(u"机"), 1}, {s(u"改"), 1}, {s(u"删"), 0}}));
+    EXPECT_EQ(names,
+              (std::map<QString, int>{{s(u"留"), 1}, {s(u"新"), 1}, {s(u"机"), 1}, {s(u"改"), 1}, {s(u"删"), 0}}));
 }
 
 TEST_F(SyncRunTest, DiscoveryFindsTheCollectionsByName)

@@ -120,7 +120,8 @@ TEST_F(SyncWindowTest, TheDialogFindsTheCollectionsAndSyncsBothWays)
     QTest::mouseClick(in<QPushButton>(dialog, "Button_tb_cz"), Qt::LeftButton);
     auto* addressbooks = in<QComboBox>(dialog, "ComboBox_tb_txl");
     auto* tasks = in<QComboBox>(dialog, "ComboBox_tb_bwl");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return addressbooks->count() == 2; }, 10000)) << effects.errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return addressbooks->count() == 2; }, 10000))
+        << effects.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(addressbooks->currentText(), s(u"通讯录"));
     EXPECT_EQ(tasks->currentText(), s(u"任务"));
     EXPECT_EQ(addressbooks->itemText(1), s(u"不同步"));
@@ -132,8 +133,10 @@ TEST_F(SyncWindowTest, TheDialogFindsTheCollectionsAndSyncsBothWays)
     const auto first = waitForSync();
     ASSERT_TRUE(first && first->ok()) << (first ? first->failure.toStdString() : "no sync");
     EXPECT_EQ(cardsOnServer().size(), 1u);
-    EXPECT_TRUE(effects.tips.contains(s(u"同步：收到 0 条，发出 1 条"))) << effects.tips.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(in<QLabel>(dialog, "Label_tb_zt")->text().startsWith(s(u"上次同步："))) << in<QLabel>(dialog, "Label_tb_zt")->text().toStdString();
+    EXPECT_TRUE(effects.tips.contains(s(u"同步：收到 0 条，发出 1 条")))
+        << effects.tips.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(in<QLabel>(dialog, "Label_tb_zt")->text().startsWith(s(u"上次同步：")))
+        << in<QLabel>(dialog, "Label_tb_zt")->text().toStdString();
     EXPECT_EQ(menuItem(books::ContactBook)->text(), s(u"同步…"));
     EXPECT_TRUE(controller().account()->tasks.isEmpty());
     // No secret store here and no password on the file: the password is kept in this run's memory only.
@@ -141,7 +144,12 @@ TEST_F(SyncWindowTest, TheDialogFindsTheCollectionsAndSyncsBothWays)
 
     // The phone changes the card: the next sync brings it into the open book without asking anything.
     const QString path = pathOfFirstCard();
-    ASSERT_EQ(server.request("PUT", path, cardsOnServer().front().replace(QStringLiteral("CELL:139"), QStringLiteral("CELL:186")).toUtf8()).status, 201);
+    ASSERT_EQ(
+        server
+            .request("PUT", path,
+                     cardsOnServer().front().replace(QStringLiteral("CELL:139"), QStringLiteral("CELL:186")).toUtf8())
+            .status,
+        201);
     controller().syncNow();
     const auto second = waitForSync();
     ASSERT_TRUE(second && second->ok());
@@ -168,7 +176,12 @@ TEST_F(SyncWindowTest, ARecordBeingEditedWaitsAndASaveGoesUpHalfAMinuteLater)
     contacts().edit();
     contacts().setValue(s(u"备注"), s(u"老同学"));
     const QString path = pathOfFirstCard();
-    ASSERT_EQ(server.request("PUT", path, cardsOnServer().front().replace(QStringLiteral("CELL:139"), QStringLiteral("CELL:186")).toUtf8()).status, 201);
+    ASSERT_EQ(
+        server
+            .request("PUT", path,
+                     cardsOnServer().front().replace(QStringLiteral("CELL:139"), QStringLiteral("CELL:186")).toUtf8())
+            .status,
+        201);
     controller().syncNow();
     const auto held = waitForSync();
     ASSERT_TRUE(held && held->ok());
@@ -185,7 +198,8 @@ TEST_F(SyncWindowTest, ARecordBeingEditedWaitsAndASaveGoesUpHalfAMinuteLater)
     EXPECT_EQ(contacts().value(s(u"手机")).toString(), QStringLiteral("186"));
     EXPECT_EQ(contacts().value(s(u"备注")).toString(), s(u"老同学"));
     const QString card = cardsOnServer().front();
-    EXPECT_TRUE(card.contains(QStringLiteral("CELL:186")) && card.contains(s(u"X-JNH-REMARK:老同学"))) << card.toStdString();
+    EXPECT_TRUE(card.contains(QStringLiteral("CELL:186")) && card.contains(s(u"X-JNH-REMARK:老同学")))
+        << card.toStdString();
     EXPECT_EQ(effects.passwordPrompts.size(), 1);
 }
 
