@@ -79,16 +79,11 @@ std::unordered_map<qint64, exchange::Record> LocalBook::readAll()
 
 std::optional<exchange::Record> LocalBook::read(qint64 key)
 {
-    QStringList names{store::quotedName(store::kHiddenKey)};
-    for (const QString& column : book_.columns + QStringList{store::kGroupColumn})
-        names << store::quotedName(column);
-    store::Statement select = db_.prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-            .arg(names.join(QLatin1Char(',')), store::quotedName(book_.table), store::quotedName(store::kHiddenKey)));
-    select.bind(1, key);
-    if (!select.step())
-        return std::nullopt;
-    return recordOf(book_.columns, groupNames(), select);
+    if (!reader_)
+        reader_.emplace(db_, book_.table, book_.columns + QStringList{store::kGroupColumn});
+    std::optional<exchange::Record> record;
+    reader_->read(key, [&](const store::Statement& row) { record = recordOf(book_.columns, groupNames(), row); });
+    return record;
 }
 
 int LocalBook::groupFor(const QString& name)
@@ -134,33 +129,17 @@ std::pair<qint64, exchange::Record> LocalBook::add(const exchange::Record& recor
 
 exchange::Record LocalBook::update(qint64 key, const exchange::Record& record)
 {
-    QStringList sets;
-    QVariantList values;
-    for (const QString& column : book_.columns) {
-        sets << store::quotedName(column) + QStringLiteral(" = ?");
+    QStringList values;
+    for (const QString& column : book_.columns)
         values << record.value(column);
-    }
     const QString groupName = record.value(store::kGroupColumn);
     std::optional<int> group;
-    if (!groupName.isEmpty()) {
+    if (!groupName.isEmpty())
         group = groupFor(groupName);
-        sets << store::quotedName(store::kGroupColumn) + QStringLiteral(" = ?");
-        values << *group;
-    }
-    values << key;
-    db_.exec(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-            .arg(store::quotedName(book_.table), sets.join(QLatin1Char(',')), store::quotedName(store::kHiddenKey)),
-        values);
-    if (!group) {
-        store::Statement select = db_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                                  .arg(store::quotedName(store::kGroupColumn),
-                                                       store::quotedName(book_.table),
-                                                       store::quotedName(store::kHiddenKey)));
-        select.bind(1, key);
-        group = select.step() ? int(select.integer(0)) : -1;
-    }
-    return stored(record, *group);
+    store::updateRecord(db_, book_.table, book_.columns, values, group, key);
+    if (!group)
+        group = store::groupOfRecord(db_, book_.table, key);
+    return stored(record, group.value_or(-1));
 }
 
 std::vector<qint64> LocalBook::moveToBin(const std::vector<qint64>& keys, const QDateTime& at)

@@ -49,6 +49,7 @@ private:
     store::Database& db_;
     const SyncBook& book_;
     std::optional<store::RecordInserter> inserter_;
+    std::optional<store::RecordReader> reader_;
     std::vector<store::GroupRow> groups_;
     QHash<QString, int> groupKeys_;
 };

@@ -47,6 +47,14 @@ QString folderPath(const QUrl& collection)
     return path;
 }
 
+// The Multi-Status document of a 207 answer; none for any other answer or a body that is none.
+std::optional<Multistatus> multistatusOf(const DavReply& reply)
+{
+    if (reply.status != 207)
+        return std::nullopt;
+    return readMultistatus(reply.body);
+}
+
 } // namespace
 
 QString SyncOutcome::summary() const
@@ -87,6 +95,23 @@ struct SyncRun::BookRun {
     bool failed = false;
 
     BookRun(store::Database& db, const SyncBook& b, QUrl c) : book(b), collection(std::move(c)), local(db, b) {}
+
+    // The collection's items a listing names: those gone, and the others with their etags. The
+    // collection itself, and any collection in it, is no item.
+    void takeListing(const Multistatus& answer)
+    {
+        const QString self = folderPath(collection);
+        for (const DavResponse& response : answer.responses) {
+            const QString path = pathOf(collection, response.href);
+            if (path == self || path + QLatin1Char('/') == self
+                || response.resourceTypes.contains(QLatin1String("collection")))
+                continue;
+            if (response.status == 404 || response.status == 410)
+                gone.insert(path);
+            else
+                listed.insert(path, response.etag);
+        }
+    }
 
     QUrl urlOf(const QString& path) const
     {
@@ -207,27 +232,15 @@ void SyncRun::listChanges()
                  [this, token](const DavReply& reply) {
                      if (reply.status == 401 || reply.status == 0 || reply.status >= 500)
                          return fail(reply, QStringLiteral("读取服务器上的变化"));
-                     std::optional<Multistatus> answer;
-                     if (reply.status == 207)
-                         answer = readMultistatus(reply.body);
+                     const std::optional<Multistatus> answer = multistatusOf(reply);
                      if (!answer || answer->syncToken.isEmpty()) {
                          if (reply.status == 207 || dav::refusesSyncToken(reply.status, reply.body))
                              return walkEtags();
                          return fail(reply, QStringLiteral("读取服务器上的变化"));
                      }
-                     BookRun& run = *run_;
-                     run.complete = token.isEmpty();
-                     run.newToken = answer->syncToken;
-                     const QString self = folderPath(run.collection);
-                     for (const DavResponse& response : answer->responses) {
-                         const QString path = pathOf(run.collection, response.href);
-                         if (path == self || path + QLatin1Char('/') == self)
-                             continue;
-                         if (response.status == 404 || response.status == 410)
-                             run.gone.insert(path);
-                         else
-                             run.listed.insert(path, response.etag);
-                     }
+                     run_->complete = token.isEmpty();
+                     run_->newToken = answer->syncToken;
+                     run_->takeListing(*answer);
                      fetchNext();
                  });
 }
@@ -235,23 +248,12 @@ void SyncRun::listChanges()
 void SyncRun::walkEtags()
 {
     client_.send("PROPFIND", run_->collection, dav::listEtags(), kXmlDepth1, [this](const DavReply& reply) {
-        std::optional<Multistatus> answer;
-        if (reply.status == 207)
-            answer = readMultistatus(reply.body);
+        const std::optional<Multistatus> answer = multistatusOf(reply);
         if (!answer)
             return fail(reply, QStringLiteral("列出服务器上的条目"));
-        BookRun& run = *run_;
-        run.complete = true;
-        run.newToken.clear();
-        const QString self = folderPath(run.collection);
-        for (const DavResponse& response : answer->responses) {
-            const QString path = pathOf(run.collection, response.href);
-            if (path == self || path + QLatin1Char('/') == self
-                || response.resourceTypes.contains(QLatin1String("collection")))
-                continue;
-            if (response.status == 0 || response.status == 200)
-                run.listed.insert(path, response.etag);
-        }
+        run_->complete = true;
+        run_->newToken.clear();
+        run_->takeListing(*answer);
         fetchNext();
     });
 }
@@ -276,9 +278,7 @@ void SyncRun::fetchNext()
     for (const QString& path : batch)
         hrefs << run.urlOf(path).path(QUrl::FullyEncoded);
     client_.send("REPORT", run.collection, dav::multiget(run.book, hrefs), kXmlDepth1, [this](const DavReply& reply) {
-        std::optional<Multistatus> answer;
-        if (reply.status == 207)
-            answer = readMultistatus(reply.body);
+        const std::optional<Multistatus> answer = multistatusOf(reply);
         if (!answer)
             return fail(reply, QStringLiteral("取回服务器上的条目"));
         BookRun& current = *run_;

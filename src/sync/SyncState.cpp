@@ -2,6 +2,7 @@
 
 #include "store/engine/Database.h"
 #include "store/engine/Schema.h"
+#include "store/file/SyncRows.h"
 #include "sync/SyncBook.h"
 
 #include <QCryptographicHash>
@@ -37,14 +38,6 @@ exchange::Record contentOf(const QString& text)
     return content;
 }
 
-QString accountColumns()
-{
-    QStringList names;
-    for (const store::ColumnDef& column : store::tableDef(store::tables::kSyncAccount).columns)
-        names << store::quotedName(column.name);
-    return names.join(QLatin1Char(','));
-}
-
 } // namespace
 
 QString Account::collectionOf(const QString& book) const
@@ -64,38 +57,32 @@ void Account::setToken(const QString& book, const QString& token)
 
 std::optional<Account> readAccount(store::Database& db)
 {
-    if (!db.tableExists(store::tables::kSyncAccount))
+    const std::optional<QVariantList> values = store::syncrows::readAccount(db);
+    if (!values)
         return std::nullopt;
-    store::Statement select = db.prepare(
-        QStringLiteral("SELECT %1 FROM %2").arg(accountColumns(), store::quotedName(store::tables::kSyncAccount)));
-    if (!select.step())
-        return std::nullopt;
+    const auto text = [&](int column) { return values->value(column).toString(); };
     Account account;
-    account.server = select.text(0);
-    account.user = select.text(1);
-    account.addressbook = select.text(2);
-    account.tasks = select.text(3);
-    account.addressbookToken = select.text(4);
-    account.tasksToken = select.text(5);
-    account.intervalMinutes = select.isNull(6) ? 15 : int(select.integer(6));
-    account.password = select.text(7);
-    account.lastSync = select.text(8);
-    account.lastResult = select.text(9);
-    account.problems = select.text(10).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    account.server = text(0);
+    account.user = text(1);
+    account.addressbook = text(2);
+    account.tasks = text(3);
+    account.addressbookToken = text(4);
+    account.tasksToken = text(5);
+    account.intervalMinutes = values->value(6).isNull() ? 15 : values->value(6).toInt();
+    account.password = text(7);
+    account.lastSync = text(8);
+    account.lastResult = text(9);
+    account.problems = text(10).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return account;
 }
 
 void writeAccount(store::Database& db, const Account& account)
 {
-    store::requireWritable(db);
-    const QString table = store::quotedName(store::tables::kSyncAccount);
-    db.transaction([&] {
-        db.exec(QStringLiteral("DELETE FROM %1").arg(table));
-        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?,?,?,?,?,?,?,?,?,?,?)").arg(table, accountColumns()),
-                {account.server, account.user, account.addressbook, account.tasks, account.addressbookToken,
-                 account.tasksToken, account.intervalMinutes, account.password, account.lastSync, account.lastResult,
-                 account.problems.join(QLatin1Char('\n'))});
-    });
+    store::syncrows::writeAccount(db,
+                                  {account.server, account.user, account.addressbook, account.tasks,
+                                   account.addressbookToken, account.tasksToken, account.intervalMinutes,
+                                   account.password, account.lastSync, account.lastResult,
+                                   account.problems.join(QLatin1Char('\n'))});
 }
 
 void replaceAccount(store::Database& db, Account account)
@@ -122,11 +109,7 @@ void replaceAccount(store::Database& db, Account account)
 
 void forgetAccount(store::Database& db)
 {
-    store::requireWritable(db);
-    db.transaction([&] {
-        db.exec(QStringLiteral("DELETE FROM %1").arg(store::quotedName(store::tables::kSyncAccount)));
-        db.exec(QStringLiteral("DELETE FROM %1").arg(store::quotedName(store::tables::kSyncState)));
-    });
+    store::syncrows::clear(db);
 }
 
 void ContentDigest::add(int place, QByteArrayView utf8)
@@ -153,58 +136,37 @@ QByteArray contentDigest(const QString& book, const exchange::Record& content)
 std::vector<ItemState> readStates(store::Database& db, const QString& book)
 {
     std::vector<ItemState> states;
-    if (!db.tableExists(store::tables::kSyncState))
-        return states;
-    store::Statement select = db.prepare(QStringLiteral("SELECT id, 记录, 地址, 标签, UID, 摘要 FROM %1 WHERE 书 = ?")
-                                             .arg(store::quotedName(store::tables::kSyncState)));
-    select.bind(1, book);
-    while (select.step()) {
-        states.push_back({select.integer(0), select.integer(1), select.text(2), select.text(3), select.text(4),
-                          QByteArray::fromHex(select.utf8View(5).toByteArray())});
+    for (store::syncrows::StateRow& row : store::syncrows::states(db, book)) {
+        states.push_back({row.id, row.record, std::move(row.href), std::move(row.etag), std::move(row.uid),
+                          QByteArray::fromHex(row.digest.toLatin1())});
     }
     return states;
 }
 
 exchange::Record readContent(store::Database& db, qint64 stateId)
 {
-    store::Statement select = db.prepare(
-        QStringLiteral("SELECT 内容 FROM %1 WHERE id = ?").arg(store::quotedName(store::tables::kSyncState)));
-    select.bind(1, stateId);
-    return select.step() ? contentOf(select.text(0)) : exchange::Record();
+    return contentOf(store::syncrows::content(db, stateId));
 }
 
 void writeState(store::Database& db, const QString& book, ItemState& state, const exchange::Record& content)
 {
-    const QString table = store::quotedName(store::tables::kSyncState);
     state.digest = contentDigest(book, content);
-    const QVariantList values = {book,
-                                 state.record,
-                                 state.href,
-                                 state.etag,
-                                 state.uid,
-                                 contentText(content),
-                                 QString::fromLatin1(state.digest.toHex())};
-    if (state.id == 0) {
-        db.exec(
-            QStringLiteral("INSERT INTO %1 (书, 记录, 地址, 标签, UID, 内容, 摘要) VALUES (?,?,?,?,?,?,?)").arg(table),
-            values);
-        state.id = db.lastInsertRowId();
-        return;
-    }
-    db.exec(
-        QStringLiteral("UPDATE %1 SET 书 = ?, 记录 = ?, 地址 = ?, 标签 = ?, UID = ?, 内容 = ?, 摘要 = ? WHERE id = ?")
-            .arg(table),
-        values + QVariantList{state.id});
+    const store::syncrows::StateRow row{state.id,   state.record, state.href,
+                                        state.etag, state.uid,    QString::fromLatin1(state.digest.toHex())};
+    if (state.id == 0)
+        state.id = store::syncrows::insertState(db, book, row, contentText(content));
+    else
+        store::syncrows::updateState(db, book, row, contentText(content));
 }
 
 void removeState(store::Database& db, qint64 id)
 {
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(store::quotedName(store::tables::kSyncState)), {id});
+    store::syncrows::removeState(db, id);
 }
 
 void forgetStates(store::Database& db, const QString& book)
 {
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE 书 = ?").arg(store::quotedName(store::tables::kSyncState)), {book});
+    store::syncrows::removeStates(db, book);
 }
 
 } // namespace jnh::sync

@@ -102,6 +102,51 @@ StoredRecords readRecords(Database& db, const TableDef& table, const std::vector
     return records;
 }
 
+RecordReader::RecordReader(Database& db, const QString& book, const QStringList& columns)
+    : select_(db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?")
+                             .arg(quotedName(kHiddenKey), quotedList(columns), quotedName(book))))
+{
+}
+
+bool RecordReader::read(qint64 key, const std::function<void(const Statement& row)>& take)
+{
+    select_.bind(1, key);
+    const bool found = select_.step();
+    if (found)
+        take(select_);
+    select_.reset();
+    return found;
+}
+
+void updateRecord(Database& db, const QString& book, const QStringList& columns, const QStringList& values,
+                  std::optional<int> group, qint64 key)
+{
+    QStringList sets;
+    QVariantList bound;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        sets << quotedName(columns[c]) + QStringLiteral(" = ?");
+        bound << values.value(c);
+    }
+    if (group) {
+        sets << quotedName(kGroupColumn) + QStringLiteral(" = ?");
+        bound << *group;
+    }
+    bound << key;
+    db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                .arg(quotedName(book), sets.join(QLatin1Char(',')), quotedName(kHiddenKey)),
+            bound);
+}
+
+std::optional<int> groupOfRecord(Database& db, const QString& book, qint64 key)
+{
+    Statement select = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                      .arg(quotedName(kGroupColumn), quotedName(book), quotedName(kHiddenKey)));
+    select.bind(1, key);
+    if (!select.step())
+        return std::nullopt;
+    return int(select.integer(0));
+}
+
 RecordInserter::RecordInserter(Database& db, const QString& book, const QStringList& columns)
     : db_(db), columnCount_(int(columns.size())), insert_(db.prepare(insertText(book, columns)))
 {

@@ -42,6 +42,23 @@ StoredRecords readRecords(Database& db, const TableDef& table, const std::vector
 // The same rows kept as a cursor keeps them, in key order.
 RowStore readRows(Database& db, const TableDef& table, const std::vector<qint64>& keys);
 
+// Reads records of a book one by one by key, the row laid out as forEachRecord's; prepared once.
+class RecordReader {
+public:
+    RecordReader(Database& db, const QString& book, const QStringList& columns);
+    // False when the book has no record of that key.
+    bool read(qint64 key, const std::function<void(const Statement& row)>& take);
+
+private:
+    Statement select_;
+};
+
+// Writes the values of `columns`, and the group when one is given, into the record with this key.
+void updateRecord(Database& db, const QString& book, const QStringList& columns, const QStringList& values,
+                  std::optional<int> group, qint64 key);
+// The group of a record; none when the book has no such record.
+std::optional<int> groupOfRecord(Database& db, const QString& book, qint64 key);
+
 // Adds records as a user's hand would: the values of `columns` and the group, the filter flag clear
 // and a site marked for the favourites.
 class RecordInserter {
