@@ -67,6 +67,14 @@ SyncController::SyncController(app::MainData& data, app::DataFileSession& sessio
             sync::writeAccount(*data_.database(), *kept);
         }
     });
+}
+
+void SyncController::watchNetwork()
+{
+    // Only once a sync has missed the network: a start without trouble loads no backend.
+    if (watchingNetwork_)
+        return;
+    watchingNetwork_ = true;
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                 [this](QNetworkInformation::Reachability reachability) {
@@ -290,6 +298,9 @@ void SyncController::done(const sync::SyncOutcome& outcome)
     }
     if (outcome.ok())
         reaskedAfterRefusal_ = false;
+    // The network or the server failed: tried again at the next interval, sooner when the network is back.
+    if (outcome.worthRetrying())
+        watchNetwork();
     // What waits for an edit, or a save made while the sync ran, goes in the next one.
     if (outcome.held || changedSinceSync_)
         afterSave_.start();

@@ -89,6 +89,7 @@ private:
     void run(const QString& password);
     void done(const sync::SyncOutcome& outcome);
     void applyInterval();
+    void watchNetwork();
     void refreshWhenBrowsing(books::Book& book, const std::vector<qint64>& keys);
     void showNames();
 
@@ -102,6 +103,7 @@ private:
     bool askedThisRun_ = false;
     bool reaskedAfterRefusal_ = false;
     bool started_ = false;
+    bool watchingNetwork_ = false;
     bool pending_ = false;          // wanted while the file was busy or a book still being read
     bool changedSinceSync_ = false; // a synced book saved since the last sync
     std::unique_ptr<sync::DavClient> client_;
