@@ -188,6 +188,25 @@ void SyncRun::finish()
     Q_EMIT finished(outcome_);
 }
 
+void SyncRun::guarded(const std::function<void()>& work)
+{
+    // A fault of the file stops the sync with its text; it never leaves a network callback.
+    QString failure;
+    try {
+        work();
+        return;
+    } catch (const store::DbError& error) {
+        failure = error.message();
+    } catch (const exchange::ExchangeError& error) {
+        failure = error.message();
+    }
+    client_.abortAll();
+    if (outcome_.failure.isEmpty())
+        outcome_.failure = failure;
+    flushConfirmed();
+    finish();
+}
+
 void SyncRun::fail(const DavReply& reply, const QString& what)
 {
     outcome_.status = reply.status;
@@ -206,23 +225,25 @@ void SyncRun::fail(const DavReply& reply, const QString& what)
 
 void SyncRun::nextBook()
 {
-    if (book_ >= books_.size()) {
-        finish();
-        return;
-    }
-    const SyncBook& book = *syncBookOf(books_[book_]);
-    run_ = std::make_unique<BookRun>(db_, book, QUrl(account_.collectionOf(book.table)));
-    const QString refusal = DavClient::refusalOf(run_->collection);
-    if (!refusal.isEmpty()) {
-        DavReply reply;
-        reply.failure = refusal;
-        fail(reply, QString());
-        return;
-    }
-    run_->states = readStates(db_, book.table);
-    for (std::size_t i = 0; i < run_->states.size(); ++i)
-        run_->byHref.insert(run_->states[i].href, i);
-    listChanges();
+    guarded([&] {
+        if (book_ >= books_.size()) {
+            finish();
+            return;
+        }
+        const SyncBook& book = *syncBookOf(books_[book_]);
+        run_ = std::make_unique<BookRun>(db_, book, QUrl(account_.collectionOf(book.table)));
+        const QString refusal = DavClient::refusalOf(run_->collection);
+        if (!refusal.isEmpty()) {
+            DavReply reply;
+            reply.failure = refusal;
+            fail(reply, QString());
+            return;
+        }
+        run_->states = readStates(db_, book.table);
+        for (std::size_t i = 0; i < run_->states.size(); ++i)
+            run_->byHref.insert(run_->states[i].href, i);
+        listChanges();
+    });
 }
 
 void SyncRun::listChanges()
@@ -451,33 +472,35 @@ void SyncRun::merge(std::size_t stateIndex, const exchange::Record& mine, const 
 
 void SyncRun::sendNext()
 {
-    BookRun& run = *run_;
-    while (run.inFlight < kUploadsAtOnce && run.nextUpload < run.uploads.size()) {
-        const std::size_t index = run.nextUpload++;
-        BookRun::Upload& upload = run.uploads[index];
-        const ItemState& state = run.states[upload.state];
-        if (!upload.remove && !upload.record) {
-            // Read as it is now; a record deleted since goes as a deletion next time.
-            upload.record = run.local.read(state.record);
-            if (!upload.record)
-                continue;
+    guarded([&] {
+        BookRun& run = *run_;
+        while (run.inFlight < kUploadsAtOnce && run.nextUpload < run.uploads.size()) {
+            const std::size_t index = run.nextUpload++;
+            BookRun::Upload& upload = run.uploads[index];
+            const ItemState& state = run.states[upload.state];
+            if (!upload.remove && !upload.record) {
+                // Read as it is now; a record deleted since goes as a deletion next time.
+                upload.record = run.local.read(state.record);
+                if (!upload.record)
+                    continue;
+            }
+            DavClient::Headers headers;
+            if (!upload.ifMatch.isEmpty())
+                headers.append(std::pair<QByteArray, QByteArray>("If-Match", upload.ifMatch.toUtf8()));
+            else if (!upload.remove)
+                headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
+            QByteArray body;
+            if (!upload.remove) {
+                headers.append(std::pair<QByteArray, QByteArray>("Content-Type", run.book.contentType));
+                body = run.book.write({state.uid, *upload.record}, QDateTime::currentDateTime()).toUtf8();
+            }
+            ++run.inFlight;
+            client_.send(upload.remove ? "DELETE" : "PUT", run.urlOf(state.href), body, headers,
+                         [this, index](const DavReply& reply) { sent(index, reply); });
         }
-        DavClient::Headers headers;
-        if (!upload.ifMatch.isEmpty())
-            headers.append(std::pair<QByteArray, QByteArray>("If-Match", upload.ifMatch.toUtf8()));
-        else if (!upload.remove)
-            headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
-        QByteArray body;
-        if (!upload.remove) {
-            headers.append(std::pair<QByteArray, QByteArray>("Content-Type", run.book.contentType));
-            body = run.book.write({state.uid, *upload.record}, QDateTime::currentDateTime()).toUtf8();
-        }
-        ++run.inFlight;
-        client_.send(upload.remove ? "DELETE" : "PUT", run.urlOf(state.href), body, headers,
-                     [this, index](const DavReply& reply) { sent(index, reply); });
-    }
-    if (run.inFlight == 0 && run.nextUpload >= run.uploads.size())
-        bookDone();
+        if (run.inFlight == 0 && run.nextUpload >= run.uploads.size())
+            bookDone();
+    });
 }
 
 void SyncRun::sent(std::size_t index, const DavReply& reply)

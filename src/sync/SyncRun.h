@@ -85,6 +85,7 @@ private:
     void raced(std::size_t upload);
     void bookDone();
     void flushConfirmed();
+    void guarded(const std::function<void()>& work);
     void fail(const DavReply& reply, const QString& what);
     void finish();
 

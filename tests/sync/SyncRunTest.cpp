@@ -461,6 +461,20 @@ TEST_F(SyncRunTest, FaultsStopTheSyncAndChangeNothing)
     EXPECT_TRUE(readAccount(*pc.db)->lastResult.startsWith(s(u"失败")));
 }
 
+// A fault of the file met in the middle of a sync (here a state table that lacks its columns) stops
+// the sync with the engine's text; it never leaves the network's callbacks, where it would end the program.
+TEST_F(SyncRunTest, AFaultOfTheFileStopsTheSyncWithItsText)
+{
+    Computer pc(server);
+    pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
+    pc.db->exec(s(u"DROP TABLE 同步状态"));
+    pc.db->exec(s(u"CREATE TABLE 同步状态 (id INTEGER PRIMARY KEY, 书 TEXT)"));
+    const SyncOutcome outcome = pc.sync();
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_TRUE(outcome.failure.contains(QStringLiteral("no such column"))) << outcome.failure.toStdString();
+    EXPECT_TRUE(items(kContacts).empty());
+}
+
 TEST_F(SyncRunTest, PlainHttpGoesOnlyToThisMachine)
 {
     EXPECT_TRUE(DavClient::refusalOf(QUrl(QStringLiteral("http://127.0.0.1:5232/"))).isEmpty());
