@@ -72,6 +72,7 @@ public:
     void showError(QWidget*, const QString& text) override { errors << text; }
     void showInformation(QWidget*, const QString&) override {}
     bool confirm(QWidget*, const QString&) override { return true; }
+    int choose(QWidget*, const QString&, const QStringList& choices) override { return int(choices.size()) - 1; }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return std::nullopt; }
     std::optional<QString> askPassword(QWidget*, const QString&) override { return std::nullopt; }

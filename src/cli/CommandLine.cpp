@@ -1,6 +1,8 @@
 #include "cli/CommandLine.h"
 
 #include "cli/SyncCommands.h"
+#include "sync/DavClient.h"
+#include "sync/SyncRun.h"
 
 #include "session/DataFileLock.h"
 #include "session/DataFilePath.h"
@@ -43,7 +45,7 @@ const QString kUsageText = QStringLiteral(
     "  jinnanghe --import 书 文件… [--group 分组] [--skip-unreadable] [--data 数据文件]\n"
     "  jinnanghe --export 书 文件或文件夹/ [--data 数据文件]\n"
     "  jinnanghe --sync-account 服务器 --user 用户名 [--addressbook 地址] [--tasks 地址] [--data 数据文件]\n"
-    "  jinnanghe --sync [--data 数据文件]\n"
+    "  jinnanghe --sync [--allow-mass-delete] [--data 数据文件]\n"
     "  jinnanghe --help | --version\n"
     "书：备忘录（bwl）、通讯录（txl）、葵花宝典（khbd）、网站收藏（wzsc）。格式由扩展名决定：\n"
     "  通讯录 .vcf .csv；备忘录 .ics .csv；葵花宝典 .md .txt（导出到文件夹：每条一个 .md）；网站收藏 .html\n"
@@ -59,6 +61,7 @@ struct Request {
     bool version = false;
     bool import = false;
     bool sync = false;
+    bool allowMassDelete = false;
     std::optional<SyncAccountRequest> syncAccount;
     QString table;
     QStringList paths;
@@ -83,8 +86,9 @@ Request parse(const QStringList& arguments)
     const QCommandLineOption addressbook(QStringLiteral("addressbook"), QString(), QStringLiteral("地址"));
     const QCommandLineOption tasks(QStringLiteral("tasks"), QString(), QStringLiteral("地址"));
     const QCommandLineOption sync(QStringLiteral("sync"));
+    const QCommandLineOption allowMassDelete(QStringLiteral("allow-mass-delete"));
     parser.addOptions({help, version, import, exportOption, data, group, skipUnreadable, syncAccount, user, addressbook,
-                       tasks, sync});
+                       tasks, sync, allowMassDelete});
     parser.addPositionalArgument(QStringLiteral("文件"), QString());
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty()) {
@@ -112,13 +116,18 @@ Request parse(const QStringList& arguments)
     if (syncOnly && !parser.isSet(syncAccount))
         throw Refusal{kUsage,
                       QStringLiteral("--user、--addressbook 和 --tasks 只用于 --sync-account。\n") + kUsageText};
+    if (parser.isSet(allowMassDelete) && !parser.isSet(sync))
+        throw Refusal{kUsage, QStringLiteral("--allow-mass-delete 只用于 --sync。\n") + kUsageText};
     if (parser.isSet(syncAccount) || parser.isSet(sync)) {
         if (!parser.positionalArguments().isEmpty() || parser.isSet(group) || parser.isSet(skipUnreadable))
             throw Refusal{kUsage, kUsageText};
         request.dataFile = parser.value(data);
         request.sync = parser.isSet(sync);
+        request.allowMassDelete = parser.isSet(allowMassDelete);
         if (parser.isSet(syncAccount)) {
-            if (parser.value(user).isEmpty())
+            // The user may come inside the address (https://alice@host/).
+            if (parser.value(user).isEmpty()
+                && sync::DavClient::addressOf(parser.value(syncAccount)).userName().isEmpty())
                 throw Refusal{kUsage, QStringLiteral("--sync-account 需要 --user 用户名。\n") + kUsageText};
             request.syncAccount = SyncAccountRequest{parser.value(syncAccount), parser.value(user),
                                                      parser.value(addressbook), parser.value(tasks)};
@@ -269,7 +278,8 @@ int runCommandLine(const QStringList& arguments, const QString& executablePath, 
         if (request.syncAccount || request.sync) {
             store::addMissingTables(*db);
             return request.sync
-                ? runSync(*db, session.isPasswordKeyed(), out, err, askPassword, secrets)
+                ? runSync(*db, session.isPasswordKeyed(), out, err, askPassword, secrets,
+                          request.allowMassDelete ? sync::MassDeletion::Delete : sync::MassDeletion::Ask)
                 : runSyncAccount(*db, session.isPasswordKeyed(), *request.syncAccount, out, err, askPassword, secrets);
         }
         return request.import ? runImport(*db, request, out, err) : runExport(*db, request, out);

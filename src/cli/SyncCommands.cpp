@@ -65,7 +65,13 @@ int runSyncAccount(store::Database& db, bool fileHasPassword, const SyncAccountR
                    QTextStream& err, const AskPassword& askPassword, sync::SecretStore& secrets)
 {
     store::requireWritable(db);
-    const QUrl address = sync::DavClient::addressOf(request.server);
+    // A user and password typed into the address: the user is taken, the password never kept or shown.
+    QUrl address = sync::DavClient::addressOf(request.server);
+    const bool typedUserInfo = !address.userInfo().isEmpty();
+    const QString user = request.user.isEmpty() ? address.userName() : request.user;
+    if (!address.password().isEmpty())
+        err << QStringLiteral("服务器地址里的密码没有用，也不会保存：密码请在提示时输入。") << Qt::endl;
+    address = address.adjusted(QUrl::RemoveUserInfo);
     if (const QString refusal = sync::DavClient::refusalOf(address); !refusal.isEmpty()) {
         err << refusal << Qt::endl;
         return kFailed;
@@ -77,16 +83,16 @@ int runSyncAccount(store::Database& db, bool fileHasPassword, const SyncAccountR
             return kFailed;
         }
     }
-    const std::optional<QString> password = askPassword(promptFor(address.host(), request.user));
+    const std::optional<QString> password = askPassword(promptFor(address.host(), user));
     if (!password) {
         err << QStringLiteral("没有输入密码，同步账户没有设置。") << Qt::endl;
         return kFailed;
     }
     sync::Account account;
-    account.server = request.server.trimmed();
-    account.user = request.user;
-    account.addressbook = request.addressbook;
-    account.tasks = request.tasks;
+    account.server = typedUserInfo ? address.toString() : request.server.trimmed();
+    account.user = user;
+    account.addressbook = QUrl(request.addressbook).adjusted(QUrl::RemoveUserInfo).toString();
+    account.tasks = QUrl(request.tasks).adjusted(QUrl::RemoveUserInfo).toString();
     sync::DavClient client(account.user, *password);
     if (account.addressbook.isEmpty() || account.tasks.isEmpty()) {
         const sync::Found found = await<sync::Found>([&](auto done) { sync::discover(client, account.server, done); });
@@ -117,7 +123,7 @@ int runSyncAccount(store::Database& db, bool fileHasPassword, const SyncAccountR
 }
 
 int runSync(store::Database& db, bool fileHasPassword, QTextStream& out, QTextStream& err,
-            const AskPassword& askPassword, sync::SecretStore& secrets)
+            const AskPassword& askPassword, sync::SecretStore& secrets, sync::MassDeletion massDeletion)
 {
     std::optional<sync::Account> account = sync::readAccount(db);
     if (!account || account->server.isEmpty()) {
@@ -145,6 +151,7 @@ int runSync(store::Database& db, bool fileHasPassword, QTextStream& out, QTextSt
         }
         sync::DavClient client(account->user, *password);
         sync::SyncRun run(client, db, *account);
+        run.setMassDeletion(massDeletion);
         outcome = await<sync::SyncOutcome>([&](auto done) {
             QObject::connect(&run, &sync::SyncRun::finished, &run, done);
             run.start();
@@ -157,6 +164,14 @@ int runSync(store::Database& db, bool fileHasPassword, QTextStream& out, QTextSt
         err << problem << Qt::endl;
     if (!outcome.ok()) {
         err << QStringLiteral("同步失败：%1").arg(outcome.failure) << Qt::endl;
+        return kFailed;
+    }
+    if (!outcome.massDeletions.empty()) {
+        for (const sync::MassDeletionFound& found : outcome.massDeletions)
+            err << found.text() << QStringLiteral("本机一条也没有删除。") << Qt::endl;
+        err << QStringLiteral("这多半是服务器出了问题。如果确实要在本机也删除，请加上 --allow-mass-delete 再同步一次。")
+            << Qt::endl;
+        out << outcome.summary() << QStringLiteral("，冲突 %1 条").arg(outcome.conflicts) << Qt::endl;
         return kFailed;
     }
     if (asked) {

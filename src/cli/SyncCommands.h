@@ -12,7 +12,8 @@ class Database;
 }
 namespace jnh::sync {
 class SecretStore;
-}
+enum class MassDeletion;
+} // namespace jnh::sync
 
 namespace jnh::app {
 
@@ -29,7 +30,8 @@ using AskPassword = std::function<std::optional<QString>(const QString& prompt)>
 // file already open. The exit status; what was done to `out`, errors to `err`.
 int runSyncAccount(store::Database& db, bool fileHasPassword, const SyncAccountRequest& request, QTextStream& out,
                    QTextStream& err, const AskPassword& askPassword, sync::SecretStore& secrets);
+// A sync that would take most of a book away takes nothing and fails, unless `massDeletion` allows it.
 int runSync(store::Database& db, bool fileHasPassword, QTextStream& out, QTextStream& err,
-            const AskPassword& askPassword, sync::SecretStore& secrets);
+            const AskPassword& askPassword, sync::SecretStore& secrets, sync::MassDeletion massDeletion);
 
 } // namespace jnh::app

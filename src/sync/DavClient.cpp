@@ -7,14 +7,13 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslError>
+#include <QTimer>
 
 #include <memory>
 
 namespace jnh::sync {
 
 namespace {
-
-constexpr int kTransferTimeoutMs = 30000;
 
 bool isLoopback(const QString& host)
 {
@@ -29,12 +28,39 @@ QString fingerprintOf(const QSslCertificate& certificate)
     return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
 }
 
-QString certificateTrouble(const QList<QSslError>& errors)
+// What is wrong with a certificate, in the user's words.
+QString troubleOf(const QSslError& error, const QString& host)
+{
+    switch (error.error()) {
+    case QSslError::CertificateExpired:
+        return QStringLiteral("证书已经过期（%1 到期）")
+            .arg(error.certificate().expiryDate().toLocalTime().toString(QStringLiteral("yyyy-MM-dd")));
+    case QSslError::CertificateNotYetValid:
+        return QStringLiteral("证书还没有生效（%1 起）")
+            .arg(error.certificate().effectiveDate().toLocalTime().toString(QStringLiteral("yyyy-MM-dd")));
+    case QSslError::HostNameMismatch:
+        return QStringLiteral("证书是发给另一个名字的，不是 %1").arg(host);
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+        return QStringLiteral("证书是服务器自己签发的，不是受信任的机构签发的");
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return QStringLiteral("证书不是受信任的机构签发的");
+    case QSslError::CertificateRevoked:
+        return QStringLiteral("证书已被吊销");
+    default:
+        return QStringLiteral("证书有问题（%1）").arg(error.errorString());
+    }
+}
+
+QString certificateTrouble(const QList<QSslError>& errors, const QString& host)
 {
     QStringList why;
     QString fingerprint;
     for (const QSslError& error : errors) {
-        why << error.errorString();
+        why << troubleOf(error, host);
         if (fingerprint.isEmpty() && !error.certificate().isNull())
             fingerprint = fingerprintOf(error.certificate());
     }
@@ -44,6 +70,20 @@ QString certificateTrouble(const QList<QSslError>& errors)
         text += QStringLiteral("。证书的 SHA-256 指纹：%1").arg(fingerprint);
     return text;
 }
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(bytes / (1024 * 1024));
+}
+
+// One request under way: what came of its answer so far, and why it was stopped.
+struct Flight {
+    QString certificate;
+    QString stopped;
+    QByteArray body;
+    qint64 received = 0;
+    bool tooLarge = false;
+};
 
 } // namespace
 
@@ -81,10 +121,28 @@ QUrl DavClient::addressOf(const QString& typed)
     return QUrl(QStringLiteral("https://") + text);
 }
 
+QString DavClient::originOf(const QUrl& url)
+{
+    const int port = url.port(url.scheme() == QLatin1String("https")      ? 443
+                                  : url.scheme() == QLatin1String("http") ? 80
+                                                                          : -1);
+    return QStringLiteral("%1://%2:%3").arg(url.scheme().toLower(), url.host().toLower()).arg(port);
+}
+
 void DavClient::send(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
                      std::function<void(const DavReply&)> done)
 {
-    if (const QString refusal = refusalOf(url); !refusal.isEmpty()) {
+    stream(verb, url, body, headers, nullptr, std::move(done));
+}
+
+void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
+                       std::function<QString(QByteArrayView)> take, std::function<void(const DavReply&)> done)
+{
+    QString refusal = refusalOf(url);
+    if (refusal.isEmpty() && !origin_.isEmpty() && originOf(url) != origin_)
+        refusal = QStringLiteral("“%1”不在账户的服务器上：密码只发给 %2，这个请求没有发出")
+                      .arg(url.toString(QUrl::RemoveUserInfo), origin_);
+    if (!refusal.isEmpty()) {
         DavReply reply;
         reply.failure = refusal;
         done(reply);
@@ -92,30 +150,87 @@ void DavClient::send(const QByteArray& verb, const QUrl& url, const QByteArray& 
     }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(limits_.silenceMs);
     request.setRawHeader("Authorization", "Basic " + (user_ + QLatin1Char(':') + password_).toUtf8().toBase64());
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
     QNetworkReply* reply = network_->sendCustomRequest(request, verb, body);
     replies_.append(reply);
-    auto certificate = std::make_shared<QString>();
+    auto flight = std::make_shared<Flight>();
+    const QString host = url.host();
+    const auto stop = [reply, flight](const QString& why) {
+        if (flight->stopped.isEmpty())
+            flight->stopped = why;
+        reply->abort();
+    };
+
+    // A large upload is given the time to go; an answer is given the same time whatever its size.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    const int seconds = limits_.deadlineMs / 1000 + int(body.size() / (256 * 1024));
+    deadline->start(limits_.deadlineMs + int(body.size() / (256 * 1024)) * 1000);
+    connect(deadline, &QTimer::timeout, reply, [stop, host, seconds] {
+        stop(QStringLiteral("服务器 %1 在 %2 秒内没有回答完，已停止").arg(host).arg(seconds));
+    });
+
+    const bool streaming = bool(take);
+    const auto limitOf = [this, reply, streaming] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return streaming && status == 207 ? limits_.largestListing : limits_.largestAnswer;
+    };
+    const auto tooLarge = [](qint64 limit) {
+        return QStringLiteral("服务器的回答太大（超过 %1 MB），已停止").arg(megabytes(limit));
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, flight, stop, limitOf, tooLarge] {
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (length > limitOf()) {
+            flight->tooLarge = true;
+            stop(tooLarge(limitOf()));
+        }
+    });
+    const auto consume = [reply, flight, stop, limitOf, tooLarge, take](const QByteArray& chunk) {
+        if (chunk.isEmpty() || !flight->stopped.isEmpty())
+            return;
+        flight->received += chunk.size();
+        if (flight->received > limitOf()) {
+            flight->tooLarge = true;
+            return stop(tooLarge(limitOf()));
+        }
+        if (take && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 207) {
+            if (const QString why = take(chunk); !why.isEmpty())
+                stop(why);
+            return;
+        }
+        flight->body += chunk;
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [reply, consume] { consume(reply->readAll()); });
     connect(reply, &QNetworkReply::sslErrors, this,
-            [certificate](const QList<QSslError>& errors) { *certificate = certificateTrouble(errors); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, certificate, done = std::move(done)] {
+            [flight, host](const QList<QSslError>& errors) { flight->certificate = certificateTrouble(errors, host); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, flight, host, consume, done = std::move(done)] {
         replies_.removeOne(reply);
         reply->deleteLater();
+        if (flight->stopped.isEmpty() && flight->certificate.isEmpty() && reply->isOpen())
+            consume(reply->readAll());
         DavReply answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        answer.body = reply->readAll();
+        answer.body = std::move(flight->body);
         answer.etag = reply->rawHeader("ETag");
         if (reply->hasRawHeader("Location"))
             answer.location = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
-        if (!certificate->isEmpty()) {
+        if (!flight->certificate.isEmpty()) {
             answer.certificateRefused = true;
-            answer.failure = *certificate;
+            answer.failure = flight->certificate;
             answer.status = 0;
+        } else if (!flight->stopped.isEmpty()) {
+            answer.failure = flight->stopped;
+            answer.tooLarge = flight->tooLarge;
+            answer.status = 0;
+            answer.body.clear();
+        } else if (answer.status == 0 && reply->error() == QNetworkReply::OperationCanceledError) {
+            answer.failure =
+                QStringLiteral("服务器 %1 有 %2 秒没有任何回答，已停止").arg(host).arg(limits_.silenceMs / 1000);
         } else if (answer.status == 0) {
-            answer.failure = QStringLiteral("连不上服务器 %1：%2").arg(reply->url().host(), reply->errorString());
+            answer.failure = QStringLiteral("连不上服务器 %1：%2").arg(host, reply->errorString());
         }
         done(answer);
     });

@@ -22,14 +22,24 @@ struct DavReply {
     QUrl location;   // of a redirect
     QString failure; // no answer: the network's or the certificate's trouble, in Chinese
     bool certificateRefused = false;
+    bool tooLarge = false; // stopped at the limit of what is read
 
     bool ok() const { return status >= 200 && status < 300; }
 };
 
+// How much of a server's answer is read, and for how long, before the request is given up.
+struct DavLimits {
+    qint64 largestAnswer = 64LL * 1024 * 1024;   // an answer held whole
+    qint64 largestListing = 256LL * 1024 * 1024; // a listing read as it comes and never held
+    int deadlineMs = 60000;                      // for a whole request, its answer included
+    int silenceMs = 30000;                       // without a byte either way
+};
+
 // WebDAV requests to one server with one user's password, asynchronous on the calling thread
-// through Qt Network. The password goes only to HTTPS addresses, or over plain HTTP to this machine.
-// A certificate Qt does not trust stops the request; the failure names what is wrong with it and its
-// SHA-256 fingerprint, and nothing is ever accepted silently.
+// through Qt Network. The password goes only to HTTPS addresses, or over plain HTTP to this machine,
+// and, once kept to an origin, only there. A certificate Qt does not trust stops the request; the
+// failure names what is wrong with it and its SHA-256 fingerprint, and nothing is ever accepted
+// silently. No answer is read past its limit or its deadline.
 class DavClient : public QObject {
     Q_OBJECT
 public:
@@ -40,10 +50,21 @@ public:
     static QString refusalOf(const QUrl& url);
     // A host name, or an address without a scheme, as the HTTPS address it stands for.
     static QUrl addressOf(const QString& typed);
+    // Scheme, host and port: where a password may go once it went to `url`.
+    static QString originOf(const QUrl& url);
+
+    // From now on no request leaves for another origin than `url`'s.
+    void keepTo(const QUrl& url) { origin_ = originOf(url); }
+    void setLimits(const DavLimits& limits) { limits_ = limits; }
+    const DavLimits& limits() const { return limits_; }
 
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
     void send(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
               std::function<void(const DavReply&)> done);
+    // As send(), but the body of a 207 answer goes to `take` as it arrives and is not held; `take`
+    // answers why it cannot go on (the request stops with that failure), or nothing.
+    void stream(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
+                std::function<QString(QByteArrayView)> take, std::function<void(const DavReply&)> done);
     // Stops every request under way; their callbacks are not called.
     void abortAll();
     int pending() const { return int(replies_.size()); }
@@ -52,6 +73,8 @@ private:
     QNetworkAccessManager* network_;
     QString user_;
     QString password_;
+    QString origin_;
+    DavLimits limits_;
     QList<QNetworkReply*> replies_;
 };
 

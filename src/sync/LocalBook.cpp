@@ -8,6 +8,8 @@
 #include "sync/SyncBook.h"
 #include "sync/SyncState.h"
 
+#include <QTextBoundaryFinder>
+
 namespace jnh::sync {
 
 LocalBook::LocalBook(store::Database& db, const SyncBook& book) : db_(db), book_(book)
@@ -86,18 +88,33 @@ std::optional<exchange::Record> LocalBook::read(qint64 key)
     return record;
 }
 
-int LocalBook::groupFor(const QString& name)
+int LocalBook::groupFor(const QString& category)
 {
-    if (name.isEmpty() || name == store::kAllGroups)
+    if (category.isEmpty() || category == store::kAllGroups)
         return exchange::defaultImportGroup(book_.table, groups_, store::chosenGroupOf(db_, book_.table));
+    // A server's category may be of any length: a group's name is kept short, cut between characters.
+    QString name = category;
+    if (name.size() > kLongestGroupName) {
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+        characters.toStart();
+        int count = 0;
+        qsizetype cut = 0;
+        while (count < kLongestGroupName && characters.toNextBoundary() >= 0) {
+            cut = characters.position();
+            ++count;
+        }
+        name.truncate(cut);
+    }
     if (const auto found = groupKeys_.find(name); found != groupKeys_.end())
         return *found;
     std::vector<int> keys;
     for (const store::GroupRow& group : groups_)
         keys.push_back(group.key);
     const std::optional<int> free = groups::smallestFreeKey(keys);
-    if (!free)
+    if (!free) {
+        ranOutOfGroups_ = true;
         return exchange::defaultImportGroup(book_.table, groups_, store::chosenGroupOf(db_, book_.table));
+    }
     store::addGroup(db_, book_.table, *free, name);
     groups_.push_back({*free, name});
     groupKeys_.insert(name, *free);

@@ -39,6 +39,11 @@ public:
     exchange::Record update(qint64 key, const exchange::Record& record);
     // The entries' keys in the bin.
     std::vector<qint64> moveToBin(const std::vector<qint64>& keys, const QDateTime& at);
+    // Whether a category found no free group number and went where an import would put it.
+    bool ranOutOfGroups() const { return ranOutOfGroups_; }
+
+    // The longest name a category gives a new group, in characters.
+    static constexpr int kLongestGroupName = 40;
 
 private:
     int groupFor(const QString& name);
@@ -52,6 +57,7 @@ private:
     std::optional<store::RecordReader> reader_;
     std::vector<store::GroupRow> groups_;
     QHash<QString, int> groupKeys_;
+    bool ranOutOfGroups_ = false;
 };
 
 } // namespace jnh::sync

@@ -55,7 +55,8 @@ const SyncBook& contactBook()
                                QByteArrayLiteral("text/vcard; charset=utf-8"),
                                kCardDav,
                                QStringLiteral("addressbook-multiget"),
-                               QStringLiteral("address-data")};
+                               QStringLiteral("address-data"),
+                               QStringLiteral("姓名")};
     return book;
 }
 
@@ -69,7 +70,8 @@ const SyncBook& memoBook()
                                QByteArrayLiteral("text/calendar; charset=utf-8"),
                                kCalDav,
                                QStringLiteral("calendar-multiget"),
-                               QStringLiteral("calendar-data")};
+                               QStringLiteral("calendar-data"),
+                               QStringLiteral("标题")};
     return book;
 }
 

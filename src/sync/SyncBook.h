@@ -29,6 +29,7 @@ struct SyncBook {
     QString davNamespace; // of the multiget and its data property
     QString multiget;     // addressbook-multiget, calendar-multiget
     QString dataProperty; // address-data, calendar-data
+    QString nameColumn;   // what names a record to the user: 姓名, 标题
 
     QString write(const SyncItem& item, const QDateTime& now) const;
     // None, with why, for an item this book cannot take.

@@ -9,15 +9,16 @@
 #include "sync/LocalBook.h"
 #include "sync/Multistatus.h"
 #include "sync/SyncBook.h"
-#include "sync/ThreeWayMerge.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
+#include <new>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 
@@ -29,15 +30,13 @@ constexpr int kItemsAMultiget = 100;
 constexpr int kUploadsAtOnce = 4;
 constexpr int kConfirmedAFlush = 200;
 constexpr int kRacesAnItem = 2;
+constexpr int kMostListingRounds = 1000; // of a listing the server cuts short (507)
+constexpr int kMostProblems = 100;       // lines listed; the rest are counted
+// A listing that would take more than half of a book, and more than this many records, asks first.
+constexpr int kFewestMassDeletion = 5;
 
 const DavClient::Headers kXmlDepth1 = {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}};
 const DavClient::Headers kXmlDepth0 = {{"Depth", "0"}, {"Content-Type", "application/xml; charset=utf-8"}};
-
-// An item's path as the state keeps it: decoded, whatever the server's spelling.
-QString pathOf(const QUrl& base, const QString& href)
-{
-    return base.resolved(QUrl(href)).path(QUrl::FullyDecoded);
-}
 
 QString folderPath(const QUrl& collection)
 {
@@ -47,13 +46,13 @@ QString folderPath(const QUrl& collection)
     return path;
 }
 
-// The Multi-Status document of a 207 answer; none for any other answer or a body that is none.
-std::optional<Multistatus> multistatusOf(const DavReply& reply)
+QString fileName(const QString& path)
 {
-    if (reply.status != 207)
-        return std::nullopt;
-    return readMultistatus(reply.body);
+    return path.section(QLatin1Char('/'), -1);
 }
+
+// What a server's listing says of one item (ListedSame: with the etag known here).
+enum class Listed : quint8 { Not, Same, Changed, Gone, Arrived };
 
 } // namespace
 
@@ -62,22 +61,31 @@ QString SyncOutcome::summary() const
     return QStringLiteral("同步：收到 %1 条，发出 %2 条").arg(received).arg(sent);
 }
 
+QString MassDeletionFound::text() const
+{
+    return QStringLiteral("服务器上的%1里 %2 条中的 %3 条不见了。").arg(book).arg(total).arg(gone);
+}
+
 struct SyncRun::BookRun {
     const SyncBook& book;
     QUrl collection;
+    QString folder; // the collection's path, decoded, with its closing slash
     LocalBook local;
     std::vector<ItemState> states;
     QHash<QString, std::size_t> byHref;
+    std::vector<Fate> here;      // each state's record since both sides last agreed
+    std::vector<qint64> newHere; // records the state does not know
+    std::vector<Listed> listed;  // each state's item as the server lists it
 
-    // What the server said changed: items with their etags, and those gone.
-    QHash<QString, QString> listed;
-    QSet<QString> gone;
-    bool complete = false; // the listing names every item, so an item it lacks is gone
+    // The listing: complete when it names every item, so that an item it lacks is gone.
+    bool complete = false;
+    bool truncated = false;  // the last answer was cut short (507) and goes on from its token
+    bool incomplete = false; // an item listed could not be fetched: the token stays
     QString newToken;
-    QStringList toFetch;
-    qsizetype fetched = 0;
-    QHash<QString, std::pair<QString, SyncItem>> arrived; // path → etag, item
-    QSet<QString> unreadable;
+    std::unique_ptr<MultistatusReader> reader;
+    std::vector<std::string> toFetch; // the names, in UTF-8, of items new or changed there
+    std::size_t fetched = 0;
+    QHash<QString, std::pair<QString, SyncItem>> arrived; // of one page: path → etag, item
 
     struct Upload {
         std::size_t state;
@@ -92,25 +100,33 @@ struct SyncRun::BookRun {
     int inFlight = 0;
     std::vector<std::pair<std::size_t, exchange::Record>> confirmed; // states to keep, with what was sent
     std::vector<std::size_t> forgotten;                              // states to drop
-    bool failed = false;
 
-    BookRun(store::Database& db, const SyncBook& b, QUrl c) : book(b), collection(std::move(c)), local(db, b) {}
-
-    // The collection's items a listing names: those gone, and the others with their etags. The
-    // collection itself, and any collection in it, is no item.
-    void takeListing(const Multistatus& answer)
+    BookRun(store::Database& db, const SyncBook& b, QUrl c)
+        : book(b), collection(std::move(c)), folder(folderPath(collection)), local(db, b)
     {
-        const QString self = folderPath(collection);
-        for (const DavResponse& response : answer.responses) {
-            const QString path = pathOf(collection, response.href);
-            if (path == self || path + QLatin1Char('/') == self
-                || response.resourceTypes.contains(QLatin1String("collection")))
-                continue;
-            if (response.status == 404 || response.status == 410)
-                gone.insert(path);
-            else
-                listed.insert(path, response.etag);
-        }
+    }
+
+    // An item's path as the state keeps it: decoded, whatever the server's spelling, dot segments
+    // resolved. Empty for an address on another server.
+    QString pathOf(const QString& href) const
+    {
+        const QUrl url = collection.resolved(QUrl(href));
+        if (DavClient::originOf(url) != DavClient::originOf(collection))
+            return {};
+        return url.path(QUrl::FullyDecoded);
+    }
+
+    bool isCollection(const QString& path) const { return path == folder || path + QLatin1Char('/') == folder; }
+
+    // Whether an item at `path` lies directly inside the collection: nothing is read, written or
+    // deleted anywhere else.
+    bool holds(const QString& path) const
+    {
+        if (!path.startsWith(folder))
+            return false;
+        const QStringView name = QStringView(path).mid(folder.size());
+        return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+            && name != QLatin1String("..");
     }
 
     QUrl urlOf(const QString& path) const
@@ -118,6 +134,19 @@ struct SyncRun::BookRun {
         QUrl url = collection;
         url.setPath(path, QUrl::DecodedMode);
         return url;
+    }
+
+    QString outsideText() const
+    {
+        return book.table == memoBook().table ? QStringLiteral("条目不在这个任务列表里，已略过")
+                                              : QStringLiteral("条目不在这个通讯录里，已略过");
+    }
+
+    void resetListing()
+    {
+        std::fill(listed.begin(), listed.end(), Listed::Not);
+        toFetch.clear();
+        truncated = false;
     }
 };
 
@@ -132,20 +161,17 @@ void SyncRun::start()
 {
     running_ = true;
     outcome_ = {};
+    problemsLeftOut_ = 0;
     books_.clear();
     for (const SyncBook* book : {&contactBook(), &memoBook()}) {
         if (!account_.collectionOf(book->table).isEmpty())
             books_.push_back(book->table);
     }
     book_ = 0;
-    try {
+    guarded("start", [&] {
         store::requireWritable(db_);
-    } catch (const store::DbError& error) {
-        outcome_.failure = error.message();
-        finish();
-        return;
-    }
-    nextBook();
+        nextBook();
+    });
 }
 
 void SyncRun::stop(const QString& why)
@@ -165,9 +191,13 @@ void SyncRun::finish()
         return;
     running_ = false;
     run_.reset();
+    if (problemsLeftOut_ > 0)
+        outcome_.problems << QStringLiteral("……还有 %1 个问题没有列出").arg(problemsLeftOut_);
     account_.lastSync = QDateTime::currentDateTime().toString(Qt::ISODate);
     account_.lastResult = outcome_.ok() ? outcome_.summary() + QStringLiteral("，冲突 %1 条").arg(outcome_.conflicts)
                                         : QStringLiteral("失败：") + outcome_.failure;
+    for (const MassDeletionFound& found : outcome_.massDeletions)
+        account_.lastResult += QStringLiteral("；") + found.text() + QStringLiteral("本机没有删除");
     account_.problems = outcome_.problems;
     try {
         // The tokens as they stand now: a book's moves on only when its sync ran through.
@@ -188,18 +218,40 @@ void SyncRun::finish()
     Q_EMIT finished(outcome_);
 }
 
-void SyncRun::guarded(const std::function<void()>& work)
+void SyncRun::guarded(const char* step, const std::function<void()>& work)
 {
-    // A fault of the file stops the sync with its text; it never leaves a network callback.
     QString failure;
     try {
+        if (hooks_.answered)
+            hooks_.answered(step);
         work();
         return;
     } catch (const store::DbError& error) {
         failure = error.message();
     } catch (const exchange::ExchangeError& error) {
         failure = error.message();
+    } catch (const std::bad_alloc&) {
+        failure = QStringLiteral("内存不够了，同步已停止");
+    } catch (const std::exception& error) {
+        failure = QStringLiteral("同步出错：%1").arg(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        failure = QStringLiteral("同步出错，已停止");
     }
+    failWith(failure);
+}
+
+std::function<void(const DavReply&)> SyncRun::onAnswer(const char* step, std::function<void(const DavReply&)> work)
+{
+    return [this, step, work = std::move(work)](const DavReply& reply) {
+        if (running_)
+            guarded(step, [&] { work(reply); });
+    };
+}
+
+void SyncRun::failWith(const QString& failure)
+{
+    if (!running_)
+        return;
     client_.abortAll();
     if (outcome_.failure.isEmpty())
         outcome_.failure = failure;
@@ -218,231 +270,432 @@ void SyncRun::fail(const DavReply& reply, const QString& what)
         outcome_.failure = QStringLiteral("服务器 %1 拒绝了用户名或密码").arg(server);
     else
         outcome_.failure = QStringLiteral("%1：服务器 %2 回答 %3").arg(what, server).arg(reply.status);
-    client_.abortAll();
-    flushConfirmed();
-    finish();
+    failWith(outcome_.failure);
+}
+
+void SyncRun::problem(const QString& text)
+{
+    if (outcome_.problems.size() < kMostProblems)
+        outcome_.problems << text;
+    else
+        ++problemsLeftOut_;
+}
+
+// A problem line's name for an item: the record's own name where the book has the record.
+QString SyncRun::nameOf(const ItemState& state, const QString& path)
+{
+    if (run_ && state.record >= 0) {
+        if (const std::optional<exchange::Record> record = run_->local.read(state.record)) {
+            const QString name = record->value(run_->book.nameColumn);
+            if (!name.isEmpty())
+                return name;
+        }
+    }
+    return fileName(path);
 }
 
 void SyncRun::nextBook()
 {
-    guarded([&] {
-        if (book_ >= books_.size()) {
-            finish();
-            return;
-        }
-        const SyncBook& book = *syncBookOf(books_[book_]);
-        run_ = std::make_unique<BookRun>(db_, book, QUrl(account_.collectionOf(book.table)));
-        const QString refusal = DavClient::refusalOf(run_->collection);
-        if (!refusal.isEmpty()) {
-            DavReply reply;
-            reply.failure = refusal;
-            fail(reply, QString());
-            return;
-        }
-        run_->states = readStates(db_, book.table);
-        for (std::size_t i = 0; i < run_->states.size(); ++i)
-            run_->byHref.insert(run_->states[i].href, i);
-        listChanges();
+    if (book_ >= books_.size()) {
+        finish();
+        return;
+    }
+    const SyncBook& book = *syncBookOf(books_[book_]);
+    run_ = std::make_unique<BookRun>(db_, book, QUrl(account_.collectionOf(book.table)));
+    BookRun& run = *run_;
+    if (const QString refusal = DavClient::refusalOf(run.collection); !refusal.isEmpty()) {
+        DavReply reply;
+        reply.failure = refusal;
+        fail(reply, QString());
+        return;
+    }
+    client_.keepTo(run.collection);
+    run.states = readStates(db_, book.table);
+    for (std::size_t i = 0; i < run.states.size(); ++i)
+        run.byHref.insert(run.states[i].href, i);
+    run.listed.assign(run.states.size(), Listed::Not);
+    // What changed here: each record against the digest of what both sides last agreed on, one
+    // record at a time, so that the book is never held twice.
+    std::unordered_map<qint64, std::size_t> stateOf;
+    for (std::size_t i = 0; i < run.states.size(); ++i)
+        stateOf.emplace(run.states[i].record, i);
+    run.here.assign(run.states.size(), Fate::Deleted);
+    run.local.forEachDigest([&](qint64 key, const QByteArray& digest) {
+        const auto known = stateOf.find(key);
+        if (known == stateOf.end())
+            run.newHere.push_back(key);
+        else
+            run.here[known->second] = digest == run.states[known->second].digest ? Fate::Kept : Fate::Changed;
     });
+    const QString token = account_.tokenOf(book.table);
+    run.complete = token.isEmpty();
+    listChanges(token, 0);
 }
 
-void SyncRun::listChanges()
+// The server's changes since `token`, read as they arrive: each item is compared with the state as
+// it comes, and only the names of those to fetch are kept.
+void SyncRun::listChanges(const QString& token, int round)
 {
-    const QString token = account_.tokenOf(run_->book.table);
-    client_.send("REPORT", run_->collection, dav::syncCollection(token), kXmlDepth0,
-                 [this, token](const DavReply& reply) {
-                     if (reply.status == 401 || reply.status == 0 || reply.status >= 500)
-                         return fail(reply, QStringLiteral("读取服务器上的变化"));
-                     const std::optional<Multistatus> answer = multistatusOf(reply);
-                     if (!answer || answer->syncToken.isEmpty()) {
-                         if (reply.status == 207 || dav::refusesSyncToken(reply.status, reply.body))
-                             return walkEtags();
-                         return fail(reply, QStringLiteral("读取服务器上的变化"));
-                     }
-                     run_->complete = token.isEmpty();
-                     run_->newToken = answer->syncToken;
-                     run_->takeListing(*answer);
-                     fetchNext();
-                 });
+    BookRun& run = *run_;
+    const auto take = [this](DavResponse&& response) {
+        BookRun& current = *run_;
+        const QString path = current.pathOf(response.href);
+        if (current.isCollection(path)) {
+            if (response.status == 507)
+                current.truncated = true;
+            return;
+        }
+        if (response.resourceTypes.contains(QLatin1String("collection")))
+            return;
+        if (!current.holds(path)) {
+            problem(QStringLiteral("%1：%2").arg(response.href.left(200), current.outsideText()));
+            return;
+        }
+        const auto known = current.byHref.constFind(path);
+        const bool gone = response.status == 404 || response.status == 410;
+        if (known != current.byHref.cend()) {
+            const ItemState& state = current.states[*known];
+            current.listed[*known] = gone                                 ? Listed::Gone
+                : !response.etag.isEmpty() && response.etag == state.etag ? Listed::Same
+                                                                          : Listed::Changed;
+        }
+        if (!gone && (known == current.byHref.cend() || current.listed[*known] == Listed::Changed))
+            current.toFetch.push_back(path.mid(current.folder.size()).toStdString());
+    };
+    run.reader = std::make_unique<MultistatusReader>(take);
+    run.truncated = false;
+    client_.stream(
+        "REPORT", run.collection, dav::syncCollection(token), kXmlDepth0,
+        [this](QByteArrayView chunk) {
+            try {
+                return run_->reader->feed(chunk) ? QString() : run_->reader->why();
+            } catch (const std::bad_alloc&) {
+                return QStringLiteral("内存不够了，同步已停止");
+            }
+        },
+        onAnswer("sync-collection", [this, token, round](const DavReply& reply) {
+            BookRun& current = *run_;
+            if (reply.status == 401 || reply.status == 0 || reply.status >= 500)
+                return fail(reply, QStringLiteral("读取服务器上的变化"));
+            if (reply.status == 207 && !current.reader->finish()) {
+                DavReply unreadable = reply;
+                unreadable.failure = QStringLiteral("读取服务器上的变化：") + current.reader->why();
+                return fail(unreadable, QString());
+            }
+            const QString newToken = reply.status == 207 ? current.reader->syncToken() : QString();
+            if (newToken.isEmpty()) {
+                if (reply.status == 207 || dav::refusesSyncToken(reply.status, reply.body)) {
+                    current.resetListing();
+                    return walkEtags();
+                }
+                return fail(reply, QStringLiteral("读取服务器上的变化"));
+            }
+            current.newToken = newToken;
+            if (current.truncated) {
+                // Cut short: the rest comes from the token given; nothing is inferred until then.
+                if (round + 1 >= kMostListingRounds || newToken == token)
+                    return failWith(
+                        QStringLiteral("服务器 %1 的变化列表一直没有列完，已停止").arg(current.collection.host()));
+                return listChanges(newToken, round + 1);
+            }
+            fetchNext();
+        }));
 }
 
 void SyncRun::walkEtags()
 {
-    client_.send("PROPFIND", run_->collection, dav::listEtags(), kXmlDepth1, [this](const DavReply& reply) {
-        const std::optional<Multistatus> answer = multistatusOf(reply);
-        if (!answer)
-            return fail(reply, QStringLiteral("列出服务器上的条目"));
-        run_->complete = true;
-        run_->newToken.clear();
-        run_->takeListing(*answer);
-        fetchNext();
-    });
+    BookRun& run = *run_;
+    run.complete = true;
+    run.newToken.clear();
+    const auto take = [this](DavResponse&& response) {
+        BookRun& current = *run_;
+        const QString path = current.pathOf(response.href);
+        if (current.isCollection(path) || response.resourceTypes.contains(QLatin1String("collection")))
+            return;
+        if (!current.holds(path)) {
+            problem(QStringLiteral("%1：%2").arg(response.href.left(200), current.outsideText()));
+            return;
+        }
+        if (response.status == 404 || response.status == 410)
+            return;
+        const auto known = current.byHref.constFind(path);
+        if (known != current.byHref.cend()) {
+            const bool same = !response.etag.isEmpty() && response.etag == current.states[*known].etag;
+            current.listed[*known] = same ? Listed::Same : Listed::Changed;
+            if (same)
+                return;
+        }
+        current.toFetch.push_back(path.mid(current.folder.size()).toStdString());
+    };
+    run.reader = std::make_unique<MultistatusReader>(take);
+    client_.stream(
+        "PROPFIND", run.collection, dav::listEtags(), kXmlDepth1,
+        [this](QByteArrayView chunk) {
+            try {
+                return run_->reader->feed(chunk) ? QString() : run_->reader->why();
+            } catch (const std::bad_alloc&) {
+                return QStringLiteral("内存不够了，同步已停止");
+            }
+        },
+        onAnswer("etag walk", [this](const DavReply& reply) {
+            if (reply.status != 207)
+                return fail(reply, QStringLiteral("列出服务器上的条目"));
+            if (!run_->reader->finish()) {
+                DavReply unreadable = reply;
+                unreadable.failure = QStringLiteral("列出服务器上的条目：") + run_->reader->why();
+                return fail(unreadable, QString());
+            }
+            fetchNext();
+        }));
 }
 
+// The items to fetch, a page at a time: each page is written here before the next is asked for,
+// so that no more than a page of items is ever held.
 void SyncRun::fetchNext()
 {
     BookRun& run = *run_;
-    if (run.fetched == 0 && run.toFetch.isEmpty()) {
-        for (auto it = run.listed.cbegin(); it != run.listed.cend(); ++it) {
-            const auto known = run.byHref.find(it.key());
-            if (known == run.byHref.end() || run.states[*known].etag != it.value() || it.value().isEmpty())
-                run.toFetch << it.key();
-        }
+    if (run.fetched == 0) {
+        run.reader.reset();
+        std::sort(run.toFetch.begin(), run.toFetch.end());
+        run.toFetch.erase(std::unique(run.toFetch.begin(), run.toFetch.end()), run.toFetch.end());
     }
     if (run.fetched >= run.toFetch.size()) {
-        decideAndApply();
+        std::vector<std::string>().swap(run.toFetch);
+        applyRest();
         return;
     }
-    const QStringList batch = run.toFetch.mid(run.fetched, kItemsAMultiget);
-    run.fetched += batch.size();
+    QSet<QString> asked;
     QStringList hrefs;
-    for (const QString& path : batch)
+    const std::size_t end = std::min(run.toFetch.size(), run.fetched + kItemsAMultiget);
+    for (; run.fetched < end; ++run.fetched) {
+        const QString path = run.folder + QString::fromStdString(run.toFetch[run.fetched]);
+        asked.insert(path);
         hrefs << run.urlOf(path).path(QUrl::FullyEncoded);
-    client_.send("REPORT", run.collection, dav::multiget(run.book, hrefs), kXmlDepth1, [this](const DavReply& reply) {
-        const std::optional<Multistatus> answer = multistatusOf(reply);
-        if (!answer)
-            return fail(reply, QStringLiteral("取回服务器上的条目"));
-        BookRun& current = *run_;
-        for (const DavResponse& response : answer->responses) {
-            const QString path = pathOf(current.collection, response.href);
-            if (response.status == 404 || response.status == 410) {
-                current.gone.insert(path);
-                continue;
-            }
-            QString why;
-            std::optional<SyncItem> item = current.book.read(response.data, &why);
-            if (!item) {
-                current.unreadable.insert(path);
-                outcome_.problems << QStringLiteral("%1：%2").arg(path.section(QLatin1Char('/'), -1), why);
-                continue;
-            }
-            current.arrived.insert(path, {response.etag, std::move(*item)});
-        }
-        fetchNext();
-    });
+    }
+    client_.send("REPORT", run.collection, dav::multiget(run.book, hrefs), kXmlDepth1,
+                 onAnswer("multiget", [this, asked](const DavReply& reply) { fetched(reply, asked); }));
 }
 
-void SyncRun::decideAndApply()
+void SyncRun::fetched(const DavReply& reply, const QSet<QString>& asked)
 {
     BookRun& run = *run_;
+    if (!reply.tooLarge && (reply.status == 401 || reply.status == 0 || reply.status >= 500))
+        return fail(reply, QStringLiteral("取回服务器上的条目"));
+    const std::optional<Multistatus> answer = reply.status == 207 ? readMultistatus(reply.body) : std::nullopt;
+    if (!answer) {
+        // One bad or huge item can spoil the whole answer: each is fetched on its own instead.
+        return fetchOneByOne(QStringList(asked.cbegin(), asked.cend()));
+    }
+    QSet<QString> waiting = asked;
+    for (const DavResponse& response : answer->responses) {
+        const QString path = run.pathOf(response.href);
+        if (!waiting.remove(path))
+            continue; // not asked for, or twice
+        const auto known = run.byHref.constFind(path);
+        const QString name = known != run.byHref.cend() ? nameOf(run.states[*known], path) : fileName(path);
+        if (response.status == 404 || response.status == 410 || response.data.isEmpty()) {
+            // Listed by this sync, so not gone: the server could not give it.
+            run.incomplete = true;
+            problem(QStringLiteral("%1：服务器列出了这个条目，却取不回来（%2）").arg(name).arg(response.status));
+            continue;
+        }
+        QString unreadable;
+        std::optional<SyncItem> item = run.book.read(response.data, &unreadable);
+        if (!item) {
+            problem(QStringLiteral("%1：%2").arg(name, unreadable));
+            continue;
+        }
+        run.arrived.insert(path, {response.etag, std::move(*item)});
+    }
+    for (const QString& path : std::as_const(waiting)) {
+        run.incomplete = true;
+        problem(QStringLiteral("%1：服务器没有送来这个条目").arg(fileName(path)));
+    }
+    applyArrived();
+    fetchNext();
+}
+
+void SyncRun::fetchOneByOne(QStringList paths)
+{
+    if (paths.isEmpty()) {
+        applyArrived();
+        return fetchNext();
+    }
+    const QString path = paths.takeFirst();
+    client_.send("GET", run_->urlOf(path), {}, {}, onAnswer("get", [this, path, paths](const DavReply& reply) {
+                     BookRun& run = *run_;
+                     if (!reply.tooLarge && (reply.status == 401 || reply.status == 0 || reply.status >= 500))
+                         return fail(reply, QStringLiteral("取回服务器上的条目"));
+                     const auto known = run.byHref.constFind(path);
+                     const QString name = known != run.byHref.cend() ? nameOf(run.states[*known], path)
+                                                                     : fileName(path);
+                     QString why;
+                     std::optional<SyncItem> item;
+                     if (reply.tooLarge)
+                         why = reply.failure;
+                     else if (reply.body.size() > MultistatusReader::kLargestText)
+                         why = QStringLiteral("条目超过了 %1 MB").arg(MultistatusReader::kLargestText / (1024 * 1024));
+                     else if (reply.ok())
+                         item = run.book.read(QString::fromUtf8(reply.body), &why);
+                     else
+                         why = QStringLiteral("服务器列出了这个条目，却取不回来（%1）").arg(reply.status);
+                     if (item) {
+                         run.arrived.insert(path, {QString::fromUtf8(reply.etag), std::move(*item)});
+                     } else {
+                         run.incomplete = !reply.ok() || run.incomplete;
+                         problem(QStringLiteral("%1：%2").arg(name, why));
+                     }
+                     fetchOneByOne(paths);
+                 }));
+}
+
+// What this side did to a record since both last agreed, as the file holds it now.
+Fate SyncRun::fateHere(const ItemState& state)
+{
+    const std::optional<exchange::Record> record = run_->local.read(state.record);
+    if (!record)
+        return Fate::Deleted;
+    return contentDigest(run_->book.table, *record) == state.digest ? Fate::Kept : Fate::Changed;
+}
+
+// One page of items that came: each written here against what this side did meanwhile.
+void SyncRun::applyArrived()
+{
+    BookRun& run = *run_;
+    if (run.arrived.isEmpty())
+        return;
     const SyncBook& book = run.book;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     std::vector<qint64> written;
-    std::vector<qint64> binned;
-    std::vector<qint64> binKeys;
     const auto edited = [&](qint64 key) { return hooks_.isBeingEdited && hooks_.isBeingEdited(book.table, key); };
-    try {
-        db_.transaction([&] {
-            // What changed here: each record against the digest of what both sides last agreed on,
-            // one record at a time, so that the book is never held twice.
-            std::unordered_map<qint64, std::size_t> stateOf;
-            for (std::size_t i = 0; i < run.states.size(); ++i)
-                stateOf.emplace(run.states[i].record, i);
-            std::vector<Fate> here(run.states.size(), Fate::Deleted);
-            std::vector<qint64> newHere;
-            run.local.forEachDigest([&](qint64 key, const QByteArray& digest) {
-                const auto known = stateOf.find(key);
-                if (known == stateOf.end())
-                    newHere.push_back(key);
-                else
-                    here[known->second] = digest == run.states[known->second].digest ? Fate::Kept : Fate::Changed;
-            });
-            const std::size_t known = run.states.size();
-            for (std::size_t i = 0; i < known; ++i) {
-                ItemState& state = run.states[i];
-                const auto came = run.arrived.constFind(state.href);
-                Fate there = Fate::Kept;
-                if (run.unreadable.contains(state.href))
-                    there = Fate::Kept;
-                else if (came != run.arrived.cend())
-                    there = Fate::Changed;
-                else if (run.gone.contains(state.href) || (run.complete && !run.listed.contains(state.href)))
-                    there = Fate::Deleted;
-                switch (decide(here[i], there)) {
-                case Action::Nothing:
-                    break;
-                case Action::Upload:
-                    run.uploads.push_back({i, false, std::nullopt, state.etag});
-                    break;
-                case Action::UploadAgain:
-                    state.etag.clear();
-                    run.uploads.push_back({i, false, std::nullopt, QString()});
-                    break;
-                case Action::Download:
-                    if (here[i] == Fate::Deleted) { // deleted here, changed there: it comes back
-                        exchange::Record kept;
-                        std::tie(state.record, kept) = run.local.add(came->second.record);
-                        state.etag = came->first;
-                        writeState(db_, book.table, state, kept);
-                    } else {
-                        if (edited(state.record)) {
-                            outcome_.held = true;
-                            break;
-                        }
-                        state.etag = came->first;
-                        writeState(db_, book.table, state, run.local.update(state.record, came->second.record));
-                    }
-                    written.push_back(state.record);
-                    ++outcome_.received;
-                    break;
-                case Action::Merge:
-                    if (edited(state.record)) {
-                        outcome_.held = true;
-                        break;
-                    }
-                    if (const std::optional<exchange::Record> mine = run.local.read(state.record))
-                        merge(i, *mine, came->second.record, came->first, 0, written);
-                    break;
-                case Action::DeleteHere:
-                    if (edited(state.record)) {
-                        outcome_.held = true;
-                        break;
-                    }
-                    binned.push_back(state.record);
-                    removeState(db_, state.id);
-                    ++outcome_.received;
-                    break;
-                case Action::DeleteThere:
-                    run.uploads.push_back({i, true, std::nullopt, state.etag});
-                    break;
-                case Action::Forget:
-                    removeState(db_, state.id);
-                    break;
-                }
-            }
-            // Items the state does not know: new on the server.
-            for (auto it = run.arrived.cbegin(); it != run.arrived.cend(); ++it) {
-                if (run.byHref.contains(it.key()))
-                    continue;
-                auto [key, kept] = run.local.add(it.value().second.record);
-                ItemState state{0, key, it.key(), it.value().first, it.value().second.uid, {}};
+    db_.transaction([&] {
+        for (auto it = run.arrived.cbegin(); it != run.arrived.cend(); ++it) {
+            const auto& [etag, item] = it.value();
+            const auto known = run.byHref.constFind(it.key());
+            if (known == run.byHref.cend()) { // new on the server
+                auto [key, kept] = run.local.add(item.record);
+                ItemState state{0, key, it.key(), etag, item.uid, {}};
                 writeState(db_, book.table, state, kept);
                 written.push_back(key);
                 ++outcome_.received;
+                continue;
             }
-            // Records the state does not know: new here. Their state is kept before they are sent, so
-            // that an upload whose answer never comes is known by its name next time.
-            const QString folder = folderPath(run.collection);
-            for (qint64 key : newHere) {
-                const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                ItemState state{0, key, folder + uid + book.extension, {}, uid, {}};
-                writeState(db_, book.table, state, {});
-                run.states.push_back(std::move(state));
-                run.uploads.push_back({run.states.size() - 1, false, std::nullopt, QString()});
+            const std::size_t index = *known;
+            ItemState& state = run.states[index];
+            run.listed[index] = Listed::Arrived;
+            const Fate here = fateHere(state);
+            const Action action = decide(here, Fate::Changed);
+            if (here == Fate::Deleted) { // deleted here, changed there: it comes back
+                exchange::Record kept;
+                std::tie(state.record, kept) = run.local.add(item.record);
+                state.etag = etag;
+                writeState(db_, book.table, state, kept);
+            } else if (edited(state.record)) {
+                outcome_.held = true;
+                continue;
+            } else if (action == Action::Merge) {
+                if (const std::optional<exchange::Record> mine = run.local.read(state.record))
+                    merge(index, *mine, item.record, etag, 0, written);
+                continue;
+            } else {
+                state.etag = etag;
+                writeState(db_, book.table, state, run.local.update(state.record, item.record));
             }
-            binKeys = run.local.moveToBin(binned, now);
-        });
-    } catch (const store::DbError& error) {
-        outcome_.failure = error.message();
-        return finish();
-    } catch (const exchange::ExchangeError& error) {
-        outcome_.failure = error.message();
-        return finish();
-    }
-    if (hooks_.recordsWritten && (!written.empty() || !binned.empty())) {
-        written.insert(written.end(), binned.begin(), binned.end());
+            written.push_back(state.record);
+            ++outcome_.received;
+        }
+    });
+    run.arrived.clear();
+    if (hooks_.recordsWritten && !written.empty())
         hooks_.recordsWritten(book.table, written);
+}
+
+// Everything the listing said that needed no item: deletions both ways, and what changed here only.
+void SyncRun::applyRest()
+{
+    BookRun& run = *run_;
+    const SyncBook& book = run.book;
+    const auto thereOf = [&](std::size_t i) {
+        switch (run.listed[i]) {
+        case Listed::Gone:
+            return Fate::Deleted;
+        case Listed::Not:
+            return run.complete ? Fate::Deleted : Fate::Kept;
+        default:
+            return Fate::Kept; // the same, written already, or not to be had this time
+        }
+    };
+    // A listing that would take most of the book away is more likely the server's fault than the
+    // user's wish: nothing goes before the user says so.
+    int goneThere = 0;
+    for (std::size_t i = 0; i < run.states.size(); ++i) {
+        if (run.listed[i] != Listed::Arrived && decide(run.here[i], thereOf(i)) == Action::DeleteHere)
+            ++goneThere;
     }
+    const bool massive = goneThere > kFewestMassDeletion && goneThere * 2 > int(run.states.size());
+    if (massive && massDeletion_ == MassDeletion::Ask) {
+        outcome_.massDeletions.push_back({book.table, book.name, goneThere, int(run.states.size())});
+        run.incomplete = true; // the old token stays, so that the question comes again
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<qint64> binned;
+    std::vector<qint64> binKeys;
+    const auto edited = [&](qint64 key) { return hooks_.isBeingEdited && hooks_.isBeingEdited(book.table, key); };
+    db_.transaction([&] {
+        for (std::size_t i = 0; i < run.states.size(); ++i) {
+            if (run.listed[i] == Listed::Arrived)
+                continue;
+            ItemState& state = run.states[i];
+            Action action = decide(run.here[i], thereOf(i));
+            if (action == Action::DeleteHere) {
+                // Read again: the user may have changed it while the server answered.
+                action = decide(fateHere(state), Fate::Deleted);
+                if (action == Action::DeleteHere && massive && massDeletion_ != MassDeletion::Delete)
+                    action = massDeletion_ == MassDeletion::Reupload ? Action::UploadAgain : Action::Nothing;
+            }
+            switch (action) {
+            case Action::Nothing:
+            case Action::Download:
+            case Action::Merge:
+                break;
+            case Action::Upload:
+                run.uploads.push_back({i, false, std::nullopt, state.etag});
+                break;
+            case Action::UploadAgain:
+                state.etag.clear();
+                run.uploads.push_back({i, false, std::nullopt, QString()});
+                break;
+            case Action::DeleteHere:
+                if (edited(state.record)) {
+                    outcome_.held = true;
+                    break;
+                }
+                binned.push_back(state.record);
+                removeState(db_, state.id);
+                ++outcome_.received;
+                break;
+            case Action::DeleteThere:
+                run.uploads.push_back({i, true, std::nullopt, state.etag});
+                break;
+            case Action::Forget:
+                removeState(db_, state.id);
+                break;
+            }
+        }
+        // Records the state does not know: new here. Their state is kept before they are sent, so
+        // that an upload whose answer never comes is known by its name next time.
+        for (qint64 key : run.newHere) {
+            const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            ItemState state{0, key, run.folder + uid + book.extension, {}, uid, {}};
+            writeState(db_, book.table, state, {});
+            run.states.push_back(std::move(state));
+            run.uploads.push_back({run.states.size() - 1, false, std::nullopt, QString()});
+        }
+        binKeys = run.local.moveToBin(binned, now);
+    });
+    if (run.local.ranOutOfGroups())
+        problem(QStringLiteral("%1的 256 个分组都用完了：新分类的记录放进了导入时会放的分组").arg(book.name));
+    if (hooks_.recordsWritten && !binned.empty())
+        hooks_.recordsWritten(book.table, binned);
     if (hooks_.recordsBinned && !binKeys.empty())
         hooks_.recordsBinned(book.table, binKeys);
     sendNext();
@@ -472,7 +725,7 @@ void SyncRun::merge(std::size_t stateIndex, const exchange::Record& mine, const 
 
 void SyncRun::sendNext()
 {
-    guarded([&] {
+    {
         BookRun& run = *run_;
         while (run.inFlight < kUploadsAtOnce && run.nextUpload < run.uploads.size()) {
             const std::size_t index = run.nextUpload++;
@@ -496,11 +749,11 @@ void SyncRun::sendNext()
             }
             ++run.inFlight;
             client_.send(upload.remove ? "DELETE" : "PUT", run.urlOf(state.href), body, headers,
-                         [this, index](const DavReply& reply) { sent(index, reply); });
+                         onAnswer("upload", [this, index](const DavReply& reply) { sent(index, reply); }));
         }
         if (run.inFlight == 0 && run.nextUpload >= run.uploads.size())
             bookDone();
-    });
+    }
 }
 
 void SyncRun::sent(std::size_t index, const DavReply& reply)
@@ -518,9 +771,7 @@ void SyncRun::sent(std::size_t index, const DavReply& reply)
         } else if (reply.status == 412) {
             return raced(index); // changed there meanwhile: it comes back here
         } else {
-            outcome_.problems << QStringLiteral("%1：服务器拒绝删除（%2）")
-                                     .arg(state.href.section(QLatin1Char('/'), -1))
-                                     .arg(reply.status);
+            problem(QStringLiteral("%1：服务器拒绝删除（%2）").arg(fileName(state.href)).arg(reply.status));
         }
     } else if (reply.ok()) {
         state.etag = QString::fromUtf8(reply.etag);
@@ -530,9 +781,7 @@ void SyncRun::sent(std::size_t index, const DavReply& reply)
     } else if (reply.status == 412 || ((reply.status == 404 || reply.status == 410) && !upload.ifMatch.isEmpty())) {
         return raced(index);
     } else {
-        outcome_.problems << QStringLiteral("%1：服务器拒绝写入（%2）")
-                                 .arg(state.href.section(QLatin1Char('/'), -1))
-                                 .arg(reply.status);
+        problem(QStringLiteral("%1：服务器拒绝写入（%2）").arg(nameOf(state, state.href)).arg(reply.status));
         upload.record.reset();
     }
     if (int(run.confirmed.size() + run.forgotten.size()) >= kConfirmedAFlush)
@@ -548,62 +797,57 @@ void SyncRun::raced(std::size_t index)
     BookRun::Upload& upload = run.uploads[index];
     const ItemState& state = run.states[upload.state];
     if (++upload.races > kRacesAnItem) {
-        outcome_.problems
-            << QStringLiteral("%1：服务器上的条目一直在变，下次同步再试").arg(state.href.section(QLatin1Char('/'), -1));
+        problem(QStringLiteral("%1：服务器上的条目一直在变，下次同步再试").arg(nameOf(state, state.href)));
         return sendNext();
     }
     ++run.inFlight;
-    client_.send("GET", run.urlOf(state.href), {}, {}, [this, index](const DavReply& reply) {
-        BookRun& current = *run_;
-        --current.inFlight;
-        BookRun::Upload& item = current.uploads[index];
-        ItemState& itemState = current.states[item.state];
-        if (reply.status == 404 || reply.status == 410) {
-            if (item.remove) {
-                current.forgotten.push_back(item.state);
-            } else {
-                item.ifMatch.clear();
-                current.uploads.push_back(item);
-            }
-            return sendNext();
-        }
-        if (!reply.ok())
-            return fail(reply, QStringLiteral("重新读取服务器上的条目"));
-        QString why;
-        const std::optional<SyncItem> there = current.book.read(QString::fromUtf8(reply.body), &why);
-        if (!there) {
-            outcome_.problems << QStringLiteral("%1：%2").arg(itemState.href.section(QLatin1Char('/'), -1), why);
-            return sendNext();
-        }
-        std::vector<qint64> written;
-        try {
-            db_.transaction([&] {
-                if (item.remove) {
-                    exchange::Record kept;
-                    std::tie(itemState.record, kept) = current.local.add(there->record);
-                    itemState.etag = QString::fromUtf8(reply.etag);
-                    written.push_back(itemState.record);
-                    writeState(db_, current.book.table, itemState, kept);
-                    ++outcome_.received;
-                    return;
-                }
-                if (hooks_.isBeingEdited && hooks_.isBeingEdited(current.book.table, itemState.record)) {
-                    outcome_.held = true;
-                    return;
-                }
-                const BookRun::Upload sentBefore = item;
-                merge(sentBefore.state, sentBefore.record.value_or(exchange::Record()), there->record,
-                      QString::fromUtf8(reply.etag), sentBefore.races, written);
-            });
-        } catch (const store::DbError& error) {
-            outcome_.failure = error.message();
-            client_.abortAll();
-            return finish();
-        }
-        if (hooks_.recordsWritten && !written.empty())
-            hooks_.recordsWritten(current.book.table, written);
-        sendNext();
-    });
+    client_.send("GET", run.urlOf(state.href), {}, {}, onAnswer("race", [this, index](const DavReply& reply) {
+                     BookRun& current = *run_;
+                     --current.inFlight;
+                     BookRun::Upload& item = current.uploads[index];
+                     ItemState& itemState = current.states[item.state];
+                     if (reply.status == 404 || reply.status == 410) {
+                         if (item.remove) {
+                             current.forgotten.push_back(item.state);
+                         } else {
+                             item.ifMatch.clear();
+                             current.uploads.push_back(item);
+                         }
+                         return sendNext();
+                     }
+                     if (!reply.ok())
+                         return fail(reply, QStringLiteral("重新读取服务器上的条目"));
+                     QString why;
+                     const std::optional<SyncItem> there = current.book.read(QString::fromUtf8(reply.body), &why);
+                     if (!there) {
+                         problem(QStringLiteral("%1：%2").arg(nameOf(itemState, itemState.href), why));
+                         return sendNext();
+                     }
+                     std::vector<qint64> written;
+                     {
+                         db_.transaction([&] {
+                             if (item.remove) {
+                                 exchange::Record kept;
+                                 std::tie(itemState.record, kept) = current.local.add(there->record);
+                                 itemState.etag = QString::fromUtf8(reply.etag);
+                                 written.push_back(itemState.record);
+                                 writeState(db_, current.book.table, itemState, kept);
+                                 ++outcome_.received;
+                                 return;
+                             }
+                             if (hooks_.isBeingEdited && hooks_.isBeingEdited(current.book.table, itemState.record)) {
+                                 outcome_.held = true;
+                                 return;
+                             }
+                             const BookRun::Upload sentBefore = item;
+                             merge(sentBefore.state, sentBefore.record.value_or(exchange::Record()), there->record,
+                                   QString::fromUtf8(reply.etag), sentBefore.races, written);
+                         });
+                     }
+                     if (hooks_.recordsWritten && !written.empty())
+                         hooks_.recordsWritten(current.book.table, written);
+                     sendNext();
+                 }));
 }
 
 void SyncRun::flushConfirmed()
@@ -632,7 +876,7 @@ void SyncRun::bookDone()
     if (!outcome_.ok())
         return finish();
     // The token moves on only when nothing of the server's changes waits here.
-    if (!outcome_.held)
+    if (!outcome_.held && !run_->incomplete)
         account_.setToken(run_->book.table, run_->newToken);
     ++book_;
     run_.reset();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "sync/SyncState.h"
+#include "sync/ThreeWayMerge.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,26 @@ struct SyncHooks {
     std::function<void(const QString& table, const std::vector<qint64>& keys)> recordsWritten;
     // The entries of a book's bin that deletions on the server put there (after the commit).
     std::function<void(const QString& table, const std::vector<qint64>& binKeys)> recordsBinned;
+    // Called as the work on each answer of the server starts, with what the answer was for (a test
+    // throws from it to see that nothing leaves a network callback).
+    std::function<void(const char* step)> answered;
+};
+
+// What a sync does when the server's listing would take more than half of a book away.
+enum class MassDeletion {
+    Ask,      // nothing is taken away, the old token is kept, and the outcome says so
+    Delete,   // into the bin, as any deletion on the server
+    Reupload, // the records stay and go back to the server as new items
+};
+
+// A book that the server's listing would mostly empty.
+struct MassDeletionFound {
+    QString table;
+    QString book; // as the user reads it
+    int gone = 0;
+    int total = 0;
+    // "服务器上的通讯录里 8 条中的 6 条不见了。"
+    QString text() const;
 };
 
 struct SyncOutcome {
@@ -37,7 +59,8 @@ struct SyncOutcome {
     QString failure;      // why the sync stopped before its end; empty when it ran through
     int status = 0;       // the HTTP status that stopped it (401: the password)
     bool certificateRefused = false;
-    bool held = false; // something waits for an edit to end
+    bool held = false;                            // something waits for an edit to end
+    std::vector<MassDeletionFound> massDeletions; // held back until the user says what to do
 
     bool ok() const { return failure.isEmpty(); }
     // The network or the server failed: worth another try soon.
@@ -61,6 +84,8 @@ public:
     SyncRun(DavClient& client, store::Database& db, Account account, SyncHooks hooks = {}, QObject* parent = nullptr);
     ~SyncRun() override;
 
+    // What to do where a listing would empty a book; asked by default.
+    void setMassDeletion(MassDeletion choice) { massDeletion_ = choice; }
     void start();
     // Stops what is under way and keeps what the server confirmed; finished() follows.
     void stop(const QString& why);
@@ -74,10 +99,14 @@ private:
     struct BookRun;
 
     void nextBook();
-    void listChanges();
+    void listChanges(const QString& token, int round);
     void walkEtags();
     void fetchNext();
-    void decideAndApply();
+    void fetched(const DavReply& reply, const QSet<QString>& asked);
+    void fetchOneByOne(QStringList paths);
+    void applyArrived();
+    void applyRest();
+    Fate fateHere(const ItemState& state);
     void merge(std::size_t stateIndex, const exchange::Record& mine, const exchange::Record& there, const QString& etag,
                int races, std::vector<qint64>& written);
     void sendNext();
@@ -85,8 +114,14 @@ private:
     void raced(std::size_t upload);
     void bookDone();
     void flushConfirmed();
-    void guarded(const std::function<void()>& work);
+    // Runs the work on a server's answer (or the start): whatever it throws stops the sync with its
+    // text, never leaving into the network's callbacks.
+    void guarded(const char* step, const std::function<void()>& work);
+    std::function<void(const DavReply&)> onAnswer(const char* step, std::function<void(const DavReply&)> work);
     void fail(const DavReply& reply, const QString& what);
+    void failWith(const QString& failure);
+    void problem(const QString& text);
+    QString nameOf(const ItemState& state, const QString& path);
     void finish();
 
     DavClient& client_;
@@ -97,6 +132,8 @@ private:
     std::vector<QString> books_;
     std::size_t book_ = 0;
     std::unique_ptr<BookRun> run_;
+    MassDeletion massDeletion_ = MassDeletion::Ask;
+    int problemsLeftOut_ = 0;
     bool running_ = false;
 };
 

@@ -247,6 +247,7 @@ void SyncController::run(const QString& password)
     changedSinceSync_ = false;
     client_ = std::make_unique<sync::DavClient>(kept->user, password);
     run_ = std::make_unique<sync::SyncRun>(*client_, *data_.database(), *kept, std::move(hooks));
+    run_->setMassDeletion(std::exchange(massDeletion_, sync::MassDeletion::Ask));
     connect(run_.get(), &sync::SyncRun::finished, this, &SyncController::done);
     showNames();
     Q_EMIT runningChanged(true);
@@ -298,6 +299,11 @@ void SyncController::done(const sync::SyncOutcome& outcome)
     }
     if (outcome.ok())
         reaskedAfterRefusal_ = false;
+    if (!outcome.massDeletions.empty()) {
+        // Asked once the run's signal has returned, over whatever window of the program is in front.
+        QTimer::singleShot(0, this, [this, found = outcome.massDeletions] { askAboutMassDeletion(found); });
+        return;
+    }
     // The network or the server failed: tried again at the next interval, sooner when the network is back.
     if (outcome.worthRetrying())
         watchNetwork();
@@ -306,6 +312,21 @@ void SyncController::done(const sync::SyncOutcome& outcome)
         afterSave_.start();
     if (pending_)
         syncNow();
+}
+
+void SyncController::askAboutMassDeletion(const std::vector<sync::MassDeletionFound>& found)
+{
+    QString text;
+    for (const sync::MassDeletionFound& book : found)
+        text += book.text();
+    text += QStringLiteral("要在本机也删除吗？");
+    QWidget* over = dialog_ && dialog_->isVisible() ? static_cast<QWidget*>(dialog_) : &window_;
+    const int choice = effects_.choose(
+        over, text, {QStringLiteral("删除"), QStringLiteral("保留并重新上传"), QStringLiteral("以后再说")});
+    if (choice == 2)
+        return; // asked again at the next sync: the server's listing is not taken until then
+    massDeletion_ = choice == 0 ? sync::MassDeletion::Delete : sync::MassDeletion::Reupload;
+    syncNow(true);
 }
 
 void SyncController::setAccount(const sync::Account& account, const QString& password)

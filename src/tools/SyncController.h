@@ -88,6 +88,7 @@ private:
     void keepPassword(const QString& password);
     void run(const QString& password);
     void done(const sync::SyncOutcome& outcome);
+    void askAboutMassDeletion(const std::vector<sync::MassDeletionFound>& found);
     void applyInterval();
     void watchNetwork();
     void refreshWhenBrowsing(books::Book& book, const std::vector<qint64>& keys);
@@ -106,6 +107,7 @@ private:
     bool watchingNetwork_ = false;
     bool pending_ = false;          // wanted while the file was busy or a book still being read
     bool changedSinceSync_ = false; // a synced book saved since the last sync
+    sync::MassDeletion massDeletion_ = sync::MassDeletion::Ask; // of the next run only
     std::unique_ptr<sync::DavClient> client_;
     std::unique_ptr<sync::SyncRun> run_;
     std::unique_ptr<sync::DavClient> finder_;

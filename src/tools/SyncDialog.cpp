@@ -159,8 +159,22 @@ void SyncDialog::showState()
     }
 }
 
+// A user and password typed into the address: the user goes to its box, the password is dropped.
+void SyncDialog::takeUserFromAddress()
+{
+    const QUrl typed = sync::DavClient::addressOf(server_->text());
+    if (typed.userInfo().isEmpty())
+        return;
+    if (user_->text().isEmpty())
+        user_->setText(typed.userName());
+    server_->setText(typed.adjusted(QUrl::RemoveUserInfo).toString());
+    if (!typed.password().isEmpty())
+        effects_.showInformation(this, QStringLiteral("服务器地址里的密码没有用，也不会保存：请把密码填在“密码”里。"));
+}
+
 void SyncDialog::find()
 {
+    takeUserFromAddress();
     if (server_->text().trimmed().isEmpty() || user_->text().isEmpty() || password_->text().isEmpty()) {
         effects_.showInformation(this, QStringLiteral("请先输入服务器、用户名和密码。"));
         return;
@@ -178,6 +192,16 @@ void SyncDialog::found(const sync::Found& result)
 {
     find_->setEnabled(true);
     showState();
+    if (!result.failure.isEmpty() && !result.elsewhere.isEmpty()) {
+        // The server sent the search elsewhere, without the password: the user may go there.
+        const int choice = effects_.choose(this, QStringLiteral("查找失败：") + result.failure,
+                                           {QStringLiteral("使用这个地址"), QStringLiteral("取消")});
+        if (choice == 0) {
+            server_->setText(result.elsewhere.toString());
+            find();
+        }
+        return;
+    }
     if (!result.failure.isEmpty()) {
         effects_.showError(this, QStringLiteral("查找失败：") + result.failure);
         return;
@@ -191,6 +215,7 @@ void SyncDialog::found(const sync::Found& result)
 
 bool SyncDialog::save()
 {
+    takeUserFromAddress();
     sync::Account account;
     account.server = server_->text().trimmed();
     account.user = user_->text();

@@ -32,6 +32,7 @@ private:
     void showAccount();
     void showState();
     void find();
+    void takeUserFromAddress();
     void found(const sync::Found& found);
     // The account as typed and chosen, kept; false (and said why) when it cannot be.
     bool save();

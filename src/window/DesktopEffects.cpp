@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QLabel>
 #include <QThread>
@@ -56,6 +58,21 @@ bool DesktopEffects::confirm(QWidget* parent, const QString& text)
                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
                ->exec()
         == QMessageBox::Ok;
+}
+
+int DesktopEffects::choose(QWidget* parent, const QString& text, const QStringList& choices)
+{
+    auto box = makeMessageBox(parent, QMessageBox::Question, QStringLiteral("锦囊盒"), text, QMessageBox::NoButton,
+                              QMessageBox::NoButton);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box->addButton(
+            choice, buttons.size() + 1 == choices.size() ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    if (!buttons.isEmpty())
+        box->setEscapeButton(buttons.constLast());
+    box->exec();
+    const int chosen = int(buttons.indexOf(box->clickedButton()));
+    return chosen < 0 ? int(choices.size()) - 1 : chosen;
 }
 
 std::optional<QString> DesktopEffects::askPassword(QWidget* parent, const QString& prompt)

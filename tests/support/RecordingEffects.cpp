@@ -74,6 +74,18 @@ bool RecordingEffects::confirm(QWidget* parent, const QString& text)
     return answer;
 }
 
+int RecordingEffects::choose(QWidget* parent, const QString& text, const QStringList& choices)
+{
+    questions << text + QStringLiteral(" / ") + choices.join(QStringLiteral(" / "));
+    if (answerWhileHoldingTheFocus(parent))
+        ++boxesThatTookTheFocus;
+    if (chooseAnswers.empty())
+        return int(choices.size()) - 1;
+    const int answer = chooseAnswers.front();
+    chooseAnswers.pop_front();
+    return answer;
+}
+
 std::optional<QString> RecordingEffects::askPassword(QWidget* parent, const QString& prompt)
 {
     passwordPrompts << prompt;

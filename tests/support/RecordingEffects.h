@@ -32,6 +32,7 @@ public:
     void showError(QWidget* parent, const QString& text) override;
     void showInformation(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
+    int choose(QWidget* parent, const QString& text, const QStringList& choices) override;
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
     std::optional<QString> askPassword(QWidget* parent, const QString& prompt) override;
@@ -50,6 +51,8 @@ public:
     QStringList errors;
     QStringList informations;
     QStringList confirmations;
+    QStringList questions;         // of choose(), with their choices after " / "
+    std::deque<int> chooseAnswers; // empty: the last choice, the way out
     QList<QUrl> openedUrls;
     bool openUrlAnswer = true; // false: the desktop has no program for the address
     QStringList tips;
