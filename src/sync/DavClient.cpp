@@ -167,6 +167,7 @@ void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray
     // A large upload is given the time to go; an answer is given the same time whatever its size.
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer);
     const int seconds = limits_.deadlineMs / 1000 + int(body.size() / (256 * 1024));
     deadline->start(limits_.deadlineMs + int(body.size() / (256 * 1024)) * 1000);
     connect(deadline, &QTimer::timeout, reply, [stop, host, seconds] {
@@ -226,11 +227,16 @@ void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray
             answer.tooLarge = flight->tooLarge;
             answer.status = 0;
             answer.body.clear();
-        } else if (answer.status == 0 && reply->error() == QNetworkReply::OperationCanceledError) {
+        } else if (reply->error() == QNetworkReply::OperationCanceledError) {
             answer.failure =
                 QStringLiteral("服务器 %1 有 %2 秒没有任何回答，已停止").arg(host).arg(limits_.silenceMs / 1000);
-        } else if (answer.status == 0) {
+        } else if (answer.status == 0 || (reply->error() != QNetworkReply::NoError && reply->error() < 200)) {
+            // The network failed, before the answer or in the middle of it: what came is no answer.
             answer.failure = QStringLiteral("连不上服务器 %1：%2").arg(host, reply->errorString());
+        }
+        if (!answer.failure.isEmpty()) {
+            answer.status = 0;
+            answer.body.clear();
         }
         done(answer);
     });

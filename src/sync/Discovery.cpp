@@ -195,14 +195,16 @@ void discover(DavClient& client, const QString& server, std::function<void(const
     client.keepTo(typed);
     // One deadline for the whole search, however many addresses it tries.
     const int deadline = client.limits().deadlineMs;
-    QTimer::singleShot(deadline, &client, [weak = std::weak_ptr<Search>(search), deadline, host = typed.host()] {
-        const auto self = weak.lock();
-        if (!self || self->ended)
-            return;
-        self->client.abortAll();
-        self->found.failure = QStringLiteral("服务器 %1 在 %2 秒内没有回答完，已停止").arg(host).arg(deadline / 1000);
-        self->end();
-    });
+    QTimer::singleShot(deadline, Qt::PreciseTimer, &client,
+                       [weak = std::weak_ptr<Search>(search), deadline, host = typed.host()] {
+                           const auto self = weak.lock();
+                           if (!self || self->ended)
+                               return;
+                           self->client.abortAll();
+                           self->found.failure =
+                               QStringLiteral("服务器 %1 在 %2 秒内没有回答完，已停止").arg(host).arg(deadline / 1000);
+                           self->end();
+                       });
     // A full address is asked first; then the well-known ones, then the server's root.
     if (typed.path().size() > 1)
         search->starts.push_back(typed);

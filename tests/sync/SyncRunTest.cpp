@@ -4,6 +4,7 @@
 #include "store/file/DataFile.h"
 #include "store/file/RecycleBin.h"
 #include "support/RadicaleServer.h"
+#include "support/SyncComputer.h"
 #include "support/SeedData.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
@@ -28,94 +29,12 @@
 using namespace jnh;
 using namespace jnh::sync;
 using jnh::test::s;
+using Computer = jnh::test::SyncComputer;
 
 namespace {
 
 const QString kContacts = QStringLiteral("/alice/contacts/");
 const QString kTasks = QStringLiteral("/alice/tasks/");
-
-// One computer: a data file with its account on the test's server.
-struct Computer {
-    test::TempFolder folder;
-    QString path = folder.path(QStringLiteral("jnh.dat"));
-    std::unique_ptr<store::Database> db;
-    SyncHooks hooks;
-
-    explicit Computer(const test::RadicaleServer& server)
-    {
-        store::createDataFile(path, test::testKey(), test::seedContent());
-        open();
-        Account account;
-        account.server = server.url().toString();
-        account.user = test::RadicaleServer::user();
-        account.addressbook = server.url(kContacts).toString();
-        account.tasks = server.url(kTasks).toString();
-        writeAccount(*db, account);
-    }
-
-    void open() { db = store::openDataFile(path, test::testKey()); }
-
-    SyncOutcome sync(const QString& password = test::RadicaleServer::password(),
-                     const std::function<void(SyncRun&)>& meanwhile = {})
-    {
-        DavClient client(test::RadicaleServer::user(), password);
-        SyncRun run(client, *db, *readAccount(*db), hooks);
-        SyncOutcome outcome;
-        QEventLoop wait;
-        QObject::connect(&run, &SyncRun::finished, &wait, [&](const SyncOutcome& o) {
-            outcome = o;
-            wait.quit();
-        });
-        QTimer::singleShot(0, &run, [&] {
-            run.start();
-            if (meanwhile)
-                meanwhile(run);
-        });
-        QTimer::singleShot(60000, &wait, [&] { run.stop(QStringLiteral("timed out")); });
-        wait.exec();
-        return outcome;
-    }
-
-    std::map<QString, exchange::Record> records(const SyncBook& book)
-    {
-        LocalBook local(*db, book);
-        std::map<QString, exchange::Record> byName;
-        for (auto& [key, record] : local.readAll())
-            byName[record.value(book.columns.front() == QStringLiteral("日期") ? s(u"标题") : s(u"姓名"))] = record;
-        return byName;
-    }
-
-    qint64 add(const SyncBook& book, exchange::Record record)
-    {
-        LocalBook local(*db, book);
-        return local.add(record).first;
-    }
-
-    void edit(const SyncBook& book, const QString& name, const QString& column, const QString& text)
-    {
-        LocalBook local(*db, book);
-        for (auto& [key, record] : local.readAll()) {
-            if (record.value(book.columns.contains(s(u"姓名")) ? s(u"姓名") : s(u"标题")) == name) {
-                record[column] = text;
-                local.update(key, record);
-                return;
-            }
-        }
-        FAIL() << "no record " << name.toStdString();
-    }
-
-    void remove(const SyncBook& book, const QString& name)
-    {
-        LocalBook local(*db, book);
-        for (auto& [key, record] : local.readAll()) {
-            if (record.value(book.columns.contains(s(u"姓名")) ? s(u"姓名") : s(u"标题")) == name) {
-                local.moveToBin({key}, QDateTime::currentDateTimeUtc());
-                return;
-            }
-        }
-        FAIL() << "no record " << name.toStdString();
-    }
-};
 
 exchange::Record contact(const QString& name, const QString& mobile)
 {
@@ -165,7 +84,7 @@ QString card(const QString& uid, const QString& name, const QString& tel, const 
 
 TEST_F(SyncRunTest, EveryColumnOfAContactAndAMemoReachesAnotherComputerAsItWas)
 {
-    Computer first(server);
+    Computer first(server.url());
     exchange::Record full;
     for (const QString& column : contactBook().columns)
         full[column] = QStringLiteral("值·") + column;
@@ -189,7 +108,7 @@ TEST_F(SyncRunTest, EveryColumnOfAContactAndAMemoReachesAnotherComputerAsItWas)
     EXPECT_EQ(items(kContacts).size(), 1u);
     EXPECT_EQ(items(kTasks).size(), 2u);
 
-    Computer second(server);
+    Computer second(server.url());
     const SyncOutcome down = second.sync();
     ASSERT_TRUE(down.ok()) << down.failure.toStdString();
     EXPECT_EQ(down.received, 3);
@@ -220,7 +139,7 @@ TEST_F(SyncRunTest, EveryColumnOfAContactAndAMemoReachesAnotherComputerAsItWas)
 
 TEST_F(SyncRunTest, ChangesAndDeletionsGoBothWays)
 {
-    Computer pc(server);
+    Computer pc(server.url());
     pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
     pc.add(contactBook(), contact(s(u"乙"), QStringLiteral("2")));
     pc.add(contactBook(), contact(s(u"丙"), QStringLiteral("3")));
@@ -284,7 +203,7 @@ class SyncConflictTest : public SyncRunTest, public ::testing::WithParamInterfac
 TEST_P(SyncConflictTest, BothSidesChangedSinceTheLastSync)
 {
     const ConflictCase& c = GetParam();
-    Computer pc(server);
+    Computer pc(server.url());
     pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
     ASSERT_TRUE(pc.sync().ok());
     const auto [path, text] = *items(kContacts).begin();
@@ -308,7 +227,7 @@ TEST_P(SyncConflictTest, BothSidesChangedSinceTheLastSync)
     }
 
     // The server holds what this computer holds, and a second computer gets the same.
-    Computer other(server);
+    Computer other(server.url());
     ASSERT_TRUE(other.sync().ok());
     EXPECT_EQ(other.records(contactBook()), pc.records(contactBook()));
     EXPECT_EQ(pc.sync().sent, 0);
@@ -345,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SyncRunTest, TwoComputersConverge)
 {
-    Computer home(server);
-    Computer office(server);
+    Computer home(server.url());
+    Computer office(server.url());
     home.add(contactBook(), contact(s(u"家"), QStringLiteral("1")));
     office.add(contactBook(), contact(s(u"办"), QStringLiteral("2")));
     office.add(memoBook(),
@@ -375,7 +294,7 @@ TEST_F(SyncRunTest, TwoComputersConverge)
 
 TEST_F(SyncRunTest, ASyncCutOffGoesOnWithNothingLostOrDoubled)
 {
-    Computer pc(server);
+    Computer pc(server.url());
     for (int i = 0; i < 60; ++i)
         pc.add(contactBook(), contact(QStringLiteral("人%1").arg(i), QString::number(i)));
     // The server dies as the uploads start.
@@ -389,14 +308,14 @@ TEST_F(SyncRunTest, ASyncCutOffGoesOnWithNothingLostOrDoubled)
     EXPECT_EQ(items(kContacts).size(), 60u);
     EXPECT_EQ(pc.records(contactBook()).size(), 60u);
     EXPECT_EQ(pc.sync().sent + pc.sync().received, 0);
-    Computer other(server);
+    Computer other(server.url());
     ASSERT_TRUE(other.sync().ok());
     EXPECT_EQ(other.records(contactBook()), pc.records(contactBook()));
 }
 
 TEST_F(SyncRunTest, AnItemChangedOnTheServerDuringTheSyncIsMergedNotOverwritten)
 {
-    Computer pc(server);
+    Computer pc(server.url());
     pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
     pc.add(contactBook(), contact(s(u"乙"), QStringLiteral("2")));
     ASSERT_TRUE(pc.sync().ok());
@@ -427,7 +346,7 @@ TEST_F(SyncRunTest, AnItemChangedOnTheServerDuringTheSyncIsMergedNotOverwritten)
 
 TEST_F(SyncRunTest, ARecordBeingEditedWaitsForItsEdit)
 {
-    Computer pc(server);
+    Computer pc(server.url());
     pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
     ASSERT_TRUE(pc.sync().ok());
     const auto [path, text] = *items(kContacts).begin();
@@ -444,7 +363,7 @@ TEST_F(SyncRunTest, ARecordBeingEditedWaitsForItsEdit)
 
 TEST_F(SyncRunTest, FaultsStopTheSyncAndChangeNothing)
 {
-    Computer pc(server);
+    Computer pc(server.url());
     pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
     const SyncOutcome refused = pc.sync(QStringLiteral("wrong"));
     EXPECT_EQ(refused.status, 401);
@@ -465,7 +384,7 @@ TEST_F(SyncRunTest, FaultsStopTheSyncAndChangeNothing)
 // the sync with the engine's text; it never leaves the network's callbacks, where it would end the program.
 TEST_F(SyncRunTest, AFaultOfTheFileStopsTheSyncWithItsText)
 {
-    Computer pc(server);
+    Computer pc(server.url());
     pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
     pc.db->exec(s(u"DROP TABLE 同步状态"));
     pc.db->exec(s(u"CREATE TABLE 同步状态 (id INTEGER PRIMARY KEY, 书 TEXT)"));
@@ -486,7 +405,7 @@ TEST_F(SyncRunTest, PlainHttpGoesOnlyToThisMachine)
     EXPECT_EQ(DavClient::addressOf(QStringLiteral(" dav.example.com ")),
               QUrl(QStringLiteral("https://dav.example.com")));
 
-    Computer pc(server);
+    Computer pc(server.url());
     Account account = *readAccount(*pc.db);
     account.addressbook = QStringLiteral("http://example.com/alice/contacts/");
     writeAccount(*pc.db, account);
@@ -540,7 +459,7 @@ TEST(SyncCertificateTest, AnUntrustedCertificateStopsTheSyncAndShowsItsFingerpri
 
 TEST_F(SyncRunTest, ARefusedSyncTokenFallsBackToTheEtagWalk)
 {
-    Computer pc(server);
+    Computer pc(server.url());
     pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
     ASSERT_TRUE(pc.sync().ok());
     const auto [path, text] = *items(kContacts).begin();
@@ -560,7 +479,7 @@ TEST_F(SyncRunTest, ARefusedSyncTokenFallsBackToTheEtagWalk)
 
 TEST_F(SyncRunTest, AnUnreadableItemIsListedAndTheRestGoesOn)
 {
-    Computer pc(server);
+    Computer pc(server.url());
     ASSERT_EQ(phonePut(kContacts + QStringLiteral("bad.vcf"),
                        QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bad\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n")),
               201);
@@ -579,7 +498,7 @@ TEST_F(SyncRunTest, AnUnreadableItemIsListedAndTheRestGoesOn)
 // server; what the server deleted since goes to the bin unless it was changed here.
 TEST_F(SyncRunTest, ARestoredBackupDeletesNothingOnTheServerItDoesNotKnow)
 {
-    Computer pc(server);
+    Computer pc(server.url());
     pc.add(contactBook(), contact(s(u"留"), QStringLiteral("1")));
     pc.add(contactBook(), contact(s(u"删"), QStringLiteral("2")));
     pc.add(contactBook(), contact(s(u"改"), QStringLiteral("3")));
