@@ -111,4 +111,60 @@ TEST(Multistatus, WhatIsNoMultistatusIsRefusedWithWhy)
     }
 }
 
+// Nesting as deep as a stack can take is refused at a depth no server uses, wherever it stands.
+TEST(Multistatus, DeepNestingAndHugeTextsAreRefusedBeforeTheyAreRead)
+{
+    const QByteArray open = QByteArray("<x>").repeated(100000);
+    const QByteArray close = QByteArray("</x>").repeated(100000);
+    const QByteArray inData = "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:response>"
+                              "<d:href>/a.vcf</d:href><d:propstat><d:prop><c:address-data>"
+        + open + "BEGIN:VCARD" + close + "</c:address-data></d:prop></d:propstat></d:response></d:multistatus>";
+    const QByteArray inHref = "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>" + open + "/a" + close
+        + "</d:href></d:response></d:multistatus>";
+    for (const QByteArray& body : {inData, inHref}) {
+        QString why;
+        EXPECT_FALSE(readMultistatus(body, &why));
+        EXPECT_TRUE(why.contains(s(u"嵌套超过 64 层"))) << why.toStdString();
+    }
+    // A shallow wrapper inside a card's data keeps the text, as before.
+    const auto wrapped = read("<multistatus xmlns=\"DAV:\" xmlns:A=\"urn:ietf:params:xml:ns:carddav\"><response>"
+                              "<href>/c/a.vcf</href><propstat><prop><A:address-data>BEGIN:<b>VCARD</b></A:address-data>"
+                              "</prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>");
+    ASSERT_TRUE(wrapped);
+    EXPECT_EQ(wrapped->responses[0].data, QStringLiteral("BEGIN:VCARD"));
+
+    const QByteArray huge = "<multistatus xmlns=\"DAV:\"><response><href>"
+        + QByteArray(MultistatusReader::kLargestText + 1, 'a') + "</href></response></multistatus>";
+    QString why;
+    EXPECT_FALSE(readMultistatus(huge, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("8 MB"))) << why.toStdString();
+}
+
+// A listing read as it arrives, in pieces of any size, gives each response as soon as it is whole
+// and the same result as the whole body.
+TEST(Multistatus, AListingArrivingInPiecesIsReadAsItComes)
+{
+    QByteArray body = "<d:multistatus xmlns:d=\"DAV:\">";
+    for (int i = 0; i < 50; ++i)
+        body += "<d:response><d:href>/c/" + QByteArray::number(i) + ".vcf</d:href><d:propstat><d:prop><d:getetag>\"e"
+            + QByteArray::number(i) + "\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                                     "</d:response>";
+    body += "<d:sync-token>t-9</d:sync-token></d:multistatus>";
+    for (const qsizetype piece : {1, 7, 64, 100000}) {
+        SCOPED_TRACE(piece);
+        QStringList hrefs;
+        MultistatusReader reader([&](DavResponse&& response) { hrefs << response.href + QLatin1Char(' ') + response.etag; });
+        for (qsizetype at = 0; at < body.size(); at += piece)
+            ASSERT_TRUE(reader.feed(body.mid(at, piece)));
+        ASSERT_TRUE(reader.finish()) << reader.why().toStdString();
+        EXPECT_EQ(hrefs.size(), 50);
+        EXPECT_EQ(hrefs.value(7), QStringLiteral("/c/7.vcf \"e7\""));
+        EXPECT_EQ(reader.syncToken(), QStringLiteral("t-9"));
+    }
+    MultistatusReader cut([](DavResponse&&) {});
+    cut.feed(body.left(body.size() / 2));
+    EXPECT_FALSE(cut.finish());
+    EXPECT_TRUE(cut.why().contains(s(u"中断"))) << cut.why().toStdString();
+}
+
 } // namespace

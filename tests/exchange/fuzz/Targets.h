@@ -78,10 +78,21 @@ inline void textDecoding(const std::uint8_t* data, std::size_t size)
         exchange::decodeCharset(bytes.mid(lineEnd + 1), QString::fromLatin1(bytes.left(lineEnd)));
 }
 
-// A sync server's Multi-Status answer, read as the sync reads it.
+// A sync server's Multi-Status answer, read as the sync reads it: whole, and as a listing that
+// arrives in pieces of a size the input's last byte chooses.
 inline void multistatus(const std::uint8_t* data, std::size_t size)
 {
-    sync::readMultistatus(QByteArrayView(data, static_cast<qsizetype>(size)));
+    const QByteArrayView body(data, static_cast<qsizetype>(size));
+    sync::readMultistatus(body);
+    if (size == 0)
+        return;
+    const qsizetype piece = data[size - 1] % 64 + 1;
+    sync::MultistatusReader listing([](sync::DavResponse&&) {});
+    for (qsizetype at = 0; at < body.size(); at += piece) {
+        if (!listing.feed(QByteArrayView(body.data() + at, std::min(piece, body.size() - at))))
+            break;
+    }
+    listing.finish();
 }
 
 // A task a sync server sent, read as the memo it becomes.
