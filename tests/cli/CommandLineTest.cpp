@@ -7,10 +7,12 @@
 #include "support/RadicaleServer.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
+#include "sync/SyncState.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -351,6 +353,53 @@ TEST_F(SyncCommandLineTest, AFileUnderAPasswordKeepsTheSyncPasswordAndAnAccountI
                           "pw\nsecret\n");
     EXPECT_EQ(plain.status, 1);
     EXPECT_TRUE(plain.err.contains(QStringLiteral("https"))) << plain.err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A password typed into the server's address is never kept or shown; a sync that would empty a
+// book refuses until the user allows it.
+TEST_F(SyncCommandLineTest, APasswordInTheAddressIsDroppedAndAnEmptiedBookNeedsTheOption)
+{
+    QUrl withPassword = server.url();
+    withPassword.setUserName(test::RadicaleServer::user());
+    withPassword.setPassword(QStringLiteral("pass-in-url"));
+    const Run account = run(
+        {QStringLiteral("--sync-account"), withPassword.toString(), QStringLiteral("--data"), dataFile()}, "secret\n");
+    ASSERT_EQ(account.status, 0) << account.err.toStdString();
+    EXPECT_FALSE((account.out + account.err).contains(QStringLiteral("pass-in-url")));
+    EXPECT_TRUE(account.err.contains(s(u"服务器地址里的密码没有用"))) << account.err.toStdString();
+    {
+        store::Database db(dataFile(), test::testKey());
+        const std::optional<sync::Account> kept = sync::readAccount(db);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->user, test::RadicaleServer::user());
+        EXPECT_EQ(kept->server, server.url().toString());
+        for (int i = 0; i < 7; ++i)
+            db.exec(QStringLiteral("INSERT INTO 通讯录 (姓名, 分组, 筛选) VALUES ('甲%1', 2, 0)").arg(i));
+    }
+    const QStringList syncIt = {QStringLiteral("--sync"), QStringLiteral("--data"), dataFile()};
+    ASSERT_EQ(run(syncIt, "secret\n").status, 0);
+    ASSERT_EQ(itemsOnServer(), 8);
+
+    const auto listing = server.request("PROPFIND", QStringLiteral("/alice/contacts/"), {}, {{"Depth", "1"}});
+    static const QRegularExpression href(QStringLiteral("<(?:\\w+:)?href>([^<]*\\.vcf)</"));
+    for (const QRegularExpressionMatch& m : href.globalMatch(QString::fromUtf8(listing.body)))
+        ASSERT_EQ(server.request("DELETE", QUrl::fromPercentEncoding(m.captured(1).toUtf8())).status, 200);
+
+    const Run refused = run(syncIt, "secret\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(s(u"服务器上的通讯录里 8 条中的 8 条不见了"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--allow-mass-delete"))) << refused.err.toStdString();
+    EXPECT_EQ(contacts(dataFile(), test::testKey()), 8);
+
+    QStringList allowed = syncIt;
+    allowed << QStringLiteral("--allow-mass-delete");
+    const Run deleted = run(allowed, "secret\n");
+    EXPECT_EQ(deleted.status, 0) << deleted.err.toStdString();
+    EXPECT_EQ(contacts(dataFile(), test::testKey()), 0);
 }
 
 } // namespace

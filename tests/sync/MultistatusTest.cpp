@@ -147,13 +147,15 @@ TEST(Multistatus, AListingArrivingInPiecesIsReadAsItComes)
     QByteArray body = "<d:multistatus xmlns:d=\"DAV:\">";
     for (int i = 0; i < 50; ++i)
         body += "<d:response><d:href>/c/" + QByteArray::number(i) + ".vcf</d:href><d:propstat><d:prop><d:getetag>\"e"
-            + QByteArray::number(i) + "\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
-                                     "</d:response>";
+            + QByteArray::number(i)
+            + "\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+              "</d:response>";
     body += "<d:sync-token>t-9</d:sync-token></d:multistatus>";
     for (const qsizetype piece : {1, 7, 64, 100000}) {
         SCOPED_TRACE(piece);
         QStringList hrefs;
-        MultistatusReader reader([&](DavResponse&& response) { hrefs << response.href + QLatin1Char(' ') + response.etag; });
+        MultistatusReader reader(
+            [&](DavResponse&& response) { hrefs << response.href + QLatin1Char(' ') + response.etag; });
         for (qsizetype at = 0; at < body.size(); at += piece)
             ASSERT_TRUE(reader.feed(body.mid(at, piece)));
         ASSERT_TRUE(reader.finish()) << reader.why().toStdString();

@@ -263,3 +263,59 @@ TEST_F(SyncWindowTest, PlainHttpToAnotherMachineIsRefusedInTheDialog)
 }
 
 } // namespace
+
+namespace {
+
+// A user and password typed into the server's address: the user goes to its box, the password is
+// dropped, and the account is found all the same.
+TEST_F(SyncWindowTest, AUserInTheAddressGoesToItsBoxAndThePasswordIsDropped)
+{
+    start();
+    tools::SyncDialog* dialog = openDialog();
+    QUrl typed = server.url();
+    typed.setUserInfo(QStringLiteral("alice:in-the-url"));
+    in<QLineEdit>(dialog, "Edit_tb_fwq")->setText(typed.toString());
+    in<QLineEdit>(dialog, "Edit_tb_mm")->setText(test::RadicaleServer::password());
+    QTest::mouseClick(in<QPushButton>(dialog, "Button_tb_cz"), Qt::LeftButton);
+    EXPECT_EQ(in<QLineEdit>(dialog, "Edit_tb_yh")->text(), test::RadicaleServer::user());
+    EXPECT_EQ(in<QLineEdit>(dialog, "Edit_tb_fwq")->text(), server.url().toString());
+    ASSERT_EQ(effects.informations.size(), 1);
+    EXPECT_TRUE(effects.informations.front().contains(s(u"密码没有用"))) << effects.informations.front().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in<QComboBox>(dialog, "ComboBox_tb_txl")->count() == 2; }, 10000))
+        << effects.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The server's listing would empty the address book: the window asks, "以后再说" takes nothing, and
+// "删除" takes them into the bin.
+TEST_F(SyncWindowTest, AnEmptiedBookIsAskedAbout)
+{
+    for (int i = 0; i < 6; ++i)
+        seedContact(s(u"甲") + QString::number(i), QString::number(i));
+    seedAccount();
+    effects.passwordAnswers = {test::RadicaleServer::password()};
+    start();
+    const auto first = waitForSync();
+    ASSERT_TRUE(first && first->ok()) << (first ? first->failure.toStdString() : "no sync");
+    ASSERT_EQ(cardsOnServer().size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(server.request("DELETE", pathOfFirstCard()).status, 200);
+
+    controller().syncNow(true);
+    const auto later = waitForSync();
+    ASSERT_TRUE(later && later->ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return effects.questions.size() == 1; }, 5000));
+    EXPECT_EQ(effects.questions.front(),
+              s(u"服务器上的通讯录里 6 条中的 6 条不见了。要在本机也删除吗？ / 删除 / 保留并重新上传 / 以后再说"));
+    EXPECT_EQ(contacts().recordCount(), 6);
+
+    effects.chooseAnswers = {0};
+    controller().syncNow(true);
+    ASSERT_TRUE(waitForSync());
+    const auto deleted = waitForSync(); // the sync the answer asked for
+    ASSERT_TRUE(deleted && deleted->ok());
+    EXPECT_EQ(effects.questions.size(), 2);
+    EXPECT_EQ(contacts().recordCount(), 0);
+    EXPECT_EQ(effects.boxesThatTookTheFocus, 3); // the password's box and both questions
+}
+
+} // namespace
