@@ -1,6 +1,8 @@
 // The sync against a local Radicale: the first sync of 10,000 realistic contacts (and of 2,000), timed
 // beside the same PUTs sent bare (the server's own cost) in the same run, with the peak memory the sync
 // adds against what the book itself takes in a cursor; then an incremental sync of 10 changed records.
+// And a first sync from a server that lists 1,000,000 items in one answer (bench/listing_server.py, a
+// process of its own), with the peak memory that sync adds.
 #include "BookGenerator.h"
 #include "session/FirstStart.h"
 #include "store/cursor/TableCursor.h"
@@ -21,6 +23,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
 #include <QEventLoop>
 #include <QUuid>
 
@@ -208,12 +212,54 @@ void incremental_sync_10(benchmark::State& state)
     }
 }
 
+// A first sync from a server whose one listing names `state.range(0)` items, each then fetched: the
+// listing is read as it comes and the items a page at a time, so the memory stays that of a page.
+void listing_of(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QProcess listing;
+    listing.start(QStringLiteral("python3"), {QStringLiteral(JNH_BENCH_SOURCE_DIR "/listing_server.py"),
+                                              QString::number(port), QString::number(count)});
+    if (!listing.waitForReadyRead(10000)) {
+        state.SkipWithError("the listing server did not start");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        SyncedFile file(0);
+        sync::Account account = *sync::readAccount(*file.db);
+        account.server = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        account.addressbook = account.server + QStringLiteral("alice/contacts/");
+        sync::writeAccount(*file.db, account);
+        test::resetPeakMemory();
+        const qint64 before = test::statusBytes("VmRSS:");
+        state.ResumeTiming();
+        const sync::SyncOutcome outcome = file.sync();
+        state.PauseTiming();
+        if (!outcome.ok() || outcome.received != count) {
+            fprintf(stderr, "%s\n%s\n", qPrintable(outcome.failure), qPrintable(outcome.problems.join(QLatin1Char('\n'))));
+            state.SkipWithError(("the sync failed: " + outcome.failure.toStdString()).c_str());
+            break;
+        }
+        state.counters["received"] = outcome.received;
+        state.counters["sync_peak_MB"] = double(test::statusBytes("VmHWM:") - before) / (1024 * 1024);
+        state.ResumeTiming();
+    }
+    listing.closeWriteChannel();
+    listing.waitForFinished(10000);
+}
+
 } // namespace
 
 // Radicale checks a new item's UID against every item of its collection, so its own cost grows with the
 // square of the count; the server here leaves that check out (bench/radicale_bench_storage.py).
 BENCHMARK(first_sync)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(incremental_sync_10)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(listing_of)->Arg(10000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -76,6 +76,8 @@ QString megabytes(qint64 bytes)
     return QString::number(bytes / (1024 * 1024));
 }
 
+constexpr qsizetype kListingPiece = 1024 * 1024;
+
 // One request under way: what came of its answer so far, and why it was stopped.
 struct Flight {
     QString certificate;
@@ -155,6 +157,9 @@ void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
     QNetworkReply* reply = network_->sendCustomRequest(request, verb, body);
+    // A listing is taken as it comes: the network holds no more of it than this, whatever its length.
+    if (take)
+        reply->setReadBufferSize(kListingPiece);
     replies_.append(reply);
     auto flight = std::make_shared<Flight>();
     const QString host = url.host();
@@ -198,8 +203,11 @@ void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray
             return stop(tooLarge(limitOf()));
         }
         if (take && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 207) {
-            if (const QString why = take(chunk); !why.isEmpty())
-                stop(why);
+            for (qsizetype at = 0; at < chunk.size(); at += kListingPiece) {
+                if (const QString why = take(QByteArrayView(chunk).sliced(at, std::min(kListingPiece, chunk.size() - at)));
+                    !why.isEmpty())
+                    return stop(why);
+            }
             return;
         }
         flight->body += chunk;
