@@ -222,8 +222,9 @@ void listing_of(benchmark::State& state)
     const quint16 port = probe.serverPort();
     probe.close();
     QProcess listing;
-    listing.start(QStringLiteral("python3"), {QStringLiteral(JNH_BENCH_SOURCE_DIR "/listing_server.py"),
-                                              QString::number(port), QString::number(count)});
+    listing.start(
+        QStringLiteral("python3"),
+        {QStringLiteral(JNH_BENCH_SOURCE_DIR "/listing_server.py"), QString::number(port), QString::number(count)});
     if (!listing.waitForReadyRead(10000)) {
         state.SkipWithError("the listing server did not start");
         return;
@@ -241,7 +242,8 @@ void listing_of(benchmark::State& state)
         const sync::SyncOutcome outcome = file.sync();
         state.PauseTiming();
         if (!outcome.ok() || outcome.received != count) {
-            fprintf(stderr, "%s\n%s\n", qPrintable(outcome.failure), qPrintable(outcome.problems.join(QLatin1Char('\n'))));
+            fprintf(stderr, "%s\n%s\n", qPrintable(outcome.failure),
+                    qPrintable(outcome.problems.join(QLatin1Char('\n'))));
             state.SkipWithError(("the sync failed: " + outcome.failure.toStdString()).c_str());
             break;
         }

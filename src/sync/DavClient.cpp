@@ -204,7 +204,8 @@ void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray
         }
         if (take && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 207) {
             for (qsizetype at = 0; at < chunk.size(); at += kListingPiece) {
-                if (const QString why = take(QByteArrayView(chunk).sliced(at, std::min(kListingPiece, chunk.size() - at)));
+                if (const QString why = take(
+                        QByteArrayView(chunk).sliced(at, std::min(kListingPiece, chunk.size() - at)));
                     !why.isEmpty())
                     return stop(why);
             }

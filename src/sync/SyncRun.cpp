@@ -332,47 +332,57 @@ void SyncRun::nextBook()
     listChanges(token, 0);
 }
 
+// One item of a listing as it arrives: compared with the state at once, and only the name of an item
+// to fetch is kept.
+void SyncRun::takeListed(const DavResponse& response)
+{
+    BookRun& run = *run_;
+    const QString path = run.pathOf(response.href);
+    if (run.isCollection(path)) {
+        if (response.status == 507)
+            run.truncated = true;
+        return;
+    }
+    if (response.resourceTypes.contains(QLatin1String("collection")))
+        return;
+    if (!run.holds(path)) {
+        problem(QStringLiteral("%1：%2").arg(response.href.left(200), run.outsideText()));
+        return;
+    }
+    const auto known = run.byHref.constFind(path);
+    const bool gone = response.status == 404 || response.status == 410;
+    if (known != run.byHref.cend()) {
+        const ItemState& state = run.states[*known];
+        run.listed[*known] = gone                                     ? Listed::Gone
+            : !response.etag.isEmpty() && response.etag == state.etag ? Listed::Same
+                                                                      : Listed::Changed;
+    }
+    if (!gone && (known == run.byHref.cend() || run.listed[*known] == Listed::Changed))
+        run.toFetch.push_back(path.mid(run.folder.size()).toStdString());
+}
+
+QString SyncRun::readListing(QByteArrayView piece)
+{
+    // Called from the network's own signal: nothing may leave it.
+    try {
+        return run_->reader->feed(piece) ? QString() : run_->reader->why();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("内存不够了，同步已停止");
+    } catch (...) {
+        return QStringLiteral("同步出错，已停止");
+    }
+}
+
 // The server's changes since `token`, read as they arrive: each item is compared with the state as
 // it comes, and only the names of those to fetch are kept.
 void SyncRun::listChanges(const QString& token, int round)
 {
     BookRun& run = *run_;
-    const auto take = [this](DavResponse&& response) {
-        BookRun& current = *run_;
-        const QString path = current.pathOf(response.href);
-        if (current.isCollection(path)) {
-            if (response.status == 507)
-                current.truncated = true;
-            return;
-        }
-        if (response.resourceTypes.contains(QLatin1String("collection")))
-            return;
-        if (!current.holds(path)) {
-            problem(QStringLiteral("%1：%2").arg(response.href.left(200), current.outsideText()));
-            return;
-        }
-        const auto known = current.byHref.constFind(path);
-        const bool gone = response.status == 404 || response.status == 410;
-        if (known != current.byHref.cend()) {
-            const ItemState& state = current.states[*known];
-            current.listed[*known] = gone                                 ? Listed::Gone
-                : !response.etag.isEmpty() && response.etag == state.etag ? Listed::Same
-                                                                          : Listed::Changed;
-        }
-        if (!gone && (known == current.byHref.cend() || current.listed[*known] == Listed::Changed))
-            current.toFetch.push_back(path.mid(current.folder.size()).toStdString());
-    };
-    run.reader = std::make_unique<MultistatusReader>(take);
+    run.reader = std::make_unique<MultistatusReader>([this](DavResponse&& response) { takeListed(response); });
     run.truncated = false;
     client_.stream(
         "REPORT", run.collection, dav::syncCollection(token), kXmlDepth0,
-        [this](QByteArrayView chunk) {
-            try {
-                return run_->reader->feed(chunk) ? QString() : run_->reader->why();
-            } catch (const std::bad_alloc&) {
-                return QStringLiteral("内存不够了，同步已停止");
-            }
-        },
+        [this](QByteArrayView chunk) { return readListing(chunk); },
         onAnswer("sync-collection", [this, token, round](const DavReply& reply) {
             BookRun& current = *run_;
             if (reply.status == 401 || reply.status == 0 || reply.status >= 500)
@@ -407,36 +417,11 @@ void SyncRun::walkEtags()
     BookRun& run = *run_;
     run.complete = true;
     run.newToken.clear();
-    const auto take = [this](DavResponse&& response) {
-        BookRun& current = *run_;
-        const QString path = current.pathOf(response.href);
-        if (current.isCollection(path) || response.resourceTypes.contains(QLatin1String("collection")))
-            return;
-        if (!current.holds(path)) {
-            problem(QStringLiteral("%1：%2").arg(response.href.left(200), current.outsideText()));
-            return;
-        }
-        if (response.status == 404 || response.status == 410)
-            return;
-        const auto known = current.byHref.constFind(path);
-        if (known != current.byHref.cend()) {
-            const bool same = !response.etag.isEmpty() && response.etag == current.states[*known].etag;
-            current.listed[*known] = same ? Listed::Same : Listed::Changed;
-            if (same)
-                return;
-        }
-        current.toFetch.push_back(path.mid(current.folder.size()).toStdString());
-    };
-    run.reader = std::make_unique<MultistatusReader>(take);
+    run.reader = std::make_unique<MultistatusReader>([this](DavResponse&& response) { takeListed(response); });
+    run.truncated = false;
     client_.stream(
         "PROPFIND", run.collection, dav::listEtags(), kXmlDepth1,
-        [this](QByteArrayView chunk) {
-            try {
-                return run_->reader->feed(chunk) ? QString() : run_->reader->why();
-            } catch (const std::bad_alloc&) {
-                return QStringLiteral("内存不够了，同步已停止");
-            }
-        },
+        [this](QByteArrayView chunk) { return readListing(chunk); },
         onAnswer("etag walk", [this](const DavReply& reply) {
             if (reply.status != 207)
                 return fail(reply, QStringLiteral("列出服务器上的条目"));
@@ -445,6 +430,9 @@ void SyncRun::walkEtags()
                 unreadable.failure = QStringLiteral("列出服务器上的条目：") + run_->reader->why();
                 return fail(unreadable, QString());
             }
+            // A listing the server says is partial names not every item: none is taken as gone.
+            if (run_->truncated)
+                run_->complete = false;
             fetchNext();
         }));
 }

@@ -20,6 +20,7 @@ namespace jnh::sync {
 
 class DavClient;
 struct DavReply;
+struct DavResponse;
 
 // What the window lets a sync know and what it tells the window.
 struct SyncHooks {
@@ -101,6 +102,8 @@ private:
     void nextBook();
     void listChanges(const QString& token, int round);
     void walkEtags();
+    void takeListed(const DavResponse& response);
+    QString readListing(QByteArrayView piece);
     void fetchNext();
     void fetched(const DavReply& reply, const QSet<QString>& asked);
     void fetchOneByOne(QStringList paths);
