@@ -29,8 +29,8 @@ public:
     virtual void showInformation(QWidget* parent, const QString& text) = 0;
     // A question with OK and Cancel; true for OK.
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
-    // A question answered by one of several buttons, the last one the way out: the index of the one
-    // chosen; the last one's when the box is closed.
+    // A question answered by one of several buttons, the last one the way out (and the default): the
+    // index of the one chosen; the last one's when the box is closed.
     virtual int choose(QWidget* parent, const QString& text, const QStringList& choices) = 0;
     // A password asked for in a box of its own, the typing hidden; nothing when cancelled.
     virtual std::optional<QString> askPassword(QWidget* parent, const QString& prompt) = 0;

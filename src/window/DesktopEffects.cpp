@@ -68,8 +68,11 @@ int DesktopEffects::choose(QWidget* parent, const QString& text, const QStringLi
     for (const QString& choice : choices)
         buttons << box->addButton(
             choice, buttons.size() + 1 == choices.size() ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
-    if (!buttons.isEmpty())
+    // The way out is also what Enter takes: no choice that changes anything is made by a stray key.
+    if (!buttons.isEmpty()) {
         box->setEscapeButton(buttons.constLast());
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons.constLast()));
+    }
     box->exec();
     const int chosen = int(buttons.indexOf(box->clickedButton()));
     return chosen < 0 ? int(choices.size()) - 1 : chosen;

@@ -452,7 +452,8 @@ TEST(SyncCertificateTest, AnUntrustedCertificateStopsTheSyncAndShowsItsFingerpri
     wait.exec();
     EXPECT_TRUE(outcome.certificateRefused);
     EXPECT_FALSE(outcome.worthRetrying());
-    EXPECT_TRUE(outcome.failure.startsWith(s(u"服务器的证书不可信"))) << outcome.failure.toStdString();
+    EXPECT_TRUE(outcome.failure.startsWith(s(u"服务器的证书不可信：证书是服务器自己签发的")))
+        << outcome.failure.toStdString();
     EXPECT_TRUE(outcome.failure.contains(fingerprint)) << outcome.failure.toStdString();
     EXPECT_TRUE(readAccount(*db)->lastResult.contains(fingerprint));
 }
