@@ -261,7 +261,7 @@ void listing_of(benchmark::State& state)
 // square of the count; the server here leaves that check out (bench/radicale_bench_storage.py).
 BENCHMARK(first_sync)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(incremental_sync_10)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(listing_of)->Arg(10000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(listing_of)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

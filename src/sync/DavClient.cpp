@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslError>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <memory>
@@ -76,8 +77,6 @@ QString megabytes(qint64 bytes)
     return QString::number(bytes / (1024 * 1024));
 }
 
-constexpr qsizetype kListingPiece = 1024 * 1024;
-
 // One request under way: what came of its answer so far, and why it was stopped.
 struct Flight {
     QString certificate;
@@ -85,6 +84,7 @@ struct Flight {
     QByteArray body;
     qint64 received = 0;
     bool tooLarge = false;
+    std::shared_ptr<QTemporaryFile> file; // a listing's body
 };
 
 } // namespace
@@ -134,11 +134,17 @@ QString DavClient::originOf(const QUrl& url)
 void DavClient::send(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
                      std::function<void(const DavReply&)> done)
 {
-    stream(verb, url, body, headers, nullptr, std::move(done));
+    request(verb, url, body, headers, false, std::move(done));
 }
 
-void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
-                       std::function<QString(QByteArrayView)> take, std::function<void(const DavReply&)> done)
+void DavClient::spool(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
+                      std::function<void(const DavReply&)> done)
+{
+    request(verb, url, body, headers, true, std::move(done));
+}
+
+void DavClient::request(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
+                        bool spooling, std::function<void(const DavReply&)> done)
 {
     QString refusal = refusalOf(url);
     if (refusal.isEmpty() && !origin_.isEmpty() && originOf(url) != origin_)
@@ -157,9 +163,6 @@ void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
     QNetworkReply* reply = network_->sendCustomRequest(request, verb, body);
-    // A listing is taken as it comes: the network holds no more of it than this, whatever its length.
-    if (take)
-        reply->setReadBufferSize(kListingPiece);
     replies_.append(reply);
     auto flight = std::make_shared<Flight>();
     const QString host = url.host();
@@ -179,11 +182,10 @@ void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray
         stop(QStringLiteral("服务器 %1 在 %2 秒内没有回答完，已停止").arg(host).arg(seconds));
     });
 
-    const bool streaming = bool(take);
-    const auto limitOf = [this, reply, streaming] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        return streaming && status == 207 ? limits_.largestListing : limits_.largestAnswer;
+    const auto spooled = [reply, spooling] {
+        return spooling && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 207;
     };
+    const auto limitOf = [this, spooled] { return spooled() ? limits_.largestListing : limits_.largestAnswer; };
     const auto tooLarge = [](qint64 limit) {
         return QStringLiteral("服务器的回答太大（超过 %1 MB），已停止").arg(megabytes(limit));
     };
@@ -194,7 +196,7 @@ void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray
             stop(tooLarge(limitOf()));
         }
     });
-    const auto consume = [reply, flight, stop, limitOf, tooLarge, take](const QByteArray& chunk) {
+    const auto consume = [flight, stop, limitOf, tooLarge, spooled](const QByteArray& chunk) {
         if (chunk.isEmpty() || !flight->stopped.isEmpty())
             return;
         flight->received += chunk.size();
@@ -202,13 +204,14 @@ void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray
             flight->tooLarge = true;
             return stop(tooLarge(limitOf()));
         }
-        if (take && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 207) {
-            for (qsizetype at = 0; at < chunk.size(); at += kListingPiece) {
-                if (const QString why = take(
-                        QByteArrayView(chunk).sliced(at, std::min(kListingPiece, chunk.size() - at)));
-                    !why.isEmpty())
-                    return stop(why);
+        if (spooled()) {
+            if (!flight->file) {
+                flight->file = std::make_shared<QTemporaryFile>();
+                if (!flight->file->open())
+                    return stop(QStringLiteral("无法写临时文件：%1").arg(flight->file->errorString()));
             }
+            if (flight->file->write(chunk) != chunk.size())
+                return stop(QStringLiteral("无法写临时文件：%1").arg(flight->file->errorString()));
             return;
         }
         flight->body += chunk;
@@ -224,6 +227,8 @@ void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray
         DavReply answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answer.body = std::move(flight->body);
+        if (flight->file && flight->file->seek(0))
+            answer.spooled = std::move(flight->file);
         answer.etag = reply->rawHeader("ETag");
         if (reply->hasRawHeader("Location"))
             answer.location = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
@@ -246,6 +251,7 @@ void DavClient::stream(const QByteArray& verb, const QUrl& url, const QByteArray
         if (!answer.failure.isEmpty()) {
             answer.status = 0;
             answer.body.clear();
+            answer.spooled.reset();
         }
         done(answer);
     });

@@ -7,10 +7,12 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTemporaryFile;
 
 namespace jnh::sync {
 
@@ -23,6 +25,8 @@ struct DavReply {
     QString failure; // no answer: the network's or the certificate's trouble, in Chinese
     bool certificateRefused = false;
     bool tooLarge = false; // stopped at the limit of what is read
+    // The body of a 207 answer to spool(), written to a file of its own instead of `body`.
+    std::shared_ptr<QTemporaryFile> spooled;
 
     bool ok() const { return status >= 200 && status < 300; }
 };
@@ -61,15 +65,18 @@ public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
     void send(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
               std::function<void(const DavReply&)> done);
-    // As send(), but the body of a 207 answer goes to `take` as it arrives and is not held; `take`
-    // answers why it cannot go on (the request stops with that failure), or nothing.
-    void stream(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
-                std::function<QString(QByteArrayView)> take, std::function<void(const DavReply&)> done);
+    // As send(), but the body of a 207 answer (a listing of any length) goes to a temporary file as
+    // it arrives, so that it is never held: the network hands it over faster than it can be read.
+    void spool(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
+               std::function<void(const DavReply&)> done);
     // Stops every request under way; their callbacks are not called.
     void abortAll();
     int pending() const { return int(replies_.size()); }
 
 private:
+    void request(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers, bool spooling,
+                 std::function<void(const DavReply&)> done);
+
     QNetworkAccessManager* network_;
     QString user_;
     QString password_;

@@ -11,6 +11,7 @@
 #include "sync/SyncBook.h"
 
 #include <QDateTime>
+#include <QTemporaryFile>
 #include <QHash>
 #include <QUrl>
 #include <QUuid>
@@ -82,7 +83,7 @@ struct SyncRun::BookRun {
     bool truncated = false;  // the last answer was cut short (507) and goes on from its token
     bool incomplete = false; // an item listed could not be fetched: the token stays
     QString newToken;
-    std::unique_ptr<MultistatusReader> reader;
+    QString listedToken;              // of the listing last read
     std::vector<std::string> toFetch; // the names, in UTF-8, of items new or changed there
     std::size_t fetched = 0;
     QHash<QString, std::pair<QString, SyncItem>> arrived; // of one page: path → etag, item
@@ -361,16 +362,24 @@ void SyncRun::takeListed(const DavResponse& response)
         run.toFetch.push_back(path.mid(run.folder.size()).toStdString());
 }
 
-QString SyncRun::readListing(QByteArrayView piece)
+// A listing the server sent, read a piece at a time from where it was spooled: its items go to
+// takeListed() as they are read. Why it cannot be read; empty when it was read whole.
+QString SyncRun::readListing(const DavReply& reply)
 {
-    // Called from the network's own signal: nothing may leave it.
-    try {
-        return run_->reader->feed(piece) ? QString() : run_->reader->why();
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("内存不够了，同步已停止");
-    } catch (...) {
-        return QStringLiteral("同步出错，已停止");
+    BookRun& run = *run_;
+    MultistatusReader reader([this](DavResponse&& response) { takeListed(response); });
+    run.truncated = false;
+    if (reply.spooled) {
+        while (!reply.spooled->atEnd()) {
+            const QByteArray piece = reply.spooled->read(1024 * 1024);
+            if (piece.isEmpty() || !reader.feed(piece))
+                break;
+        }
     }
+    if (!reader.finish())
+        return reader.why();
+    run.listedToken = reader.syncToken();
+    return {};
 }
 
 // The server's changes since `token`, read as they arrive: each item is compared with the state as
@@ -378,21 +387,20 @@ QString SyncRun::readListing(QByteArrayView piece)
 void SyncRun::listChanges(const QString& token, int round)
 {
     BookRun& run = *run_;
-    run.reader = std::make_unique<MultistatusReader>([this](DavResponse&& response) { takeListed(response); });
-    run.truncated = false;
-    client_.stream(
+    client_.spool(
         "REPORT", run.collection, dav::syncCollection(token), kXmlDepth0,
-        [this](QByteArrayView chunk) { return readListing(chunk); },
         onAnswer("sync-collection", [this, token, round](const DavReply& reply) {
             BookRun& current = *run_;
             if (reply.status == 401 || reply.status == 0 || reply.status >= 500)
                 return fail(reply, QStringLiteral("读取服务器上的变化"));
-            if (reply.status == 207 && !current.reader->finish()) {
-                DavReply unreadable = reply;
-                unreadable.failure = QStringLiteral("读取服务器上的变化：") + current.reader->why();
-                return fail(unreadable, QString());
+            if (reply.status == 207) {
+                if (const QString why = readListing(reply); !why.isEmpty()) {
+                    DavReply unreadable = reply;
+                    unreadable.failure = QStringLiteral("读取服务器上的变化：") + why;
+                    return fail(unreadable, QString());
+                }
             }
-            const QString newToken = reply.status == 207 ? current.reader->syncToken() : QString();
+            const QString newToken = reply.status == 207 ? current.listedToken : QString();
             if (newToken.isEmpty()) {
                 if (reply.status == 207 || dav::refusesSyncToken(reply.status, reply.body)) {
                     current.resetListing();
@@ -417,24 +425,20 @@ void SyncRun::walkEtags()
     BookRun& run = *run_;
     run.complete = true;
     run.newToken.clear();
-    run.reader = std::make_unique<MultistatusReader>([this](DavResponse&& response) { takeListed(response); });
-    run.truncated = false;
-    client_.stream(
-        "PROPFIND", run.collection, dav::listEtags(), kXmlDepth1,
-        [this](QByteArrayView chunk) { return readListing(chunk); },
-        onAnswer("etag walk", [this](const DavReply& reply) {
-            if (reply.status != 207)
-                return fail(reply, QStringLiteral("列出服务器上的条目"));
-            if (!run_->reader->finish()) {
-                DavReply unreadable = reply;
-                unreadable.failure = QStringLiteral("列出服务器上的条目：") + run_->reader->why();
-                return fail(unreadable, QString());
-            }
-            // A listing the server says is partial names not every item: none is taken as gone.
-            if (run_->truncated)
-                run_->complete = false;
-            fetchNext();
-        }));
+    client_.spool("PROPFIND", run.collection, dav::listEtags(), kXmlDepth1,
+                  onAnswer("etag walk", [this](const DavReply& reply) {
+                      if (reply.status != 207)
+                          return fail(reply, QStringLiteral("列出服务器上的条目"));
+                      if (const QString why = readListing(reply); !why.isEmpty()) {
+                          DavReply unreadable = reply;
+                          unreadable.failure = QStringLiteral("列出服务器上的条目：") + why;
+                          return fail(unreadable, QString());
+                      }
+                      // A listing the server says is partial names not every item: none is taken as gone.
+                      if (run_->truncated)
+                          run_->complete = false;
+                      fetchNext();
+                  }));
 }
 
 // The items to fetch, a page at a time: each page is written here before the next is asked for,
@@ -443,7 +447,6 @@ void SyncRun::fetchNext()
 {
     BookRun& run = *run_;
     if (run.fetched == 0) {
-        run.reader.reset();
         std::sort(run.toFetch.begin(), run.toFetch.end());
         run.toFetch.erase(std::unique(run.toFetch.begin(), run.toFetch.end()), run.toFetch.end());
     }

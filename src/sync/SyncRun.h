@@ -103,7 +103,7 @@ private:
     void listChanges(const QString& token, int round);
     void walkEtags();
     void takeListed(const DavResponse& response);
-    QString readListing(QByteArrayView piece);
+    QString readListing(const DavReply& reply);
     void fetchNext();
     void fetched(const DavReply& reply, const QSet<QString>& asked);
     void fetchOneByOne(QStringList paths);

@@ -385,14 +385,15 @@ TEST_F(HostileServerTest, AnswersPastTheirLimitsStopTheSyncCleanly)
         {"3 GiB announced", {207, {}, "<x/>", Answer::Way::Whole, 3LL << 30}, u"服务器的回答太大（超过 2 MB），已停止"},
         {"one byte every 200 ms",
          {207, {}, FakeDavServer::multistatus({}, "http://fake/sync/1"), Answer::Way::Trickle},
-         u"在 2 秒内没有回答完"},
+         u"在 5 秒内没有回答完"},
         {"an answer that cannot be read", {207, {}, "<D:multistatus xmlns:D=\"DAV:\"><D:response>"}, u"无法读取"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::SyncComputer pc(server.url());
         pc.add(contactBook(), {{s(u"姓名"), s(u"留")}});
-        pc.limits = DavLimits{1 << 20, 2 << 20, 2000, 1000};
+        // The silence is longer than the deadline, so that a busy machine's pause is not taken for it.
+        pc.limits = DavLimits{1 << 20, 2 << 20, 5000, 10000};
         server.misbehave = [&c](const Request& request) -> std::optional<Answer> {
             return isListing(request) ? std::optional<Answer>(c.answer) : std::nullopt;
         };
