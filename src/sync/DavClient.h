@@ -34,7 +34,7 @@ struct DavReply {
 // How much of a server's answer is read, and for how long, before the request is given up.
 struct DavLimits {
     qint64 largestAnswer = 64LL * 1024 * 1024;   // an answer held whole
-    qint64 largestListing = 256LL * 1024 * 1024; // a listing read as it comes and never held
+    qint64 largestListing = 256LL * 1024 * 1024; // a listing, spooled to a file and never held
     int deadlineMs = 60000;                      // for a whole request, its answer included
     int silenceMs = 30000;                       // without a byte either way
 };

@@ -128,12 +128,8 @@ void FakeDavServer::send(QTcpSocket* socket, const Answer& answer)
         head += "Content-Type: application/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
         socket->write(head);
         const QByteArray chunk = QByteArray::number(64 * 1024, 16) + "\r\n" + QByteArray(64 * 1024, ' ') + "\r\n";
-        auto* pump = new QTimer(socket);
-        QObject::connect(pump, &QTimer::timeout, socket, [socket, chunk] {
-            if (socket->bytesToWrite() < 1024 * 1024)
-                socket->write(chunk);
-        });
-        pump->start(0);
+        // Past any limit a test sets, and never ended: the client sees no end.
+        socket->write(chunk.repeated(64));
         return;
     }
     const qint64 length = answer.claimedLength >= 0 ? answer.claimedLength : answer.body.size();

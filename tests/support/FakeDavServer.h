@@ -35,7 +35,7 @@ public:
         enum class Way {
             Whole,
             Trickle, // the headers, then one byte of the body every 200 ms
-            Endless, // chunked, with no end
+            Endless, // chunked, 4 MiB and no end
             Silent,  // nothing at all
         } way = Way::Whole;
         qint64 claimedLength = -1; // a Content-Length other than the body's
