@@ -487,7 +487,8 @@ void SyncRun::fetched(const DavReply& reply, const QSet<QString>& asked)
         if (response.status == 404 || response.status == 410 || response.data.isEmpty()) {
             // Listed by this sync, so not gone: the server could not give it.
             run.incomplete = true;
-            problem(QStringLiteral("%1：服务器列出了这个条目，却取不回来（%2）").arg(name).arg(response.status));
+            problem(QStringLiteral("%1：服务器列出了这个条目，却取不回来%2")
+                        .arg(name, response.status ? QStringLiteral("（%1）").arg(response.status) : QString()));
             continue;
         }
         QString unreadable;
