@@ -102,7 +102,7 @@ DavClient::~DavClient()
 QString DavClient::refusalOf(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("“%1”不是服务器的地址").arg(url.toString());
+        return QStringLiteral("“%1”不是服务器的地址").arg(url.toString(QUrl::RemoveUserInfo));
     if (url.scheme() == QLatin1String("https"))
         return {};
     if (url.scheme() == QLatin1String("http")) {
