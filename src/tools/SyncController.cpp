@@ -299,8 +299,9 @@ void SyncController::done(const sync::SyncOutcome& outcome)
     }
     if (outcome.ok())
         reaskedAfterRefusal_ = false;
-    if (!outcome.massDeletions.empty()) {
-        // Asked once the run's signal has returned, over whatever window of the program is in front.
+    if (!outcome.massDeletions.empty() && !closing_) {
+        // Asked once the run's signal has returned, over whatever window of the program is in front;
+        // never while the window closes: the next start's sync asks again.
         QTimer::singleShot(0, this, [this, found = outcome.massDeletions] { askAboutMassDeletion(found); });
         return;
     }
@@ -316,6 +317,8 @@ void SyncController::done(const sync::SyncOutcome& outcome)
 
 void SyncController::askAboutMassDeletion(const std::vector<sync::MassDeletionFound>& found)
 {
+    if (closing_)
+        return;
     QString text;
     for (const sync::MassDeletionFound& book : found)
         text += book.text();
@@ -380,6 +383,7 @@ void SyncController::discover(const QString& server, const QString& user, const 
 
 void SyncController::syncAtClose()
 {
+    closing_ = true;
     afterSave_.stop();
     interval_.stop();
     if (!isRunning()) {

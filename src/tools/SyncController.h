@@ -108,6 +108,7 @@ private:
     bool pending_ = false;          // wanted while the file was busy or a book still being read
     bool changedSinceSync_ = false; // a synced book saved since the last sync
     sync::MassDeletion massDeletion_ = sync::MassDeletion::Ask; // of the next run only
+    bool closing_ = false;                                      // the closing sync asks nothing
     std::unique_ptr<sync::DavClient> client_;
     std::unique_ptr<sync::SyncRun> run_;
     std::unique_ptr<sync::DavClient> finder_;
