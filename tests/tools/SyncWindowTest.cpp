@@ -318,4 +318,31 @@ TEST_F(SyncWindowTest, AnEmptiedBookIsAskedAbout)
     EXPECT_EQ(effects.boxesThatTookTheFocus, 3); // the password's box and both questions
 }
 
+// The closing sync meets a book the server emptied: the window closes without a question, and the
+// records stay for the next start to ask about.
+TEST_F(SyncWindowTest, TheClosingSyncAsksNothing)
+{
+    for (int i = 0; i < 8; ++i)
+        seedContact(s(u"甲") + QString::number(i), QString::number(i));
+    seedAccount();
+    effects.passwordAnswers = {test::RadicaleServer::password()};
+    start();
+    const auto first = waitForSync();
+    ASSERT_TRUE(first && first->ok()) << (first ? first->failure.toStdString() : "no sync");
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(server.request("DELETE", pathOfFirstCard()).status, 200);
+    ASSERT_TRUE(contacts().moveToKey(1));
+    contacts().edit();
+    contacts().setValue(s(u"手机"), QStringLiteral("135"));
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button_txlbc")), Qt::LeftButton);
+    window->close();
+    QTest::qWait(100);
+    ASSERT_TRUE(controller().lastOutcome().has_value());
+    EXPECT_EQ(controller().lastOutcome()->massDeletions.size(), 1u); // the closing sync met it
+    EXPECT_TRUE(effects.questions.isEmpty()) << effects.questions.join(QLatin1Char('\n')).toStdString();
+    store::Statement count = data.database()->prepare(s(u"SELECT count(*) FROM 通讯录"));
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.integer(0), 8);
+}
+
 } // namespace
