@@ -72,6 +72,8 @@ QString certificateTrouble(const QList<QSslError>& errors, const QString& host)
     return text;
 }
 
+constexpr qint64 kPiece = 1024 * 1024; // read from the network at once
+
 QString megabytes(qint64 bytes)
 {
     return QString::number(bytes / (1024 * 1024));
@@ -216,14 +218,25 @@ void DavClient::request(const QByteArray& verb, const QUrl& url, const QByteArra
         }
         flight->body += chunk;
     };
-    connect(reply, &QNetworkReply::readyRead, this, [reply, consume] { consume(reply->readAll()); });
+    // What the network holds is measured before it is read, and read a piece at a time: no copy is
+    // ever made of more than the limit allows.
+    const auto drain = [reply, flight, stop, limitOf, tooLarge, consume] {
+        while (flight->stopped.isEmpty() && reply->bytesAvailable() > 0) {
+            if (flight->received + reply->bytesAvailable() > limitOf()) {
+                flight->tooLarge = true;
+                return stop(tooLarge(limitOf()));
+            }
+            consume(reply->read(kPiece));
+        }
+    };
+    connect(reply, &QNetworkReply::readyRead, this, drain);
     connect(reply, &QNetworkReply::sslErrors, this,
             [flight, host](const QList<QSslError>& errors) { flight->certificate = certificateTrouble(errors, host); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, flight, host, consume, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, flight, host, drain, done = std::move(done)] {
         replies_.removeOne(reply);
         reply->deleteLater();
         if (flight->stopped.isEmpty() && flight->certificate.isEmpty() && reply->isOpen())
-            consume(reply->readAll());
+            drain();
         DavReply answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answer.body = std::move(flight->body);

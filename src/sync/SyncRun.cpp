@@ -282,17 +282,22 @@ void SyncRun::problem(const QString& text)
         ++problemsLeftOut_;
 }
 
-// A problem line's name for an item: the record's own name where the book has the record.
-QString SyncRun::nameOf(const ItemState& state, const QString& path)
+// A problem line's name for the item at `path`: the record's own name where the book has the record.
+QString SyncRun::nameOf(const QString& path)
 {
-    if (run_ && state.record >= 0) {
-        if (const std::optional<exchange::Record> record = run_->local.read(state.record)) {
+    if (const auto known = run_->byHref.constFind(path); known != run_->byHref.cend()) {
+        if (const std::optional<exchange::Record> record = run_->local.read(run_->states[*known].record)) {
             const QString name = record->value(run_->book.nameColumn);
             if (!name.isEmpty())
                 return name;
         }
     }
     return fileName(path);
+}
+
+bool SyncRun::isEdited(qint64 key) const
+{
+    return hooks_.isBeingEdited && hooks_.isBeingEdited(run_->book.table, key);
 }
 
 void SyncRun::nextBook()
@@ -482,8 +487,7 @@ void SyncRun::fetched(const DavReply& reply, const QSet<QString>& asked)
         const QString path = run.pathOf(response.href);
         if (!waiting.remove(path))
             continue; // not asked for, or twice
-        const auto known = run.byHref.constFind(path);
-        const QString name = known != run.byHref.cend() ? nameOf(run.states[*known], path) : fileName(path);
+        const QString name = nameOf(path);
         if (response.status == 404 || response.status == 410 || response.data.isEmpty()) {
             // Listed by this sync, so not gone: the server could not give it.
             run.incomplete = true;
@@ -518,9 +522,7 @@ void SyncRun::fetchOneByOne(QStringList paths)
                      BookRun& run = *run_;
                      if (!reply.tooLarge && (reply.status == 401 || reply.status == 0 || reply.status >= 500))
                          return fail(reply, QStringLiteral("取回服务器上的条目"));
-                     const auto known = run.byHref.constFind(path);
-                     const QString name = known != run.byHref.cend() ? nameOf(run.states[*known], path)
-                                                                     : fileName(path);
+                     const QString name = nameOf(path);
                      QString why;
                      std::optional<SyncItem> item;
                      if (reply.tooLarge)
@@ -558,7 +560,6 @@ void SyncRun::applyArrived()
         return;
     const SyncBook& book = run.book;
     std::vector<qint64> written;
-    const auto edited = [&](qint64 key) { return hooks_.isBeingEdited && hooks_.isBeingEdited(book.table, key); };
     db_.transaction([&] {
         for (auto it = run.arrived.cbegin(); it != run.arrived.cend(); ++it) {
             const auto& [etag, item] = it.value();
@@ -581,7 +582,7 @@ void SyncRun::applyArrived()
                 std::tie(state.record, kept) = run.local.add(item.record);
                 state.etag = etag;
                 writeState(db_, book.table, state, kept);
-            } else if (edited(state.record)) {
+            } else if (isEdited(state.record)) {
                 outcome_.held = true;
                 continue;
             } else if (action == Action::Merge) {
@@ -631,7 +632,6 @@ void SyncRun::applyRest()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     std::vector<qint64> binned;
     std::vector<qint64> binKeys;
-    const auto edited = [&](qint64 key) { return hooks_.isBeingEdited && hooks_.isBeingEdited(book.table, key); };
     db_.transaction([&] {
         for (std::size_t i = 0; i < run.states.size(); ++i) {
             if (run.listed[i] == Listed::Arrived)
@@ -657,7 +657,7 @@ void SyncRun::applyRest()
                 run.uploads.push_back({i, false, std::nullopt, QString()});
                 break;
             case Action::DeleteHere:
-                if (edited(state.record)) {
+                if (isEdited(state.record)) {
                     outcome_.held = true;
                     break;
                 }
@@ -679,6 +679,7 @@ void SyncRun::applyRest()
             const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
             ItemState state{0, key, run.folder + uid + book.extension, {}, uid, {}};
             writeState(db_, book.table, state, {});
+            run.byHref.insert(state.href, run.states.size());
             run.states.push_back(std::move(state));
             run.uploads.push_back({run.states.size() - 1, false, std::nullopt, QString()});
         }
@@ -773,7 +774,7 @@ void SyncRun::sent(std::size_t index, const DavReply& reply)
     } else if (reply.status == 412 || ((reply.status == 404 || reply.status == 410) && !upload.ifMatch.isEmpty())) {
         return raced(index);
     } else {
-        problem(QStringLiteral("%1：服务器拒绝写入（%2）").arg(nameOf(state, state.href)).arg(reply.status));
+        problem(QStringLiteral("%1：服务器拒绝写入（%2）").arg(nameOf(state.href)).arg(reply.status));
         upload.record.reset();
     }
     if (int(run.confirmed.size() + run.forgotten.size()) >= kConfirmedAFlush)
@@ -789,7 +790,7 @@ void SyncRun::raced(std::size_t index)
     BookRun::Upload& upload = run.uploads[index];
     const ItemState& state = run.states[upload.state];
     if (++upload.races > kRacesAnItem) {
-        problem(QStringLiteral("%1：服务器上的条目一直在变，下次同步再试").arg(nameOf(state, state.href)));
+        problem(QStringLiteral("%1：服务器上的条目一直在变，下次同步再试").arg(nameOf(state.href)));
         return sendNext();
     }
     ++run.inFlight;
@@ -812,7 +813,7 @@ void SyncRun::raced(std::size_t index)
                      QString why;
                      const std::optional<SyncItem> there = current.book.read(QString::fromUtf8(reply.body), &why);
                      if (!there) {
-                         problem(QStringLiteral("%1：%2").arg(nameOf(itemState, itemState.href), why));
+                         problem(QStringLiteral("%1：%2").arg(nameOf(itemState.href), why));
                          return sendNext();
                      }
                      std::vector<qint64> written;
@@ -827,7 +828,7 @@ void SyncRun::raced(std::size_t index)
                                  ++outcome_.received;
                                  return;
                              }
-                             if (hooks_.isBeingEdited && hooks_.isBeingEdited(current.book.table, itemState.record)) {
+                             if (isEdited(itemState.record)) {
                                  outcome_.held = true;
                                  return;
                              }

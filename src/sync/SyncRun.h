@@ -124,7 +124,9 @@ private:
     void fail(const DavReply& reply, const QString& what);
     void failWith(const QString& failure);
     void problem(const QString& text);
-    QString nameOf(const ItemState& state, const QString& path);
+    QString nameOf(const QString& path);
+    // A record open for editing is never changed under the user's hands.
+    bool isEdited(qint64 key) const;
     void finish();
 
     DavClient& client_;

@@ -3,6 +3,7 @@
 #include "store/engine/Schema.h"
 #include "store/file/DataFile.h"
 #include "store/file/RecycleBin.h"
+#include "support/FakeDavServer.h"
 #include "support/RadicaleServer.h"
 #include "support/SyncComputer.h"
 #include "support/SeedData.h"
@@ -77,9 +78,7 @@ protected:
 
 QString card(const QString& uid, const QString& name, const QString& tel, const QString& extra = {})
 {
-    return QStringLiteral(
-               "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%1\r\nFN:%2\r\nN:%2;;;;\r\nTEL;TYPE=CELL:%3\r\n%4END:VCARD\r\n")
-        .arg(uid, name, tel, extra);
+    return QString::fromUtf8(test::FakeDavServer::card(uid, name, tel, extra));
 }
 
 TEST_F(SyncRunTest, EveryColumnOfAContactAndAMemoReachesAnotherComputerAsItWas)

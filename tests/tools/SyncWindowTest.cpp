@@ -101,6 +101,20 @@ protected:
         return href.match(QString::fromUtf8(answer.body)).captured(1);
     }
     store::TableCursor& contacts() { return data.book(books::ContactBook).records; }
+    // `count` contacts synced at the start, then deleted from the server by another device.
+    void syncedThenEmptiedOnServer(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            seedContact(s(u"甲") + QString::number(i), QString::number(i));
+        seedAccount();
+        effects.passwordAnswers = {test::RadicaleServer::password()};
+        start();
+        const auto first = waitForSync();
+        ASSERT_TRUE(first && first->ok()) << (first ? first->failure.toStdString() : "no sync");
+        ASSERT_EQ(cardsOnServer().size(), std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(server.request("DELETE", pathOfFirstCard()).status, 200);
+    }
 
     test::RadicaleServer server;
 };
@@ -289,16 +303,9 @@ TEST_F(SyncWindowTest, AUserInTheAddressGoesToItsBoxAndThePasswordIsDropped)
 // "删除" takes them into the bin.
 TEST_F(SyncWindowTest, AnEmptiedBookIsAskedAbout)
 {
-    for (int i = 0; i < 6; ++i)
-        seedContact(s(u"甲") + QString::number(i), QString::number(i));
-    seedAccount();
-    effects.passwordAnswers = {test::RadicaleServer::password()};
-    start();
-    const auto first = waitForSync();
-    ASSERT_TRUE(first && first->ok()) << (first ? first->failure.toStdString() : "no sync");
-    ASSERT_EQ(cardsOnServer().size(), 6u);
-    for (int i = 0; i < 6; ++i)
-        ASSERT_EQ(server.request("DELETE", pathOfFirstCard()).status, 200);
+    syncedThenEmptiedOnServer(6);
+    if (HasFatalFailure())
+        return;
 
     controller().syncNow(true);
     const auto later = waitForSync();
@@ -322,15 +329,9 @@ TEST_F(SyncWindowTest, AnEmptiedBookIsAskedAbout)
 // records stay for the next start to ask about.
 TEST_F(SyncWindowTest, TheClosingSyncAsksNothing)
 {
-    for (int i = 0; i < 8; ++i)
-        seedContact(s(u"甲") + QString::number(i), QString::number(i));
-    seedAccount();
-    effects.passwordAnswers = {test::RadicaleServer::password()};
-    start();
-    const auto first = waitForSync();
-    ASSERT_TRUE(first && first->ok()) << (first ? first->failure.toStdString() : "no sync");
-    for (int i = 0; i < 8; ++i)
-        ASSERT_EQ(server.request("DELETE", pathOfFirstCard()).status, 200);
+    syncedThenEmptiedOnServer(8);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(contacts().moveToKey(1));
     contacts().edit();
     contacts().setValue(s(u"手机"), QStringLiteral("135"));
