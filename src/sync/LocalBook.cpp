@@ -55,7 +55,7 @@ void LocalBook::forEach(const std::function<void(qint64 key, const exchange::Rec
         [&](qint64 key, const store::Statement& row) { take(key, recordOf(book_.columns, groups, row)); });
 }
 
-void LocalBook::forEachDigest(const std::function<void(qint64 key, const QByteArray& digest)>& take)
+void LocalBook::forEachDigest(const std::function<void(qint64 key, const QByteArray& digest, bool blank)>& take)
 {
     const QHash<int, QString> names = groupNames();
     QHash<int, QByteArray> groups;
@@ -65,10 +65,14 @@ void LocalBook::forEachDigest(const std::function<void(qint64 key, const QByteAr
     store::forEachRecord(db_, book_.table, book_.columns + QStringList{store::kGroupColumn},
                          [&](qint64 key, const store::Statement& row) {
                              ContentDigest digest;
-                             for (int c = 0; c < count; ++c)
-                                 digest.add(c, row.utf8View(c + 1));
+                             bool blank = true;
+                             for (int c = 0; c < count; ++c) {
+                                 const QByteArrayView value = row.utf8View(c + 1);
+                                 blank = blank && value.isEmpty();
+                                 digest.add(c, value);
+                             }
                              digest.add(count, groups.value(int(row.integer(count + 1))));
-                             take(key, digest.result());
+                             take(key, digest.result(), blank);
                          });
 }
 

@@ -26,8 +26,9 @@ public:
     // Every record in key order, one at a time.
     void forEach(const std::function<void(qint64 key, const exchange::Record& record)>& take);
     std::unordered_map<qint64, exchange::Record> readAll();
-    // Every record's content digest (see ContentDigest), in key order, read straight from the rows.
-    void forEachDigest(const std::function<void(qint64 key, const QByteArray& digest)>& take);
+    // Every record's content digest (see ContentDigest), in key order, read straight from the rows,
+    // and whether every synced column of it is empty.
+    void forEachDigest(const std::function<void(qint64 key, const QByteArray& digest, bool blank)>& take);
     // One record; none when the book no longer has it.
     std::optional<exchange::Record> read(qint64 key);
 

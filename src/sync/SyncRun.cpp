@@ -326,12 +326,16 @@ void SyncRun::nextBook()
     for (std::size_t i = 0; i < run.states.size(); ++i)
         stateOf.emplace(run.states[i].record, i);
     run.here.assign(run.states.size(), Fate::Deleted);
-    run.local.forEachDigest([&](qint64 key, const QByteArray& digest) {
+    run.local.forEachDigest([&](qint64 key, const QByteArray& digest, bool blank) {
         const auto known = stateOf.find(key);
-        if (known == stateOf.end())
-            run.newHere.push_back(key);
-        else
+        // A record with nothing in it (one that earlier builds saved untouched) is no one's contact
+        // or task: it stays here and is not sent.
+        if (known == stateOf.end()) {
+            if (!blank)
+                run.newHere.push_back(key);
+        } else {
             run.here[known->second] = digest == run.states[known->second].digest ? Fate::Kept : Fate::Changed;
+        }
     });
     const QString token = account_.tokenOf(book.table);
     run.complete = token.isEmpty();

@@ -40,6 +40,7 @@ void FieldLink::refresh()
     const QString text = cursor_.isActive()
         ? store::values::shownText(cursor_.value(column_), cursor_.table().columns[std::size_t(column_)].type)
         : QString();
+    shown_ = text;
     if (read_() != text) {
         quiet_ = true;
         write_(text);
@@ -50,6 +51,10 @@ void FieldLink::refresh()
 void FieldLink::userTyped()
 {
     if (quiet_ || !cursor_.isActive())
+        return;
+    // A text box reports a change of its layout (a margin, a font) as a change of its text: only a
+    // text that differs from the record's is typing.
+    if (!typed_ && read_() == shown_)
         return;
     typed_ = true;
     if (!cursor_.isEditing()) {
@@ -64,10 +69,13 @@ void FieldLink::handOver()
     if (!typed_ || quiet_)
         return;
     typed_ = false;
-    if (!cursor_.isEditing())
+    const QString typed = read_();
+    // Typed and taken back: the record keeps its value as it was, an empty column empty (not "").
+    if (!cursor_.isEditing() || typed == shown_)
         return;
     quiet_ = true;
-    guarded(effects_, control_, [this] { cursor_.setValue(column_, read_()); });
+    if (guarded(effects_, control_, [&] { cursor_.setValue(column_, typed); }))
+        shown_ = typed;
     quiet_ = false;
 }
 

@@ -39,6 +39,7 @@ private:
     Effects& effects_;
     std::function<QString()> read_;
     std::function<void(const QString&)> write_;
+    QString shown_; // the record's text, as the control last showed it
     bool typed_ = false;
     bool quiet_ = false; // the link itself is changing the cursor or the control
 };

@@ -38,11 +38,9 @@ QString datedCaption(const QDate& today)
 
 void MainWindow::saveBooks()
 {
-    for (int i = 0; i < books::kBookCount; ++i) {
-        store::TableCursor& records = data_.book(i).records;
-        if (records.isEditing())
-            records.post();
-    }
+    // A new row that nothing was typed into is dropped, not saved as a record nobody made.
+    for (int i = 0; i < books::kBookCount; ++i)
+        data_.book(i).records.endEdit();
 }
 
 void MainWindow::saveAll()

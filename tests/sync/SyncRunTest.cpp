@@ -188,6 +188,28 @@ TEST_F(SyncRunTest, ChangesAndDeletionsGoBothWays)
     EXPECT_EQ(items(kContacts).size(), 2u);
 }
 
+TEST_F(SyncRunTest, ARecordWithNothingInItIsNotSent)
+{
+    // Earlier builds saved untouched new rows: every column empty, some without a group.
+    Computer pc(server.url());
+    pc.add(contactBook(), contact(s(u"甲"), QStringLiteral("1")));
+    pc.db->exec(s(u"INSERT INTO 通讯录 (分组, 筛选) VALUES (0, 0)"));
+    pc.db->exec(s(u"INSERT INTO 通讯录 (姓名, 手机, 分组, 筛选) VALUES ('', '', 1, 0)"));
+    pc.db->exec(s(u"INSERT INTO 备忘录 (分组, 筛选) VALUES (0, 0)"));
+    const SyncOutcome outcome = pc.sync();
+    ASSERT_TRUE(outcome.ok()) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.sent, 1);
+    const auto onServer = items(kContacts);
+    ASSERT_EQ(onServer.size(), 1u);
+    EXPECT_TRUE(onServer.begin()->second.contains(s(u"FN:甲")));
+    EXPECT_TRUE(items(kTasks).empty());
+    // Nothing of them is taken away here either, and a second sync sends nothing.
+    store::Statement count = pc.db->prepare(s(u"SELECT count(*) FROM 通讯录"));
+    count.step();
+    EXPECT_EQ(count.integer(0), 3);
+    EXPECT_EQ(pc.sync().sent, 0);
+}
+
 struct ConflictCase {
     const char* name;
     std::function<void(Computer&)> here;               // what this computer does to 甲 (手机 1, 电话 empty)
