@@ -24,21 +24,81 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <QWindow>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace jnh::app {
+
+namespace {
+
+// The window a box belongs over: the one the user is at (a modal box's, else the active window),
+// not necessarily the one that asks, which may lie under a window that stays on top.
+QWidget* boxParent(QWidget* asked)
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return asked;
+}
+
+// Whether a box must stay on top too, not to open underneath one of the program's windows.
+bool aWindowStaysOnTop(const QWidget* parent)
+{
+    if (parent && parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return true;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+        return window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
+}
+
+Qt::WindowFlags boxFlags(const QWidget* parent)
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (aWindowStaysOnTop(parent))
+        flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+// While a box waits for its answer, a click that brings another window of the program forward
+// brings the box back over it, with the desktop's beep: the window is waiting for the box.
+void keepInFront(QDialog* box)
+{
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, box, [box](QWindow* focused) {
+        if (!focused || !box->isVisible() || focused == box->windowHandle())
+            return;
+        // The box's own popups (a menu, a completer) are no other window.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool ours = std::any_of(windows.cbegin(), windows.cend(), [&](const QWidget* window) {
+            return window->windowHandle() == focused && box->isAncestorOf(window);
+        });
+        if (ours)
+            return;
+        QTimer::singleShot(0, box, [box] {
+            if (!box->isVisible())
+                return;
+            QApplication::beep();
+            box->raise();
+            box->activateWindow();
+        });
+    });
+}
+
+} // namespace
 
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                             const QString& text, QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton)
 {
+    parent = boxParent(parent);
     auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(defaultButton);
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    if (parent && parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        flags |= Qt::WindowStaysOnTopHint;
-    box->setWindowFlags(flags);
+    box->setWindowFlags(boxFlags(parent));
+    keepInFront(box.get());
     return box;
 }
 
@@ -80,10 +140,16 @@ int DesktopEffects::choose(QWidget* parent, const QString& text, const QStringLi
 
 std::optional<QString> DesktopEffects::askPassword(QWidget* parent, const QString& prompt)
 {
-    bool ok = false;
-    const QString typed = QInputDialog::getText(parent, QStringLiteral("锦囊盒"), prompt, QLineEdit::Password,
-                                                QString(), &ok);
-    return ok ? std::optional<QString>(typed) : std::nullopt;
+    parent = boxParent(parent);
+    QInputDialog dialog(parent, boxFlags(parent));
+    dialog.setWindowTitle(QStringLiteral("锦囊盒"));
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    keepInFront(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 // Each kind of dialog opens where that kind of file was last read or written.

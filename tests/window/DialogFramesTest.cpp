@@ -8,7 +8,10 @@
 #include "support/ProgramFixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -71,4 +74,58 @@ TEST_F(DialogFramesTest, EachDialogCarriesOnlyItsOwnTitleBarButtonsAndNeverMaxim
         EXPECT_EQ(flags & kButtons, c.buttons) << name;
         EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint)) << name;
     }
+}
+
+TEST_F(DialogFramesTest, ABoxOpensAboveTheWindowsThatStayOnTop)
+{
+    // The main window is not kept on top; the bin is, and is the window the user is at.
+    start();
+    ASSERT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QWidget* grid = window->findChild<QWidget*>(QStringLiteral("DBGrid_bwl_bg"));
+    QAction* openBin = nullptr;
+    for (QAction* action : window->findChildren<QAction*>(QStringLiteral("menu_hsz")))
+        if (action->parent() && action->parent()->parent() == grid)
+            openBin = action;
+    ASSERT_TRUE(openBin);
+    openBin->trigger();
+    auto* bin = window->findChild<QDialog*>(QStringLiteral("Form_hsz"));
+    ASSERT_TRUE(bin && bin->isVisible());
+    ASSERT_TRUE(bin->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    window->activateWindow(); // back at the grid, as for Ctrl+Delete there
+
+    struct Seen {
+        bool active = false;
+        bool onTop = false;
+        QWidget* parent = nullptr;
+    };
+    app::DesktopEffects desktop;
+    const auto answerWhenShown = [](Seen& seen, const std::function<void(QWidget*)>& answer) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, &seen, answer] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible() || !box->isActiveWindow())
+                return;
+            seen = {true, box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->parentWidget()};
+            timer->deleteLater();
+            answer(box);
+        });
+        timer->start(10);
+    };
+    Seen question;
+    answerWhenShown(question, [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_FALSE(desktop.confirm(grid, QStringLiteral("Delete record?")));
+    EXPECT_TRUE(question.active);
+    EXPECT_TRUE(question.onTop);
+
+    // The password prompt of a dialog that stays on top opens over that dialog.
+    bin->activateWindow();
+    QApplication::setActiveWindow(bin);
+    Seen prompt;
+    answerWhenShown(prompt, [](QWidget* box) {
+        QTest::keyClicks(box->findChild<QLineEdit*>(), QStringLiteral("pw"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(desktop.askPassword(grid, QStringLiteral("密码：")), std::optional<QString>(QStringLiteral("pw")));
+    EXPECT_TRUE(prompt.onTop);
+    EXPECT_EQ(prompt.parent, bin);
 }
