@@ -101,8 +101,8 @@ int runSyncAccount(store::Database& db, bool fileHasPassword, const SyncAccountR
                 << Qt::endl;
             return kFailed;
         }
-        const auto choose = [&](QString& chosen, const std::vector<sync::FoundCollection>& list, const QString& book,
-                                const QString& none) {
+        const auto choose = [&](QString& chosen, QString& name, const std::vector<sync::FoundCollection>& list,
+                                const QString& book, const QString& none) {
             if (!chosen.isEmpty())
                 return;
             if (list.empty()) {
@@ -110,10 +110,13 @@ int runSyncAccount(store::Database& db, bool fileHasPassword, const SyncAccountR
                 return;
             }
             chosen = list.front().url.toString();
+            name = list.front().name;
             out << QStringLiteral("%1：%2（%3）").arg(book, list.front().name, chosen) << Qt::endl;
         };
-        choose(account.addressbook, found.addressbooks, QStringLiteral("通讯录"), QStringLiteral("服务器上没有通讯录"));
-        choose(account.tasks, found.taskLists, QStringLiteral("备忘录"), QStringLiteral("服务器上没有任务列表"));
+        choose(account.addressbook, account.addressbookName, found.addressbooks, QStringLiteral("通讯录"),
+               QStringLiteral("服务器上没有通讯录"));
+        choose(account.tasks, account.tasksName, found.taskLists, QStringLiteral("备忘录"),
+               QStringLiteral("服务器上没有任务列表"));
     }
     sync::PasswordKeeper keeper(secrets);
     const auto place = keepPassword(keeper, account, *password, fileHasPassword);

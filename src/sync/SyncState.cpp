@@ -73,16 +73,18 @@ std::optional<Account> readAccount(store::Database& db)
     account.lastSync = text(8);
     account.lastResult = text(9);
     account.problems = text(10).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    account.addressbookName = text(11);
+    account.tasksName = text(12);
     return account;
 }
 
 void writeAccount(store::Database& db, const Account& account)
 {
-    store::syncrows::writeAccount(db,
-                                  {account.server, account.user, account.addressbook, account.tasks,
-                                   account.addressbookToken, account.tasksToken, account.intervalMinutes,
-                                   account.password, account.lastSync, account.lastResult,
-                                   account.problems.join(QLatin1Char('\n'))});
+    store::syncrows::writeAccount(
+        db,
+        {account.server, account.user, account.addressbook, account.tasks, account.addressbookToken, account.tasksToken,
+         account.intervalMinutes, account.password, account.lastSync, account.lastResult,
+         account.problems.join(QLatin1Char('\n')), account.addressbookName, account.tasksName});
 }
 
 void replaceAccount(store::Database& db, Account account)

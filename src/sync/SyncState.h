@@ -28,7 +28,9 @@ struct Account {
     QString password;         // kept here only where no secret store answers and the file has a password
     QString lastSync;         // when the last sync ended (ISO 8601), and how
     QString lastResult;
-    QStringList problems; // of the last sync: "item: why"
+    QStringList problems;    // of the last sync: "item: why"
+    QString addressbookName; // the collections' display names, as the server gave them
+    QString tasksName;
 
     QString collectionOf(const QString& book) const;
     QString tokenOf(const QString& book) const;

@@ -22,6 +22,7 @@ namespace {
 
 const QString kMenuText = QStringLiteral("同步…");
 const QString kMenuTextRunning = QStringLiteral("同步中…");
+const QString kMenuTextNeedsPassword = QStringLiteral("同步（需要密码）…");
 
 } // namespace
 
@@ -97,15 +98,29 @@ books::Book& SyncController::bookOf(const QString& table) const
 
 void SyncController::addMenuItem(QMenu& menu)
 {
-    QAction* item = tools::addMenuItem(&menu, QStringLiteral("menu_tb"), isRunning() ? kMenuTextRunning : kMenuText);
+    QAction* item = tools::addMenuItem(&menu, QStringLiteral("menu_tb"), menuText());
     ui::connectGuarded(item, &QAction::triggered, this, effects_, &window_, [this] { openDialog(); });
     menuItems_.push_back(item);
+}
+
+QString SyncController::menuText() const
+{
+    return isRunning() ? kMenuTextRunning : needsPassword_ ? kMenuTextNeedsPassword : kMenuText;
 }
 
 void SyncController::showNames()
 {
     for (QAction* item : menuItems_)
-        item->setText(isRunning() ? kMenuTextRunning : kMenuText);
+        item->setText(menuText());
+}
+
+void SyncController::setNeedsPassword(bool needs)
+{
+    if (needsPassword_ == needs)
+        return;
+    needsPassword_ = needs;
+    showNames();
+    Q_EMIT needsPasswordChanged();
 }
 
 SyncDialog* SyncController::openDialog()
@@ -117,6 +132,9 @@ SyncDialog* SyncController::openDialog()
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();
+    // The sync waits for its password: the user who opens its dialog is asked for it, over the dialog.
+    if (needsPassword_)
+        QTimer::singleShot(0, this, [this] { syncNow(true); });
     return dialog_;
 }
 
@@ -160,19 +178,19 @@ void SyncController::syncNow(bool byHand)
 {
     if (isRunning())
         return;
-    if (byHand)
-        askedThisRun_ = false;
     if (!ready()) {
         pending_ = true;
+        pendingByHand_ = pendingByHand_ || byHand;
         return;
     }
     pending_ = false;
+    byHand = std::exchange(pendingByHand_, false) || byHand;
     if (!account())
         return;
-    withPassword([this](const QString& password) { run(password); });
+    withPassword(byHand, [this, byHand](const QString& password) { run(password, byHand); });
 }
 
-void SyncController::withPassword(std::function<void(const QString&)> then)
+void SyncController::withPassword(bool byHand, std::function<void(const QString&)> then)
 {
     if (password_) {
         then(*password_);
@@ -182,28 +200,47 @@ void SyncController::withPassword(std::function<void(const QString&)> then)
     if (!kept)
         return;
     QPointer<SyncController> self(this);
-    keeper_.find(*kept, session_.isPasswordKeyed(), [self, kept, then = std::move(then)](std::optional<QString> found) {
-        if (!self)
-            return;
-        if (found) {
-            self->password_ = found;
-            then(*found);
+    if (keptRefused_) {
+        // The password kept was refused: only the user can give another.
+        if (!byHand) {
+            setNeedsPassword(true);
             return;
         }
-        if (self->askedThisRun_)
-            return;
-        self->askedThisRun_ = true;
-        self->askPassword(QStringLiteral("同步：请输入 %1 在 %2 上的密码：")
-                              .arg(kept->user, sync::DavClient::addressOf(kept->server).host()),
-                          then);
-    });
+        askPassword(QStringLiteral("服务器拒绝了密码。同步：请输入 %1 在 %2 上的密码：")
+                        .arg(kept->user, sync::DavClient::addressOf(kept->server).host()),
+                    then);
+        return;
+    }
+    keeper_.find(*kept, session_.isPasswordKeyed(),
+                 [self, kept, byHand, then = std::move(then)](std::optional<QString> found) {
+                     if (!self)
+                         return;
+                     if (found) {
+                         self->password_ = found;
+                         then(*found);
+                         return;
+                     }
+                     // Only the user's own request asks: a start or a timer never opens a box for the sync.
+                     if (!byHand) {
+                         self->setNeedsPassword(true);
+                         return;
+                     }
+                     self->askPassword(QStringLiteral("同步：请输入 %1 在 %2 上的密码：")
+                                           .arg(kept->user, sync::DavClient::addressOf(kept->server).host()),
+                                       then);
+                 });
 }
 
 void SyncController::askPassword(const QString& prompt, std::function<void(const QString&)> then)
 {
-    const std::optional<QString> typed = effects_.askPassword(&window_, prompt);
-    if (!typed)
+    QWidget* over = dialog_ && dialog_->isVisible() ? static_cast<QWidget*>(dialog_) : &window_;
+    const std::optional<QString> typed = effects_.askPassword(over, prompt);
+    if (!typed) {
+        setNeedsPassword(true);
         return;
+    }
+    setNeedsPassword(false);
+    keptRefused_ = false;
     keepPassword(*typed);
     then(*typed);
 }
@@ -228,7 +265,7 @@ void SyncController::keepPassword(const QString& password)
     });
 }
 
-void SyncController::run(const QString& password)
+void SyncController::run(const QString& password, bool byHand)
 {
     const std::optional<sync::Account> kept = account();
     if (isRunning() || !kept || !ready())
@@ -245,6 +282,7 @@ void SyncController::run(const QString& password)
         Q_EMIT bookOf(table).history().binChanged(binKeys);
     };
     changedSinceSync_ = false;
+    runByHand_ = byHand;
     client_ = std::make_unique<sync::DavClient>(kept->user, password);
     run_ = std::make_unique<sync::SyncRun>(*client_, *data_.database(), *kept, std::move(hooks));
     run_->setMassDeletion(std::exchange(massDeletion_, sync::MassDeletion::Ask));
@@ -286,13 +324,18 @@ void SyncController::done(const sync::SyncOutcome& outcome)
     }
     if (outcome.status == 401) {
         password_.reset();
+        keptRefused_ = true;
+        if (!runByHand_) {
+            setNeedsPassword(true);
+            return;
+        }
         if (!reaskedAfterRefusal_) {
             reaskedAfterRefusal_ = true;
             const std::optional<sync::Account> kept = account();
             if (kept) {
                 askPassword(QStringLiteral("服务器拒绝了密码。同步：请输入 %1 在 %2 上的密码：")
                                 .arg(kept->user, sync::DavClient::addressOf(kept->server).host()),
-                            [this](const QString& password) { run(password); });
+                            [this](const QString& password) { run(password, true); });
             }
         }
         return;
@@ -342,8 +385,9 @@ void SyncController::setAccount(const sync::Account& account, const QString& pas
     if (before && (before->server != account.server || before->user != account.user))
         keeper_.forget(*before);
     sync::replaceAccount(*db, account);
-    askedThisRun_ = false;
     reaskedAfterRefusal_ = false;
+    keptRefused_ = false;
+    setNeedsPassword(false);
     if (!password.isEmpty())
         keepPassword(password);
     applyInterval();
@@ -368,6 +412,8 @@ void SyncController::forget()
         return;
     keeper_.forget(*kept);
     password_.reset();
+    keptRefused_ = false;
+    setNeedsPassword(false);
     sync::forgetAccount(*data_.database());
     last_.reset();
     applyInterval();
@@ -389,7 +435,7 @@ void SyncController::syncAtClose()
     if (!isRunning()) {
         if (!changedSinceSync_ || !password_ || !account() || !ready())
             return;
-        run(*password_);
+        run(*password_, false);
     }
     if (!isRunning())
         return;

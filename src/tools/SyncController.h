@@ -50,12 +50,14 @@ public:
     // The account as the data file keeps it; none when there is none (or no file).
     std::optional<sync::Account> account() const;
     bool isRunning() const { return run_ != nullptr; }
+    // No password is known and the sync waits for the user to give it ("立即同步", the dialog).
+    bool needsPassword() const { return needsPassword_; }
     const std::optional<sync::SyncOutcome>& lastOutcome() const { return last_; }
 
     // The first sync once the window shows, then the timers.
     void start();
-    // A sync now unless one runs. Without a password known it is asked for, once a run, and again
-    // whenever the user asks for the sync by hand.
+    // A sync now unless one runs. Without a password known it is asked for only when the user asks
+    // for the sync by hand; otherwise the sync waits, and says that it needs the password.
     void syncNow(bool byHand = false);
     // The dialog's account: kept in the file with its password kept where it can be.
     void setAccount(const sync::Account& account, const QString& password);
@@ -79,14 +81,17 @@ Q_SIGNALS:
     void runningChanged(bool running);
     void finished(const jnh::sync::SyncOutcome& outcome);
     void accountChanged();
+    void needsPasswordChanged();
 
 private:
     books::Book& bookOf(const QString& table) const;
     bool ready() const;
-    void withPassword(std::function<void(const QString&)> then);
+    void withPassword(bool byHand, std::function<void(const QString&)> then);
     void askPassword(const QString& prompt, std::function<void(const QString&)> then);
     void keepPassword(const QString& password);
-    void run(const QString& password);
+    void run(const QString& password, bool byHand);
+    QString menuText() const;
+    void setNeedsPassword(bool needs);
     void done(const sync::SyncOutcome& outcome);
     void askAboutMassDeletion(const std::vector<sync::MassDeletionFound>& found);
     void applyInterval();
@@ -101,11 +106,14 @@ private:
     QWidget& window_;
     sync::PasswordKeeper keeper_;
     std::optional<QString> password_; // of this run, once known
-    bool askedThisRun_ = false;
+    bool needsPassword_ = false;
+    bool runByHand_ = false;   // the run under way was asked for by the user
+    bool keptRefused_ = false; // the server refused the password known: it is not tried again
     bool reaskedAfterRefusal_ = false;
     bool started_ = false;
     bool watchingNetwork_ = false;
     bool pending_ = false;          // wanted while the file was busy or a book still being read
+    bool pendingByHand_ = false;    // and by the user
     bool changedSinceSync_ = false; // a synced book saved since the last sync
     sync::MassDeletion massDeletion_ = sync::MassDeletion::Ask; // of the next run only
     bool closing_ = false;                                      // the closing sync asks nothing

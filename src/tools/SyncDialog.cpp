@@ -24,14 +24,16 @@ namespace {
 
 const QString kNotSynced = QStringLiteral("不同步");
 
-// A collection's box: the found ones by name, then "不同步"; the chosen one by its address.
-void fillCollections(QComboBox* box, const std::vector<sync::FoundCollection>& found, const QString& chosen)
+// A collection's box: the found ones by name, then "不同步"; the chosen one by its address, shown by
+// the name it was chosen by.
+void fillCollections(QComboBox* box, const std::vector<sync::FoundCollection>& found, const QString& chosen,
+                     const QString& chosenName = {})
 {
     box->clear();
     for (const sync::FoundCollection& collection : found)
         box->addItem(collection.name, collection.url.toString());
     if (!chosen.isEmpty() && box->findData(chosen) < 0)
-        box->addItem(chosen, chosen);
+        box->addItem(chosenName.isEmpty() ? chosen : chosenName, chosen);
     box->addItem(kNotSynced, QString());
     box->setCurrentIndex(chosen.isEmpty() ? (found.empty() ? box->count() - 1 : 0) : box->findData(chosen));
 }
@@ -119,6 +121,7 @@ SyncDialog::SyncDialog(SyncController& controller, ui::Effects& effects, QWidget
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(&controller_, &SyncController::runningChanged, this, [this] { showState(); });
     connect(&controller_, &SyncController::accountChanged, this, [this] { showState(); });
+    connect(&controller_, &SyncController::needsPasswordChanged, this, [this] { showState(); });
     showAccount();
 }
 
@@ -129,8 +132,9 @@ void SyncDialog::showAccount()
     user_->setText(account ? account->user : QString());
     password_->clear();
     password_->setPlaceholderText(account ? QStringLiteral("不改就不用再输入") : QString());
-    fillCollections(addressbook_, {}, account ? account->addressbook : QString());
-    fillCollections(tasks_, {}, account ? account->tasks : QString());
+    fillCollections(addressbook_, {}, account ? account->addressbook : QString(),
+                    account ? account->addressbookName : QString());
+    fillCollections(tasks_, {}, account ? account->tasks : QString(), account ? account->tasksName : QString());
     interval_->setValue(account ? account->intervalMinutes : 15);
     showState();
 }
@@ -145,13 +149,17 @@ void SyncDialog::showState()
         state_->setText(QStringLiteral("同步中…"));
         return;
     }
+    const QString waiting = account && controller_.needsPassword()
+        ? QStringLiteral("同步（需要密码）：按“立即同步”输入密码。\n")
+        : QString();
     if (!account || account->lastSync.isEmpty()) {
-        state_->setText(account ? QStringLiteral("还没有同步过。") : QStringLiteral("没有设置同步账户。"));
+        state_->setText(account ? waiting + QStringLiteral("还没有同步过。") : QStringLiteral("没有设置同步账户。"));
         return;
     }
     const QDateTime at = QDateTime::fromString(account->lastSync, Qt::ISODate);
-    state_->setText(QStringLiteral("上次同步：%1　%2")
-                        .arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), account->lastResult));
+    state_->setText(waiting
+                    + QStringLiteral("上次同步：%1　%2")
+                          .arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), account->lastResult));
     for (const QString& problem : account->problems) {
         const qsizetype colon = problem.indexOf(QStringLiteral("："));
         problems_->addTopLevelItem(new QTreeWidgetItem(
@@ -221,6 +229,12 @@ bool SyncDialog::save()
     account.user = user_->text();
     account.addressbook = addressbook_->currentData().toString();
     account.tasks = tasks_->currentData().toString();
+    // A name is kept only where it is not the address itself.
+    const auto nameOf = [](const QComboBox* box) {
+        return box->currentText() == box->currentData().toString() ? QString() : box->currentText();
+    };
+    account.addressbookName = account.addressbook.isEmpty() ? QString() : nameOf(addressbook_);
+    account.tasksName = account.tasks.isEmpty() ? QString() : nameOf(tasks_);
     QString why;
     if (account.server.isEmpty() || account.user.isEmpty())
         why = QStringLiteral("请输入服务器和用户名。");
@@ -242,7 +256,8 @@ bool SyncDialog::save()
     }
     const std::optional<sync::Account> before = controller_.account();
     const bool same = before && before->server == account.server && before->user == account.user
-        && before->addressbook == account.addressbook && before->tasks == account.tasks;
+        && before->addressbook == account.addressbook && before->tasks == account.tasks
+        && before->addressbookName == account.addressbookName && before->tasksName == account.tasksName;
     if (!same || !password_->text().isEmpty())
         controller_.setAccount(account, password_->text());
     controller_.setInterval(interval_->value());

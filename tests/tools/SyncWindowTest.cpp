@@ -101,6 +101,19 @@ protected:
         return href.match(QString::fromUtf8(answer.body)).captured(1);
     }
     store::TableCursor& contacts() { return data.book(books::ContactBook).records; }
+    // With nothing keeping the password, a start asks nothing: the sync waits, and says so, until the
+    // user opens its dialog, which asks for the password (the first answer queued).
+    void startThenGiveThePassword()
+    {
+        start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller().needsPassword(); }, 10000));
+        EXPECT_TRUE(effects.passwordPrompts.isEmpty());
+        EXPECT_EQ(menuItem(books::ContactBook)->text(), s(u"同步（需要密码）…"));
+        EXPECT_FALSE(controller().lastOutcome().has_value());
+        tools::SyncDialog* dialog = openDialog();
+        EXPECT_TRUE(in<QLabel>(dialog, "Label_tb_zt")->text().startsWith(s(u"同步（需要密码）")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !effects.passwordPrompts.isEmpty(); }, 10000));
+    }
     // `count` contacts synced at the start, then deleted from the server by another device.
     void syncedThenEmptiedOnServer(int count)
     {
@@ -108,7 +121,7 @@ protected:
             seedContact(s(u"甲") + QString::number(i), QString::number(i));
         seedAccount();
         effects.passwordAnswers = {test::RadicaleServer::password()};
-        start();
+        startThenGiveThePassword();
         const auto first = waitForSync();
         ASSERT_TRUE(first && first->ok()) << (first ? first->failure.toStdString() : "no sync");
         ASSERT_EQ(cardsOnServer().size(), std::size_t(count));
@@ -178,8 +191,7 @@ TEST_F(SyncWindowTest, ARecordBeingEditedWaitsAndASaveGoesUpHalfAMinuteLater)
     seedContact(s(u"张三"), QStringLiteral("139"));
     seedAccount();
     effects.passwordAnswers = {test::RadicaleServer::password()};
-    start();
-    // The first sync follows the window's showing; with nothing keeping the password it is asked once.
+    startThenGiveThePassword();
     auto first = waitForSync();
     ASSERT_TRUE(first && first->ok()) << (first ? first->failure.toStdString() : "no sync");
     EXPECT_EQ(effects.passwordPrompts.size(), 1);
@@ -241,7 +253,7 @@ TEST_F(SyncWindowTest, AWrongPasswordIsAskedAgainOnceAndStopSyncingForgetsTheAcc
     seedContact(s(u"张三"), QStringLiteral("139"));
     seedAccount();
     effects.passwordAnswers = {QStringLiteral("wrong"), test::RadicaleServer::password()};
-    start();
+    startThenGiveThePassword();
     const auto refused = waitForSync();
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->status, 401);
@@ -347,3 +359,51 @@ TEST_F(SyncWindowTest, TheClosingSyncAsksNothing)
 }
 
 } // namespace
+
+TEST_F(SyncWindowTest, TheCollectionsKeepTheirNamesAfterARestart)
+{
+    start();
+    tools::SyncDialog* dialog = openDialog();
+    in<QLineEdit>(dialog, "Edit_tb_fwq")->setText(server.url().toString());
+    in<QLineEdit>(dialog, "Edit_tb_yh")->setText(test::RadicaleServer::user());
+    in<QLineEdit>(dialog, "Edit_tb_mm")->setText(test::RadicaleServer::password());
+    QTest::mouseClick(in<QPushButton>(dialog, "Button_tb_cz"), Qt::LeftButton);
+    auto* addressbooks = in<QComboBox>(dialog, "ComboBox_tb_txl");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return addressbooks->count() == 2; }, 10000));
+    QTest::mouseClick(in<QPushButton>(dialog, "Button_tb_bc"), Qt::LeftButton);
+    ASSERT_TRUE(controller().account().has_value());
+
+    stopAndReopenFile();
+    start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().needsPassword(); }, 10000));
+    effects.passwordAnswers = {test::RadicaleServer::password()};
+    dialog = openDialog();
+    EXPECT_EQ(in<QComboBox>(dialog, "ComboBox_tb_txl")->currentText(), s(u"通讯录"));
+    EXPECT_EQ(in<QComboBox>(dialog, "ComboBox_tb_bwl")->currentText(), s(u"任务"));
+    EXPECT_EQ(in<QComboBox>(dialog, "ComboBox_tb_txl")->currentData().toString(),
+              server.url(QStringLiteral("/alice/contacts/")).toString());
+}
+
+TEST_F(SyncWindowTest, AStartWithAWrongKeptPasswordAsksNothing)
+{
+    seedContact(s(u"张三"), QStringLiteral("139"));
+    seedAccount();
+    effects.secretStore.available = true;
+    effects.secretStore.passwords.insert(test::RadicaleServer::user() + QLatin1Char('@') + server.url().toString(),
+                                         QStringLiteral("wrong"));
+    start();
+    const auto refused = waitForSync();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->status, 401);
+    EXPECT_TRUE(controller().needsPassword());
+    EXPECT_TRUE(effects.passwordPrompts.isEmpty());
+    EXPECT_EQ(menuItem(books::MemoBook)->text(), s(u"同步（需要密码）…"));
+    // "立即同步" asks, and the sync goes on.
+    effects.passwordAnswers = {test::RadicaleServer::password()};
+    controller().syncNow(true);
+    const auto synced = waitForSync();
+    ASSERT_TRUE(synced && synced->ok()) << (synced ? synced->failure.toStdString() : "no sync");
+    EXPECT_EQ(effects.passwordPrompts.size(), 1);
+    EXPECT_FALSE(controller().needsPassword());
+    EXPECT_EQ(menuItem(books::MemoBook)->text(), s(u"同步…"));
+}

@@ -3,6 +3,8 @@
 #include "store/engine/Database.h"
 #include "store/engine/DbError.h"
 
+#include <algorithm>
+
 namespace jnh::store {
 
 namespace {
@@ -112,8 +114,8 @@ std::vector<TableDef> makeSyncTables()
     return {
         {tables::kSyncAccount,
          {text(u"服务器"), text(u"用户"), text(u"通讯录集合"), text(u"备忘录集合"), text(u"通讯录令牌"),
-          text(u"备忘录令牌"), integer(u"间隔"), text(u"密码"), text(u"上次同步"), text(u"上次结果"),
-          longText(u"问题")},
+          text(u"备忘录令牌"), integer(u"间隔"), text(u"密码"), text(u"上次同步"), text(u"上次结果"), longText(u"问题"),
+          text(u"通讯录名称"), text(u"备忘录名称")},
          false},
         {tables::kSyncState,
          {text(u"书"), integer(u"记录"), text(u"地址"), text(u"标签"), text(u"UID"), longText(u"内容"), text(u"摘要")},
@@ -211,15 +213,31 @@ void addMissingTables(Database& db)
     if (db.isReadOnly())
         return;
     std::vector<const TableDef*> missing;
+    std::vector<std::pair<const TableDef*, const ColumnDef*>> missingColumns;
     for (const TableDef& table : fileTables()) {
-        if (!db.tableExists(table.name))
+        if (!db.tableExists(table.name)) {
             missing.push_back(&table);
+            continue;
+        }
+        // The program's own tables grow a column now and then; the documented ones never do.
+        if (std::none_of(syncTables().begin(), syncTables().end(),
+                         [&](const TableDef& own) { return own.name == table.name; }))
+            continue;
+        const QStringList present = db.columnNames(table.name);
+        for (const ColumnDef& column : table.columns) {
+            if (!present.contains(column.storedName(), Qt::CaseInsensitive))
+                missingColumns.emplace_back(&table, &column);
+        }
     }
-    if (missing.empty())
+    if (missing.empty() && missingColumns.empty())
         return;
     db.transaction([&] {
         for (const TableDef* table : missing)
             db.exec(createTableSql(*table));
+        for (const auto& [table, column] : missingColumns)
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                        .arg(quotedName(table->name), quotedName(column->storedName()),
+                             QString::fromLatin1(sqlType(column->type))));
     });
 }
 

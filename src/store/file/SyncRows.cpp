@@ -14,6 +14,18 @@ QString accountColumns()
     return names.join(QLatin1Char(','));
 }
 
+// What a file that cannot be written (and so was not given the newer columns) has of them: the
+// missing ones read as empty.
+QString presentAccountColumns(Database& db)
+{
+    const QStringList present = db.columnNames(tables::kSyncAccount);
+    QStringList names;
+    for (const ColumnDef& column : tableDef(tables::kSyncAccount).columns)
+        names << (present.contains(column.name, Qt::CaseInsensitive) ? quotedName(column.name)
+                                                                     : QStringLiteral("NULL"));
+    return names.join(QLatin1Char(','));
+}
+
 QString stateTable()
 {
     return quotedName(tables::kSyncState);
@@ -31,7 +43,7 @@ std::optional<QVariantList> readAccount(Database& db)
     if (!db.tableExists(tables::kSyncAccount))
         return std::nullopt;
     Statement select = db.prepare(
-        QStringLiteral("SELECT %1 FROM %2").arg(accountColumns(), quotedName(tables::kSyncAccount)));
+        QStringLiteral("SELECT %1 FROM %2").arg(presentAccountColumns(db), quotedName(tables::kSyncAccount)));
     if (!select.step())
         return std::nullopt;
     QVariantList values;
