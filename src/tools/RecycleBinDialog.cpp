@@ -24,15 +24,21 @@ namespace jnh::tools {
 
 namespace {
 
-// The bin's entries as a list, newest first: the record's name, its group and when it was deleted.
-// Entries go into a bin in the order of their deletion, so the cursor's table order turned round is
-// the newest first.
+// The bin's entries as a list, newest first: the record's name, its own date where the book has one
+// (a memo's 日期), its group and when it was deleted. Entries go into a bin in the order of their
+// deletion, so the cursor's table order turned round is the newest first.
 class BinEntriesModel : public QAbstractTableModel {
 public:
     BinEntriesModel(store::TableCursor& entries, QString nameColumn, const QHash<int, QString>& groupNames,
                     QObject* parent)
-        : QAbstractTableModel(parent), entries_(entries), nameColumn_(std::move(nameColumn)), groupNames_(groupNames)
+        : QAbstractTableModel(parent), entries_(entries), groupNames_(groupNames)
     {
+        columns_ << std::move(nameColumn);
+        for (const store::ColumnDef& column : entries_.table().columns) {
+            if (column.type == store::ColumnType::Date)
+                columns_ << column.name;
+        }
+        columns_ << store::kGroupColumn << store::kDeletedAtColumn;
         // Whatever changed, the list is made anew: it is read from memory, and a bin changes by hand.
         connect(&entries_, &store::TableCursor::aboutToReset, this, [this] { beginResetModel(); });
         connect(&entries_, &store::TableCursor::reset, this, [this] { endResetModel(); });
@@ -48,37 +54,39 @@ public:
     {
         return parent.isValid() || !entries_.isActive() ? 0 : entries_.rowCount();
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(columns_.size());
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
         const int row = viewRow(index.row());
-        switch (index.column()) {
-        case 0:
-            return entries_.rowValue(row, entries_.columnIndex(nameColumn_));
-        case 1:
-            return groupNames_.value(entries_.rowValue(row, entries_.columnIndex(store::kGroupColumn)).toInt());
-        default:
-            return store::bin::deletionTime(
-                       entries_.rowValue(row, entries_.columnIndex(store::kDeletedAtColumn)).toString())
+        const QString& column = columns_[index.column()];
+        const QVariant value = entries_.rowValue(row, entries_.columnIndex(column));
+        if (column == store::kGroupColumn)
+            return groupNames_.value(value.toInt());
+        if (column == store::kDeletedAtColumn)
+            return store::bin::deletionTime(value.toString())
                 .toLocalTime()
                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        }
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return value;
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        const QStringList titles{nameColumn_, store::kGroupColumn, store::kDeletedAtColumn};
-        return titles.value(section);
+        return columns_.value(section);
     }
 
 private:
     store::TableCursor& entries_;
-    QString nameColumn_;
+    QStringList columns_;
     const QHash<int, QString>& groupNames_;
 };
 
@@ -123,11 +131,17 @@ RecycleBinDialog::RecycleBinDialog(books::Book& book, ui::Effects& effects, QWid
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
-    // The name takes what the group and the time leave, each wide enough for its usual text.
+    // The name takes what the others leave, each wide enough for its usual text.
     QHeaderView* header = list_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->resizeSection(1, fontMetrics().horizontalAdvance(QStringLiteral("分组分组分组")) + 16);
-    header->resizeSection(2, fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 16);
+    const int columns = list_->model()->columnCount();
+    for (int column = 1; column < columns; ++column) {
+        const QString title = list_->model()->headerData(column, Qt::Horizontal).toString();
+        const QString widest = title == store::kGroupColumn ? QStringLiteral("分组分组分组")
+            : title == store::kDeletedAtColumn              ? QStringLiteral("0000-00-00 00:00:00")
+                                                            : QStringLiteral("0000-00-00");
+        header->resizeSection(column, fontMetrics().horizontalAdvance(widest) + 16);
+    }
 
     const auto button = [this](const char* name, const char16_t* caption) {
         auto* b = new QPushButton(QString::fromUtf16(caption), this);
@@ -167,6 +181,12 @@ RecycleBinDialog::RecycleBinDialog(books::Book& book, ui::Effects& effects, QWid
     ui::connectGuarded(empty, &QPushButton::clicked, this, effects_, [this] { emptyBin(); });
     ui::connectGuarded(list_, &QAbstractItemView::doubleClicked, this, effects_,
                        [this](const QModelIndex& index) { showEntry(index.row()); });
+    // A button acts only where it has something to act on: the chosen entries, or any entry at all.
+    restore_ = restore;
+    erase_ = erase;
+    empty_ = empty;
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RecycleBinDialog::showWhatWorks);
+    connect(list_->model(), &QAbstractItemModel::modelReset, this, &RecycleBinDialog::showWhatWorks);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(keepingDays_, &QSpinBox::valueChanged, this, [](int days) { app::setBinKeepingDays(days); });
 
@@ -186,9 +206,18 @@ RecycleBinDialog::RecycleBinDialog(books::Book& book, ui::Effects& effects, QWid
     connect(&records, &store::TableCursor::closed, this, [this] { entries_.close(); });
     connect(&records, &store::TableCursor::opened, this, [this] { ui::guarded(effects_, this, [this] { reread(); }); });
     ui::guarded(effects_, this, [this] { reread(); });
+    showWhatWorks();
 }
 
 RecycleBinDialog::~RecycleBinDialog() = default;
+
+void RecycleBinDialog::showWhatWorks()
+{
+    const bool chosen = list_->selectionModel()->hasSelection();
+    restore_->setEnabled(chosen);
+    erase_->setEnabled(chosen);
+    empty_->setEnabled(entries_.isActive() && entries_.storedRecordCount() > 0);
+}
 
 void RecycleBinDialog::readGroupNames()
 {
@@ -300,7 +329,9 @@ QString RecycleBinDialog::entryText(int viewRow) const
             continue;
         const QVariant value = entries_.rowValue(viewRow, entries_.columnIndex(column.name));
         const QString shown = column.name == store::kGroupColumn ? groupNames_.value(value.toInt()) : shownValue(value);
-        lines << column.name + QStringLiteral("：") + shown;
+        // Only what the record holds: a contact's dozens of empty columns are no news.
+        if (!shown.isEmpty())
+            lines << column.name + QStringLiteral("：") + shown;
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -318,8 +349,13 @@ void RecycleBinDialog::showEntry(int row)
     text->setObjectName(QStringLiteral("Memo_hsz_jl"));
     text->setReadOnly(true);
     text->setPlainText(entryText(int(entries_.rowCount()) - 1 - row));
+    auto* close = new QPushButton(QStringLiteral("关闭"), view);
+    close->setObjectName(QStringLiteral("Button_hsz_jl_gb"));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, view, &QDialog::close);
     auto* layout = new QVBoxLayout(view);
     layout->addWidget(text);
+    layout->addWidget(close, 0, Qt::AlignRight);
     view->resize(480, 420);
     view->show();
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 
 class QComboBox;
+class QPushButton;
 class QLineEdit;
 class QSpinBox;
 class QTableView;
@@ -40,6 +41,7 @@ private:
     std::vector<qint64> chosenKeys() const;
     QString entryText(int viewRow) const;
     void readGroupNames();
+    void showWhatWorks();
 
     books::Book& book_;
     ui::Effects& effects_;
@@ -49,6 +51,9 @@ private:
     QLineEdit* searchBox_;
     QTableView* list_;
     QSpinBox* keepingDays_;
+    QPushButton* restore_;
+    QPushButton* erase_;
+    QPushButton* empty_;
 };
 
 } // namespace jnh::tools

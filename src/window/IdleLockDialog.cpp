@@ -22,6 +22,7 @@ IdleLockDialog::IdleLockDialog(QWidget& mainWindow, int minutes, std::function<v
     SpinEdit_zdlk->setObjectName(QStringLiteral("SpinEdit_zdlk"));
     SpinEdit_zdlk->setRange(0, 999);
     SpinEdit_zdlk->setSuffix(QStringLiteral(" 分钟"));
+    SpinEdit_zdlk->setSpecialValueText(QStringLiteral("不自动离开"));
     SpinEdit_zdlk->setValue(minutes);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));

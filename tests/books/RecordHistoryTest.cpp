@@ -201,7 +201,7 @@ TEST_P(EveryDeletionPath, TheRecordWaitsWholeInTheBinAndRestoreBringsItBackExact
     tools::RecycleBinDialog* bin = openBin(book);
     EXPECT_EQ(bin->windowTitle(), s(u"回收站 - ") + spec(book).caption);
     EXPECT_EQ(listed(bin), QStringList{s(u"张三")});
-    EXPECT_EQ(listed(bin, 1), QStringList{groupName(book, 2)});
+    EXPECT_EQ(listed(bin, list(bin)->model()->columnCount() - 2), QStringList{groupName(book, 2)}); // before the time
     list(bin)->selectRow(0);
     press(bin, "Button_hsz_hy");
     EXPECT_TRUE(effects.errors.isEmpty()) << effects.errors.join(u'\n').toStdString();
@@ -427,7 +427,8 @@ TEST_F(RecordHistoryTest, TheBinIsSearchedAsTheBookAndErasedOnlyAfterAQuestion)
     history(1).redo();
     EXPECT_EQ(listed(bin).size(), 3);
     EXPECT_EQ(listed(bin).front(), last);
-    EXPECT_EQ(listed(bin, 2).front().size(), 19); // yyyy-MM-dd HH:mm:ss
+    EXPECT_EQ(listed(bin, 2).front().size(), 19);                                             // yyyy-MM-dd HH:mm:ss
+    EXPECT_FALSE(bin->findChild<QPushButton*>(QStringLiteral("Button_hsz_hy"))->isEnabled()); // none chosen
     auto* search = bin->findChild<QLineEdit*>(QStringLiteral("Edit_hsz_ss"));
     search->setText(QStringLiteral("zs")); // pinyin, as in the book
     EXPECT_EQ(listed(bin), QStringList{s(u"张三")});
@@ -464,6 +465,45 @@ TEST_F(RecordHistoryTest, TheBinIsSearchedAsTheBookAndErasedOnlyAfterAQuestion)
     days->setValue(0);
     EXPECT_EQ(days->text(), s(u"永久"));
     EXPECT_EQ(app::binKeepingDays(), 0);
+}
+
+TEST_F(RecordHistoryTest, TheMemoBinShowsTheMemosDateAndOnlyWhatARecordHolds)
+{
+    db->exec(s(u"INSERT INTO 备忘录 (日期, 标题, 分组, 筛选) VALUES ('2026-03-04', '开会', 2, 0)"));
+    startOn(0);
+    tools::RecycleBinDialog* bin = openBin(0);
+    const auto button = [bin](const char* name) { return bin->findChild<QPushButton*>(QString::fromLatin1(name)); };
+    // Nothing in the bin: nothing to restore, erase or empty.
+    for (const char* name : {"Button_hsz_hy", "Button_hsz_chdsc", "Button_hsz_qk"})
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    click(0, "shch");
+    ASSERT_EQ(listed(bin).size(), 1);
+    const QAbstractItemModel* model = list(bin)->model();
+    QStringList titles;
+    for (int column = 0; column < model->columnCount(); ++column)
+        titles << model->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{s(u"标题"), s(u"日期"), s(u"分组"), s(u"删除时间")}));
+    EXPECT_EQ(listed(bin, 1), QStringList{QStringLiteral("2026-03-04")});
+    EXPECT_TRUE(button("Button_hsz_qk")->isEnabled());
+    EXPECT_FALSE(button("Button_hsz_hy")->isEnabled()); // none chosen yet
+    list(bin)->selectRow(0);
+    EXPECT_TRUE(button("Button_hsz_hy")->isEnabled());
+    EXPECT_TRUE(button("Button_hsz_chdsc")->isEnabled());
+
+    bin->showEntry(0);
+    auto* shown = bin->findChild<QPlainTextEdit*>(QStringLiteral("Memo_hsz_jl"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->toPlainText(), s(u"日期：2026-03-04\n标题：开会\n分组：") + groupName(0, 2));
+    QWidget* view = shown->window();
+    auto* close = view->findChild<QPushButton*>(QStringLiteral("Button_hsz_jl_gb"));
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(view->isVisible());
+
+    press(bin, "Button_hsz_hy");
+    EXPECT_EQ(binCount(0), 0);
+    for (const char* name : {"Button_hsz_hy", "Button_hsz_chdsc", "Button_hsz_qk"})
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
 }
 
 TEST_F(RecordHistoryTest, OldEntriesArePurgedBehindTheWindowAtStartAndByTheCompaction)

@@ -127,7 +127,10 @@ TEST_F(IdleLockChoiceTest, TheMinutesAreChosenFromTheLockButtonsMenu)
     auto* minutes = dialog->findChild<QSpinBox*>(QStringLiteral("SpinEdit_zdlk"));
     ASSERT_TRUE(minutes);
     EXPECT_EQ(minutes->value(), 10);
+    minutes->setValue(0); // "0" is said as the bin and the sync say it: in words
+    EXPECT_EQ(minutes->text(), QString::fromUtf16(u"不自动离开"));
     minutes->setValue(5);
+    EXPECT_EQ(minutes->text(), QString::fromUtf16(u"5 分钟"));
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     EXPECT_EQ(app::Preferences::idleLockMinutes(), 5);
     EXPECT_EQ(window->idleLock().idleLimit(), 5);
