@@ -1,5 +1,6 @@
 #include "support/SeedData.h"
 #include "store/file/DataFile.h"
+#include "store/file/RecycleBin.h"
 #include "store/engine/Schema.h"
 #include "store/cursor/FilterFlags.h"
 #include "store/cursor/TableCursor.h"
@@ -449,6 +450,35 @@ TEST_F(TableCursorTest, SortStaysRightThroughManyEditsAndInserts)
     EXPECT_EQ(incremental.size(), 34);
     EXPECT_EQ(incremental.first(), s(u"丁"));
     EXPECT_EQ(incremental.last(), s(u"乙会议"));
+}
+
+TEST_F(TableCursorTest, ARecordPutBackTakesItsPlaceInTheSortAtOnce)
+{
+    // Equal dates, so that the table's order decides among them, as it does after a restart.
+    db->exec(QStringLiteral("UPDATE 备忘录 SET 日期='2026-01-01'"));
+    for (const QString& sort : {QStringLiteral("日期 DESC"), QStringLiteral("日期,标题 DESC"), QString()}) {
+        memo.setSortText(sort);
+        memo.reread();
+        const std::vector<qint64> before = memo.viewKeys();
+        for (int row : {0, 1, 3}) {
+            memo.setCurrentRow(row);
+            std::optional<qint64> binKey;
+            const auto c = QObject::connect(&memo, &TableCursor::recordWritten,
+                                            [&](const RecordWrite& write) { binKey = write.binKey; });
+            memo.del();
+            QObject::disconnect(c);
+            ASSERT_TRUE(binKey);
+            std::vector<qint64> keys;
+            db->transaction([&] { keys = bin::restore(*db, memo.table(), {*binKey}); });
+            memo.refreshRecords(keys);
+            EXPECT_EQ(memo.viewKeys(), before) << sort.toStdString() << " row " << row;
+            memo.reread();
+            EXPECT_EQ(memo.viewKeys(), before) << sort.toStdString() << " row " << row;
+            memo.setFilter(Filter::group(1)); // the view made anew keeps the order too
+            memo.setFilter(Filter());
+            EXPECT_EQ(memo.viewKeys(), before) << sort.toStdString() << " row " << row;
+        }
+    }
 }
 
 TEST_F(TableCursorTest, SignalsLetViewsFollow)

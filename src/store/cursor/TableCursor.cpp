@@ -17,6 +17,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <tuple>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -266,7 +267,22 @@ void TableCursor::showBooleanColumn(const QString& column, std::vector<qint64> t
 void TableCursor::rebuildView()
 {
     view_ = passingRows(rows_.size(), [this](int i) { return !rows_.isDeleted(i) && compiled_.passes(rows_, i); });
+    // Rows are kept in the order they were read or added; a record put back (an undo, the bin) comes
+    // after them with its old key, and the table's order is that of the keys.
+    if (!std::is_sorted(view_.begin(), view_.end(), [this](int a, int b) { return keyBefore(a, b); }))
+        std::sort(view_.begin(), view_.end(), [this](int a, int b) { return keyBefore(a, b); });
     sortView();
+}
+
+bool TableCursor::keyBefore(int a, int b) const
+{
+    return rows_.key(a) < rows_.key(b);
+}
+
+bool TableCursor::sortsBefore(int a, int b) const
+{
+    const int order = sortKeys_.empty() ? 0 : compareRows(a, b);
+    return order < 0 || (order == 0 && keyBefore(a, b));
 }
 
 void TableCursor::prepareSortKeys() const
@@ -297,21 +313,22 @@ void TableCursor::sortView()
         return;
     prepareSortKeys();
     if (sortKeys_.size() == 1) {
-        // One column: each row's number beside it, and equal numbers in table order. ~rank turns the
-        // order round without overflowing on the smallest rank.
+        // One column: each row's number and hidden key beside it, so that equal numbers keep the
+        // table's order. ~rank turns the order round without overflowing on the smallest rank.
         const SortKey& key = sortKeys_.front();
         const auto& ranks = sortRanks_.ranks(key.column);
-        std::vector<std::pair<qint64, int>> keyed;
+        std::vector<std::tuple<qint64, qint64, int>> keyed;
         keyed.reserve(view_.size());
         for (int row : view_)
-            keyed.emplace_back(key.descending ? ~ranks[std::size_t(row)] : ranks[std::size_t(row)], row);
+            keyed.emplace_back(key.descending ? ~ranks[std::size_t(row)] : ranks[std::size_t(row)], rows_.key(row),
+                               row);
         std::sort(keyed.begin(), keyed.end());
         for (std::size_t i = 0; i < keyed.size(); ++i)
-            view_[i] = keyed[i].second;
+            view_[i] = std::get<2>(keyed[i]);
         return;
     }
     // Equal values keep the table's order, whatever the previous sort was.
-    std::sort(view_.begin(), view_.end());
+    std::sort(view_.begin(), view_.end(), [this](int a, int b) { return keyBefore(a, b); });
     std::stable_sort(view_.begin(), view_.end(), [this](int a, int b) { return compareRows(a, b) < 0; });
 }
 
@@ -703,14 +720,11 @@ void TableCursor::refreshRecords(const std::vector<qint64>& keys)
 
 int TableCursor::sortedPlace(int record) const
 {
-    if (sortKeys_.empty())
-        return int(std::lower_bound(view_.begin(), view_.end(), record) - view_.begin());
-    prepareSortKeys();
-    const auto before = [this](int shown, int wanted) {
-        const int order = compareRows(shown, wanted);
-        return order < 0 || (order == 0 && shown < wanted);
-    };
-    return int(std::lower_bound(view_.begin(), view_.end(), record, before) - view_.begin());
+    if (!sortKeys_.empty())
+        prepareSortKeys();
+    return int(std::lower_bound(view_.begin(), view_.end(), record,
+                                [this](int shown, int wanted) { return sortsBefore(shown, wanted); })
+               - view_.begin());
 }
 
 void TableCursor::showRefreshed(const std::vector<int>& records)
@@ -732,10 +746,7 @@ void TableCursor::showRefreshed(const std::vector<int>& records)
                 if (shows(record))
                     coming.push_back(record);
             }
-            const auto before = [this](int a, int b) {
-                const int order = sortKeys_.empty() ? 0 : compareRows(a, b);
-                return order < 0 || (order == 0 && a < b);
-            };
+            const auto before = [this](int a, int b) { return sortsBefore(a, b); };
             if (!sortKeys_.empty())
                 prepareSortKeys();
             std::sort(coming.begin(), coming.end(), before);

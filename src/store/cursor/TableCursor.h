@@ -189,6 +189,9 @@ private:
     void rebuildView();
     void sortView();
     int compareRows(int a, int b) const;
+    // The table's order (that of the hidden keys), and the view's: the sort, then the table's order.
+    bool keyBefore(int a, int b) const;
+    bool sortsBefore(int a, int b) const;
     void prepareSortKeys() const;
     void refreshSortKeys(int record);
     void moveTo(int index);
