@@ -52,6 +52,12 @@ QString joinNonEmpty(const QStringList& parts)
     return kept.join(QLatin1Char(' '));
 }
 
+const QRegularExpression& appleLabel()
+{
+    static const QRegularExpression apple(QStringLiteral("^_\\$!<(.*)>!\\$_$"));
+    return apple;
+}
+
 // Apple's standard labels ("_$!<Mobile>!$_") in Chinese; any other label is the user's own words.
 QString labelText(const QString& label)
 {
@@ -79,8 +85,7 @@ QString labelText(const QString& label)
         {QStringLiteral("PARTNER"), QStringLiteral("伴侣")},
         {QStringLiteral("SCHOOL"), QStringLiteral("学校")},
     };
-    static const QRegularExpression apple(QStringLiteral("^_\\$!<(.*)>!\\$_$"));
-    if (const auto m = apple.match(label.trimmed()); m.hasMatch())
+    if (const auto m = appleLabel().match(label.trimmed()); m.hasMatch())
         return standard.value(m.captured(1).toUpper(), m.captured(1));
     return label.trimmed();
 }
@@ -162,8 +167,14 @@ public:
     void read(ContentLine&& line)
     {
         if (line.name == QLatin1String("X-ABLABEL")) {
-            if (!line.group.isEmpty())
-                labels_[line.group] = labelText(unescapeValue(line.decodedValue()));
+            if (!line.group.isEmpty()) {
+                const QString label = unescapeValue(line.decodedValue());
+                labels_[line.group] = labelText(label);
+                if (appleLabel().match(label.trimmed()).hasMatch())
+                    standardLabels_.insert(line.group);
+                else
+                    standardLabels_.remove(line.group);
+            }
             return;
         }
         lines_.push_back(std::move(line));
@@ -176,33 +187,38 @@ public:
             if (line.group.isEmpty() || !labels_.contains(line.group))
                 continue;
             const QString label = labels_.value(line.group);
-            if (label == QLatin1String("手机"))
+            if (label == QStringLiteral("手机"))
                 line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("CELL")});
-            else if (label == QLatin1String("家庭"))
+            else if (label == QStringLiteral("家庭"))
                 line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("HOME")});
-            else if (label == QLatin1String("工作"))
+            else if (label == QStringLiteral("工作"))
                 line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("WORK")});
-            else if (label == QLatin1String("公司传真"))
+            else if (label == QStringLiteral("公司传真"))
                 line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("WORK")}),
                     line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("FAX")});
-            else if (label == QLatin1String("家庭传真"))
+            else if (label == QStringLiteral("家庭传真"))
                 line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("HOME")}),
                     line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("FAX")});
+            else if (label == QStringLiteral("总机") && line.name == QLatin1String("TEL"))
+                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("MAIN")});
+            else if (label == QStringLiteral("寻呼机") && line.name == QLatin1String("TEL"))
+                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("PAGER")});
+            else if (label == QStringLiteral("助理") && line.name == QLatin1String("TEL"))
+                line.parameters.append({QStringLiteral("TYPE"), QStringLiteral("X-ASSISTANT")});
             else
                 custom_.insert(&line - lines_.data(), label);
         }
+        // A labelled value is a typed one: it takes its column when the column is free.
         for (int pass = 0; pass < 2; ++pass) {
             for (std::size_t i = 0; i < lines_.size(); ++i) {
-                if (isTyped(lines_[i]) == (pass == 0) && !custom_.contains(qsizetype(i))) {
-                    current_ = i;
-                    place(lines_[i]);
-                }
-            }
-        }
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (custom_.contains(qsizetype(i))) {
+                const bool labelled = custom_.contains(qsizetype(i));
+                if ((labelled || isTyped(lines_[i])) != (pass == 0))
+                    continue;
                 current_ = i;
-                keep(lines_[i], custom_.value(qsizetype(i)));
+                if (labelled)
+                    placeLabelled(lines_[i], custom_.value(qsizetype(i)));
+                else
+                    place(lines_[i]);
             }
         }
         // In the card's own order.
@@ -347,6 +363,21 @@ private:
             keep(line, propertyText(line), value);
     }
 
+    // A value under a label of its own: into its column where that is free, the label (unless it is
+    // one of Apple's standard ones) kept as "电邮标签：个人"; else kept under the label, "个人：值".
+    void placeLabelled(const ContentLine& line, const QString& label)
+    {
+        const std::size_t keptBefore = kept_.size();
+        const Record before = record_;
+        place(line);
+        if (kept_.size() > keptBefore) {
+            QString& text = kept_.back().text;
+            text = label + text.mid(text.indexOf(QStringLiteral("：")));
+        } else if (record_ != before && !standardLabels_.contains(line.group)) {
+            keep(line, propertyText(line) + QStringLiteral("标签"), label);
+        }
+    }
+
     void setIfAny(const QString& column, const QString& value)
     {
         if (!value.isEmpty())
@@ -376,6 +407,7 @@ private:
 
     std::vector<ContentLine> lines_;
     QHash<QString, QString> labels_;   // group to label
+    QSet<QString> standardLabels_;     // groups whose label is one of Apple's own
     QHash<qsizetype, QString> custom_; // line index to the user's own label
     struct Kept {
         std::size_t line; // in the card

@@ -105,14 +105,56 @@ TEST(VCardTest, NothingOnACardIsDroppedWithoutATrace)
     EXPECT_EQ(c.value(s(u"地址")), s(u"一路"));
     EXPECT_EQ(c.value(s(u"公司地址")), s(u"二路"));
     EXPECT_EQ(c.value(s(u"公司电邮")), QStringLiteral("w@co.cn"));
+    // Labelled values take their free columns; a label of the user's own is kept beside them.
+    EXPECT_EQ(c.value(s(u"电话")), QStringLiteral("010-7777"));
+    EXPECT_EQ(c.value(s(u"电邮")), QStringLiteral("wang@a.cn"));
     EXPECT_EQ(linesOf(c.value(s(u"其它"))),
               (QStringList{s(u"昵称：小五"), s(u"职务：经理"), s(u"角色：采购"), s(u"手机：13900000002"),
-                           s(u"寻呼机：9999"), s(u"助理电话：010-8888"), s(u"老家：010-7777"), s(u"其他：wang@a.cn")}));
+                           s(u"寻呼机：9999"), s(u"助理电话：010-8888"), s(u"电话标签：老家")}));
     EXPECT_EQ(linesOf(c.value(s(u"家庭其它"))), QStringList{s(u"地址：三路")});
     EXPECT_EQ(linesOf(c.value(s(u"公司其它"))), QStringList{s(u"电邮：w2@co.cn")});
-    EXPECT_EQ(read.notes.keptInOther, 10);
+    EXPECT_EQ(read.notes.keptInOther, 9);
     EXPECT_EQ(read.notes.droppedMedia, 1);
     EXPECT_EQ(read.notes.sentences().size(), 2);
+}
+
+// Apple's and Google's exports label values: a labelled value is placed as a typed one is, and its
+// label is kept only where it says something (not one of Apple's standard labels).
+TEST(VCardTest, ALabelledValueTakesItsFreeColumn)
+{
+    struct Case {
+        const char16_t* lines;
+        const char16_t* column;
+        const char16_t* value;
+        QStringList other;
+    };
+    const std::vector<Case> cases = {
+        {u"item1.EMAIL;TYPE=INTERNET:lisi@example.org\r\nitem1.X-ABLabel:个人\r\n",
+         u"电邮",
+         u"lisi@example.org",
+         {s(u"电邮标签：个人")}},
+        {u"EMAIL:a@b.cn\r\nitem1.EMAIL:lisi@example.org\r\nitem1.X-ABLabel:个人\r\n",
+         u"电邮",
+         u"lisi@example.org",
+         {s(u"电邮：a@b.cn"), s(u"电邮标签：个人")}},
+        {u"EMAIL;TYPE=HOME:a@b.cn\r\nitem1.EMAIL:lisi@example.org\r\nitem1.X-ABLabel:个人\r\n",
+         u"电邮",
+         u"a@b.cn",
+         {s(u"个人：lisi@example.org")}},
+        {u"item2.TEL:139\r\nitem2.X-ABLabel:_$!<Other>!$_\r\n", u"手机", u"139", {}},
+        {u"item2.TEL:139\r\nitem2.X-ABLabel:_$!<Pager>!$_\r\n", u"手机", u"", {s(u"寻呼机：139")}},
+        {u"TEL:010-1\r\nitem2.TEL:139\r\nitem2.X-ABLabel:_$!<Mobile>!$_\r\n", u"手机", u"139", {}},
+        {u"item3.URL:https://li.si\r\nitem3.X-ABLabel:博客\r\n", u"主页", u"https://li.si", {s(u"主页标签：博客")}},
+    };
+    for (const Case& c : cases) {
+        const QString card = s(u"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李四\r\n") + QString::fromUtf16(c.lines)
+            + s(u"END:VCARD\r\n");
+        const ReadResult read = readVCards(card, QStringLiteral("x.vcf"));
+        ASSERT_EQ(read.entries.size(), 1u);
+        const Record& values = read.entries[0].values;
+        EXPECT_EQ(values.value(QString::fromUtf16(c.column)), QString::fromUtf16(c.value)) << card.toStdString();
+        EXPECT_EQ(linesOf(values.value(s(u"其它"))), c.other) << card.toStdString();
+    }
 }
 
 class ICalendarZoneTest : public ::testing::Test {
