@@ -16,6 +16,20 @@ namespace jnh::app {
 
 namespace {
 
+// The user's runtime folder. Without a desktop session (cron, ssh) XDG_RUNTIME_DIR is unset, and Qt
+// then says on standard error, at every call, that it uses a folder of its own in /tmp: the same
+// folder here, without the note, which would reach the user as mail from cron.
+QString runtimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    qInstallMessageHandler(previous);
+    return folder;
+}
+
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 const QByteArray kShownAnswer = QByteArrayLiteral("shown\n");
 
@@ -82,7 +96,7 @@ QStringList DataFileLock::serverNames(const QString& dataFilePath)
 
 DataFileLock::Outcome DataFileLock::acquire()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = runtimeFolder();
     // Beside the data file, so that every copy of the program finds it; in the user's runtime
     // folder when the data file's folder cannot be written (read-only media).
     const QStringList places = {
@@ -110,7 +124,7 @@ bool DataFileLock::holdIdentity()
 {
     // Another path to the same file (a hard link) has a lock of its own beside it: the file's
     // identity is locked too, in the user's runtime folder.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = runtimeFolder();
     if (const QByteArray identity = fileIdentity(dataFilePath_);
         !identityLock_ && !identity.isEmpty() && !runtime.isEmpty()) {
         bool held = false;

@@ -55,6 +55,7 @@ protected:
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as under cron or ssh
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder.path(QString()));
         process.start(executable, arguments);
@@ -66,12 +67,7 @@ protected:
         Run result;
         result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-        QStringList errors;
-        for (const QString& line : QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'))) {
-            if (!line.startsWith(QLatin1String("QStandardPaths:")) && !line.trimmed().isEmpty())
-                errors << line; // Qt's note about a missing runtime folder is not ours
-        }
-        result.err = errors.join(QLatin1Char('\n'));
+        result.err = QString::fromUtf8(process.readAllStandardError()).trimmed();
         return result;
     }
     static int contacts(const QString& file, const store::FileKey& key)
@@ -90,6 +86,7 @@ TEST_F(CommandLineTest, ExportsAndImportsWithoutADisplay)
     const Run exported = run({QStringLiteral("--export"), QStringLiteral("txl"), QStringLiteral("out.vcf")});
     EXPECT_EQ(exported.status, 0) << exported.err.toStdString();
     EXPECT_EQ(exported.out, s(u"导出 1 条到 out.vcf"));
+    EXPECT_EQ(exported.err, QString()); // nothing but its own messages, even without a runtime folder
     EXPECT_TRUE(test::readAll(folder.path(QStringLiteral("out.vcf"))).contains(s(u"FN:张三").toUtf8()));
 
     const QString other = folder.path(QStringLiteral("other.dat"));
