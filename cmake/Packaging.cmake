@@ -11,7 +11,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "jinnanghe developers <jinnanghe@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The X11 platform plugin, a Chinese font and Qt's Chinese words, which the libraries only recommend.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, fonts-wqy-zenhei | fonts-noto-cjk, qt6-translations-l10n")
+# The X11 platform plugin, a Chinese font, Qt's Chinese words, which the libraries only recommend,
+# and fcitx5's plugin for Qt 6, without which fcitx5 types no Chinese into a Qt 6 program.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "qt6-qpa-plugins, fonts-wqy-zenhei | fonts-noto-cjk, qt6-translations-l10n, fcitx5-frontend-qt6")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

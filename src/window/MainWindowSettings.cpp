@@ -1,6 +1,7 @@
 // The main window's settings: the save-all at closing, the restore at start-up, the three view
 // options and the dated caption.
 #include "window/MainWindow.h"
+#include "window/InputMethodCheck.h"
 
 #include "tools/SyncController.h"
 
@@ -180,6 +181,12 @@ void MainWindow::showEvent(QShowEvent* event)
         session_.purgeBinsBehind();
         QTimer::singleShot(0, this, [this] { tellOfRecoveryFiles(); });
         QTimer::singleShot(0, this, [this] { ui::guarded(effects_, this, [this] { sync_->start(); }); });
+        QTimer::singleShot(0, this, [this] {
+            const QString note =
+                missingInputMethodNote(QProcessEnvironment::systemEnvironment(), inputContextPluginFolders());
+            if (!note.isEmpty())
+                effects_.showTip(this, note);
+        });
     }
     // After the window has been painted: a reminder pops up beside it, not before it, and a first
     // page gives way to its book.
