@@ -7,13 +7,17 @@ namespace jnh::ui {
 QPoint tipPosition(const QRect& control, const QSize& tip, const QRect& area)
 {
     constexpr int kGap = 2;
-    int y = control.bottom() + 1 + kGap;
-    if (y + tip.height() > area.bottom() + 1)
+    // A tall control (a grid, a page, the window) holds the tip over its own lower edge: below it
+    // are the buttons and boxes the user is about to use.
+    const bool inside = control.height() >= 3 * tip.height();
+    int y = inside ? control.bottom() + 1 - kGap - tip.height() : control.bottom() + 1 + kGap;
+    if (!inside && y + tip.height() > area.bottom() + 1)
         y = control.top() - kGap - tip.height();
     // Too high for both: over the control, as low as the area lets it.
     if (y < area.top())
         y = std::max(area.top(), area.bottom() + 1 - tip.height());
-    const int x = std::max(area.left(), std::min(control.left(), area.right() + 1 - tip.width()));
+    const int left = inside ? control.left() + kGap : control.left();
+    const int x = std::max(area.left(), std::min(left, area.right() + 1 - tip.width()));
     return {x, y};
 }
 

@@ -232,7 +232,9 @@ void DesktopEffects::showTip(QWidget* near, const QString& text)
 {
     // A tooltip window of its own, just below the control, for a few seconds: Qt's own tooltip
     // hides at the click that asked for it and gives way to the control's hint.
-    auto* tip = new QLabel(text, near->window(), Qt::ToolTip);
+    // Clicks go through it to what lies under it: a tip is never in the way.
+    auto* tip = new QLabel(text, near->window(), Qt::ToolTip | Qt::WindowTransparentForInput);
+    tip->setAttribute(Qt::WA_TransparentForMouseEvents);
     tip->setObjectName(QStringLiteral("ResultTip"));
     tip->setAttribute(Qt::WA_DeleteOnClose);
     tip->setPalette(QToolTip::palette());
