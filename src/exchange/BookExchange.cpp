@@ -317,6 +317,8 @@ ImportPlan planImport(store::Database& db, const QString& table, ReadResult read
         plan.duplicates += entry.repeats;
         if (known.contains(key)) {
             ++plan.duplicates;
+            if (plan.skipped.size() < ImportPlan::kShownSkipped)
+                plan.skipped.push_back(std::move(entry));
             continue;
         }
         known.insert(key);

@@ -42,6 +42,8 @@ int defaultImportGroup(const QString& book, const std::vector<BookGroup>& groups
 struct ImportPlan {
     std::vector<Entry> toAdd;
     int duplicates = 0;
+    std::vector<Entry> skipped; // the first kShownSkipped of the duplicates, to show
+    static constexpr std::size_t kShownSkipped = 200;
     std::vector<Unreadable> unreadable;
     int skippedLinks = 0;
     ReadNotes notes;

@@ -144,7 +144,8 @@ void ExchangeTools::importPlanned(const exchange::ImportPlan& plan)
         caption, groups,
         allChosen ? std::nullopt : std::optional(book_.cursors().groups.integer(store::kGroupKeyColumn)));
 
-    ImportDialog dialog(*book_.page().window(), caption, plan, groups, chosen, table == store::tables::kSite);
+    ImportDialog dialog(*book_.page().window(), caption, book_.spec().gridColumns, plan, groups, chosen,
+                        table == store::tables::kSite);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const std::optional<int> group = dialog.group();

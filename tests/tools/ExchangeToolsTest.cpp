@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -97,6 +99,35 @@ TEST_F(ExchangeToolsTest, TheImportIsShownThenWrittenAndTheFirstOneShown)
         EXPECT_EQ(dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo_drcw"))->toPlainText(),
                   s(u"phone.vcf 第 13 行：第 15 行不是“名称:值”的形式"));
         EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("ComboBox_drfz"))->currentText(), chosenGroup);
+        // The records to add by the grid's columns and the group they go to, and those skipped.
+        const auto cells = [dialog](const char* name) {
+            const auto* table = dialog->findChild<QTableWidget*>(QString::fromLatin1(name));
+            QStringList rows;
+            for (int row = 0; table && row < table->rowCount(); ++row) {
+                QStringList values;
+                for (int column = 0; column < table->columnCount(); ++column)
+                    values << (table->item(row, column) ? table->item(row, column)->text() : QString());
+                rows << values.join(QLatin1Char('|'));
+            }
+            return rows;
+        };
+        const QStringList added = cells("TableWidget_drzj");
+        ASSERT_EQ(added.size(), 2);
+        EXPECT_TRUE(added[0].startsWith(s(u"李四|"))) << added[0].toStdString();
+        EXPECT_TRUE(added[0].endsWith(QLatin1Char('|') + chosenGroup)) << added[0].toStdString();
+        EXPECT_TRUE(added[1].startsWith(s(u"王五|"))) << added[1].toStdString();
+        const QStringList skipped = cells("TableWidget_drtg");
+        ASSERT_EQ(skipped.size(), 1);
+        EXPECT_TRUE(skipped[0].startsWith(s(u"张三|"))) << skipped[0].toStdString();
+        auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("TabWidget_dr"));
+        EXPECT_EQ(tabs->tabText(0), s(u"将增加 2 条"));
+        EXPECT_EQ(tabs->tabText(1), s(u"将跳过 1 条"));
+        EXPECT_EQ(tabs->tabText(2), s(u"无法读取 1 条"));
+        // Another group chosen: the list says so.
+        auto* group = dialog->findChild<QComboBox*>(QStringLiteral("ComboBox_drfz"));
+        group->setCurrentIndex((group->currentIndex() + 1) % group->count());
+        EXPECT_TRUE(cells("TableWidget_drzj")[0].endsWith(QLatin1Char('|') + group->currentText()));
+        group->setCurrentIndex(group->findText(chosenGroup));
         press(dialog, "Button_dr");
     });
     EXPECT_EQ(effects.fileDialogCaptions, QStringList{s(u"导入到“通讯录”")});
@@ -198,6 +229,10 @@ TEST_F(ExchangeToolsTest, BookmarkFoldersBecomeGroups)
     runWithDialog("menu_dr", "Form_dr", [](QDialog* dialog) {
         EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("ComboBox_drfz"))->currentText(),
                   s(u"按书签文件夹分组（没有的分组会新建）"));
+        const auto* added = dialog->findChild<QTableWidget*>(QStringLiteral("TableWidget_drzj"));
+        ASSERT_EQ(added->rowCount(), 1);
+        EXPECT_EQ(added->item(0, 0)->text(), s(u"新闻"));
+        EXPECT_EQ(added->item(0, added->columnCount() - 1)->text(), s(u"书签栏"));
         press(dialog, "Button_dr");
     });
     auto* groups = window->findChild<QComboBox*>(QStringLiteral("DBLookupComboBox_sitesfz"));
