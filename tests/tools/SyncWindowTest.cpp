@@ -407,3 +407,34 @@ TEST_F(SyncWindowTest, AStartWithAWrongKeptPasswordAsksNothing)
     EXPECT_FALSE(controller().needsPassword());
     EXPECT_EQ(menuItem(books::MemoBook)->text(), s(u"同步…"));
 }
+
+TEST_F(SyncWindowTest, AServerChangeToTheRecordShownAtTheStartArrivesAtTheFirstSync)
+{
+    seedContact(s(u"张三"), QStringLiteral("139"));
+    seedAccount();
+    effects.secretStore.available = true;
+    effects.secretStore.passwords.insert(test::RadicaleServer::user() + QLatin1Char('@') + server.url().toString(),
+                                         test::RadicaleServer::password());
+    start();
+    ASSERT_TRUE(waitForSync().has_value());
+    ASSERT_EQ(cardsOnServer().size(), 1u);
+    const QString path = pathOfFirstCard();
+    ASSERT_EQ(
+        server
+            .request("PUT", path,
+                     cardsOnServer().front().replace(QStringLiteral("CELL:139"), QStringLiteral("CELL:186")).toUtf8())
+            .status,
+        201);
+
+    // The next start shows 张三 on the address book's page, and nothing opens it for change.
+    stopAndReopenFile();
+    setting(s(u"活动窗口"), books::ContactBook);
+    start();
+    EXPECT_EQ(contacts().state(), store::TableCursor::State::Browse);
+    const auto first = waitForSync();
+    ASSERT_TRUE(first && first->ok());
+    EXPECT_EQ(first->received, 1);
+    EXPECT_FALSE(first->held);
+    EXPECT_EQ(contacts().value(s(u"手机")).toString(), QStringLiteral("186"));
+    EXPECT_FALSE(window->book(books::ContactBook).history().canUndo());
+}
