@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <QPointer>
 #include <QWindow>
 
 #include <algorithm>
@@ -33,9 +34,9 @@ namespace jnh::app {
 
 namespace {
 
-// The window a box belongs over: the one the user is at (a modal box's, else the active window),
-// not necessarily the one that asks, which may lie under a window that stays on top.
-QWidget* boxParent(QWidget* asked)
+// The window a box opens over: the one the user is at (a modal box's, else the active window), not
+// necessarily the one that asks, which may lie under a window that stays on top.
+QWidget* boxOwner(QWidget* asked)
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
@@ -45,9 +46,9 @@ QWidget* boxParent(QWidget* asked)
 }
 
 // Whether a box must stay on top too, not to open underneath one of the program's windows.
-bool aWindowStaysOnTop(const QWidget* parent)
+bool aWindowStaysOnTop(const QWidget* owner)
 {
-    if (parent && parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    if (owner && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         return true;
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
@@ -55,13 +56,47 @@ bool aWindowStaysOnTop(const QWidget* parent)
     });
 }
 
-Qt::WindowFlags boxFlags(const QWidget* parent)
+Qt::WindowFlags boxFlags(const QWidget* owner)
 {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    if (aWindowStaysOnTop(parent))
+    if (aWindowStaysOnTop(owner))
         flags |= Qt::WindowStaysOnTopHint;
     return flags;
 }
+
+// A box of no one window: the window manager keeps such a box (a transient of the program's whole
+// group of windows) above every window of the program, however the user stacks them, where a box
+// of one window would go under a sibling window clicked meanwhile. It still opens centred over the
+// window the user is at.
+template <class Box> class ProgramBox : public Box {
+public:
+    template <class... Args>
+    explicit ProgramBox(QWidget* over, Args&&... args) : Box(std::forward<Args>(args)...), over_(over)
+    {
+        this->setWindowModality(Qt::ApplicationModal);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        Box::showEvent(event); // the box's final size
+        if (!over_)
+            return;
+        QRect place(QPoint(0, 0), this->frameGeometry().size());
+        place.moveCenter(over_->window()->frameGeometry().center());
+        if (const QScreen* screen = over_->window()->screen()) {
+            const QRect room = screen->availableGeometry();
+            place.moveLeft(
+                std::clamp(place.left(), room.left(), std::max(room.left(), room.right() + 1 - place.width())));
+            place.moveTop(
+                std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() + 1 - place.height())));
+        }
+        this->move(place.topLeft());
+    }
+
+private:
+    QPointer<QWidget> over_;
+};
 
 // While a box waits for its answer, a click that brings another window of the program forward
 // brings the box back over it, with the desktop's beep: the window is waiting for the box.
@@ -93,11 +128,12 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon i
                                             const QString& text, QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton)
 {
-    parent = boxParent(parent);
-    auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+    QWidget* over = boxOwner(parent);
+    std::unique_ptr<QMessageBox> box = std::make_unique<ProgramBox<QMessageBox>>(over, icon, caption, text, buttons,
+                                                                                 nullptr);
+    box->setWindowFlags(boxFlags(over));
     if (defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(defaultButton);
-    box->setWindowFlags(boxFlags(parent));
     keepInFront(box.get());
     return box;
 }
@@ -140,8 +176,9 @@ int DesktopEffects::choose(QWidget* parent, const QString& text, const QStringLi
 
 std::optional<QString> DesktopEffects::askPassword(QWidget* parent, const QString& prompt)
 {
-    parent = boxParent(parent);
-    QInputDialog dialog(parent, boxFlags(parent));
+    QWidget* over = boxOwner(parent);
+    ProgramBox<QInputDialog> dialog(over);
+    dialog.setWindowFlags(boxFlags(over));
     dialog.setWindowTitle(QStringLiteral("锦囊盒"));
     dialog.setLabelText(prompt);
     dialog.setTextEchoMode(QLineEdit::Password);

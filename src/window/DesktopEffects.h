@@ -10,7 +10,8 @@
 namespace jnh::app {
 
 // A message box as the program shows them: only a close button on its title bar (no minimise or
-// maximise), a fixed size, and on top where the window it belongs to is.
+// maximise), a fixed size, over the window the user is at (`parent` when no other is active), and
+// above every window of the program.
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                             const QString& text, QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);

@@ -93,10 +93,13 @@ TEST_F(DialogFramesTest, ABoxOpensAboveTheWindowsThatStayOnTop)
     ASSERT_TRUE(bin->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     window->activateWindow(); // back at the grid, as for Ctrl+Delete there
 
+    // A box belongs to no one window (the window manager keeps it above the program's every window)
+    // and stands over the window the user is at.
     struct Seen {
         bool active = false;
         bool onTop = false;
         QWidget* parent = nullptr;
+        QPoint centre;
     };
     app::DesktopEffects desktop;
     const auto answerWhenShown = [](Seen& seen, const std::function<void(QWidget*)>& answer) {
@@ -105,7 +108,8 @@ TEST_F(DialogFramesTest, ABoxOpensAboveTheWindowsThatStayOnTop)
             QWidget* box = QApplication::activeModalWidget();
             if (!box || !box->isVisible() || !box->isActiveWindow())
                 return;
-            seen = {true, box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->parentWidget()};
+            seen = {true, box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->parentWidget(),
+                    box->frameGeometry().center()};
             timer->deleteLater();
             answer(box);
         });
@@ -116,6 +120,8 @@ TEST_F(DialogFramesTest, ABoxOpensAboveTheWindowsThatStayOnTop)
     EXPECT_FALSE(desktop.confirm(grid, QStringLiteral("Delete record?")));
     EXPECT_TRUE(question.active);
     EXPECT_TRUE(question.onTop);
+    EXPECT_EQ(question.parent, nullptr);
+    EXPECT_LE((question.centre - window->frameGeometry().center()).manhattanLength(), 2);
 
     // The password prompt of a dialog that stays on top opens over that dialog.
     bin->activateWindow();
@@ -127,5 +133,6 @@ TEST_F(DialogFramesTest, ABoxOpensAboveTheWindowsThatStayOnTop)
     });
     EXPECT_EQ(desktop.askPassword(grid, QStringLiteral("密码：")), std::optional<QString>(QStringLiteral("pw")));
     EXPECT_TRUE(prompt.onTop);
-    EXPECT_EQ(prompt.parent, bin);
+    EXPECT_EQ(prompt.parent, nullptr);
+    EXPECT_LE((prompt.centre - bin->frameGeometry().center()).manhattanLength(), 2);
 }
