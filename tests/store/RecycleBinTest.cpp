@@ -217,13 +217,14 @@ TEST_F(BinFileTest, ARefreshFindsItsRecordsWhateverOrderTheirKeysCameBackIn)
     TableCursor memo(tables::kMemo);
     memo.setDatabase(db.get());
     memo.open();
-    // Key 2 goes into the bin and comes back: the cursor now holds it after key 6.
+    // Key 2 goes into the bin and comes back: the cursor now holds it after key 6, and shows it in the
+    // table's order, as a restart would read it.
     const std::vector<qint64> binKeys = bin::moveIn(*db, memos(), {2}, QDateTime::currentDateTimeUtc());
     memo.refreshRecords({2});
     EXPECT_EQ(memo.storedRecordCount(), 5);
     bin::restore(*db, memos(), binKeys);
     memo.refreshRecords({2});
-    EXPECT_EQ(memo.viewKeys(), (std::vector<qint64>{1, 3, 4, 5, 6, 2}));
+    EXPECT_EQ(memo.viewKeys(), (std::vector<qint64>{1, 2, 3, 4, 5, 6}));
     // Many keys at once, some the table never had.
     db->exec(QStringLiteral("UPDATE 备忘录 SET 标题='新'||id"));
     std::vector<qint64> keys;
