@@ -13,6 +13,9 @@ QPoint tipPosition(const QRect& control, const QSize& tip, const QRect& area)
     int y = inside ? control.bottom() + 1 - kGap - tip.height() : control.bottom() + 1 + kGap;
     if (!inside && y + tip.height() > area.bottom() + 1)
         y = control.top() - kGap - tip.height();
+    // A control that reaches below the area: its foot within the area.
+    if (inside && y + tip.height() > area.bottom() + 1)
+        y = area.bottom() + 1 - tip.height();
     // Too high for both: over the control, as low as the area lets it.
     if (y < area.top())
         y = std::max(area.top(), area.bottom() + 1 - tip.height());
