@@ -99,6 +99,17 @@ TEST_F(DataFileTest, NewFileIsEncryptedOwnerOnlyAndComplete)
     EXPECT_NE(groups.text(QStringLiteral("分组")), kAllGroups);
 }
 
+TEST_F(DataFileTest, ABareNewFileStillHasItsSettingsRow)
+{
+    // Content that sets nothing (the benchmarks' own files): the settings row with its defaults.
+    const QString path = folder.path(QStringLiteral("bare.dat"));
+    createDataFile(path, testKey(), NewDataFileContent{});
+    const std::unique_ptr<Database> db = openDataFile(path, testKey());
+    Statement count = db->prepare(QStringLiteral("SELECT count(*) FROM 初始化"));
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.integer(0), 1);
+}
+
 TEST_F(DataFileTest, NewFileNeverReplacesAnExistingOne)
 {
     const QString path = folder.path(QStringLiteral("notes.dat"));

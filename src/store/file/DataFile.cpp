@@ -62,9 +62,13 @@ void writeContent(Database& db, const NewDataFileContent& content)
         marks << QStringLiteral("?");
         values << it.value();
     }
-    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(quotedName(tables::kSettings), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-            values);
+    // The settings row is there whatever the content sets (a bare file sets nothing).
+    if (names.isEmpty())
+        db.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(tables::kSettings)));
+    else
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(quotedName(tables::kSettings), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                values);
 
     for (const NewDataFileContent::Groups& groups : content.groups) {
         const QString sql = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
