@@ -8,7 +8,8 @@ namespace jnh::app {
 
 QString missingInputMethodNote(const QProcessEnvironment& environment, const QStringList& pluginFolders)
 {
-    const bool fcitx = environment.value(QStringLiteral("QT_IM_MODULE")).contains(QLatin1String("fcitx"), Qt::CaseInsensitive)
+    const bool fcitx =
+        environment.value(QStringLiteral("QT_IM_MODULE")).contains(QLatin1String("fcitx"), Qt::CaseInsensitive)
         || environment.value(QStringLiteral("XMODIFIERS")).contains(QLatin1String("fcitx"), Qt::CaseInsensitive);
     if (!fcitx)
         return {};
@@ -16,7 +17,8 @@ QString missingInputMethodNote(const QProcessEnvironment& environment, const QSt
         if (!QDir(folder).entryList({QStringLiteral("*fcitx*")}, QDir::Files).isEmpty())
             return {};
     }
-    return QStringLiteral("输入法 fcitx5 还不能在这个程序里输入中文：请安装软件包 fcitx5-frontend-qt6，然后重新打开程序。");
+    return QStringLiteral(
+        "输入法 fcitx5 还不能在这个程序里输入中文：请安装软件包 fcitx5-frontend-qt6，然后重新打开程序。");
 }
 
 QStringList inputContextPluginFolders()

@@ -182,8 +182,8 @@ void MainWindow::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, [this] { tellOfRecoveryFiles(); });
         QTimer::singleShot(0, this, [this] { ui::guarded(effects_, this, [this] { sync_->start(); }); });
         QTimer::singleShot(0, this, [this] {
-            const QString note =
-                missingInputMethodNote(QProcessEnvironment::systemEnvironment(), inputContextPluginFolders());
+            const QString note = missingInputMethodNote(QProcessEnvironment::systemEnvironment(),
+                                                        inputContextPluginFolders());
             if (!note.isEmpty())
                 effects_.showTip(this, note);
         });

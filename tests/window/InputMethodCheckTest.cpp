@@ -24,12 +24,9 @@ TEST(InputMethodCheckTest, FcitxWithoutItsQtPluginIsTold)
         bool told;
     };
     const std::vector<Case> cases = {
-        {"QT_IM_MODULE", "fcitx", {without}, true},
-        {"QT_IM_MODULE", "fcitx5", {without}, true},
-        {"XMODIFIERS", "@im=fcitx", {without}, true},
-        {"QT_IM_MODULE", "fcitx", {without, with}, false},
-        {"QT_IM_MODULE", "ibus", {without}, false},
-        {"XMODIFIERS", "@im=ibus", {without}, false},
+        {"QT_IM_MODULE", "fcitx", {without}, true},   {"QT_IM_MODULE", "fcitx5", {without}, true},
+        {"XMODIFIERS", "@im=fcitx", {without}, true}, {"QT_IM_MODULE", "fcitx", {without, with}, false},
+        {"QT_IM_MODULE", "ibus", {without}, false},   {"XMODIFIERS", "@im=ibus", {without}, false},
         {nullptr, nullptr, {without}, false},
     };
     for (const Case& c : cases) {
