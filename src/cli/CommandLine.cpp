@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 #include <memory>
 
 namespace jnh::app {
@@ -296,13 +297,17 @@ int runCommandLine(const QStringList& arguments, const QString& executablePath, 
 
 std::optional<QString> askPasswordOnTerminal(const QString& prompt)
 {
-    std::cerr << prompt.toStdString() << std::flush;
     termios before{};
     const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &before) == 0;
     if (terminal) {
+        std::cerr << prompt.toStdString() << std::flush;
         termios quiet = before;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    } else if (const qsizetype said = prompt.lastIndexOf(QStringLiteral("。")); said >= 0) {
+        // A script reads no prompt: only what the prompt says before its question ("密码错误。"),
+        // as a line of its own, so that the next message is not glued to it.
+        std::cerr << prompt.left(said + 1).toStdString() << std::endl;
     }
     std::string line;
     const bool read = static_cast<bool>(std::getline(std::cin, line));
@@ -310,9 +315,16 @@ std::optional<QString> askPasswordOnTerminal(const QString& prompt)
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
         std::cerr << std::endl;
     }
-    if (!read)
-        return std::nullopt;
-    return QString::fromStdString(line);
+    // Standard input at its end from the start (< /dev/null) is an empty password, once: a server
+    // without one is reached so; asked again, nothing.
+    static bool readOrGiven = false;
+    if (read) {
+        readOrGiven = true;
+        return QString::fromStdString(line);
+    }
+    if (!terminal && !std::exchange(readOrGiven, true))
+        return QString();
+    return std::nullopt;
 }
 
 } // namespace jnh::app

@@ -174,8 +174,9 @@ TEST_F(CommandLineTest, AFileUnderAPasswordAsksForIt)
     const Run wrong = run(exportAll, "a\nb\nc\n");
     EXPECT_EQ(wrong.status, 1);
     EXPECT_TRUE(wrong.err.contains(s(u"密码错误"))) << wrong.err.toStdString();
-    // Said before the password is asked again.
-    EXPECT_EQ(wrong.err.count(s(u"密码错误。数据文件的密码：")), 2) << wrong.err.toStdString();
+    // Said before the password is asked again, each on a line of its own: a script reads no prompt.
+    EXPECT_EQ(wrong.err.count(s(u"密码错误。\n")), 2) << wrong.err.toStdString();
+    EXPECT_FALSE(wrong.err.contains(s(u"的密码："))) << wrong.err.toStdString();
 }
 
 // Without any display: the usage and the version at once; a wrong command line is refused with the
@@ -316,14 +317,34 @@ TEST_F(SyncCommandLineTest, SetsTheAccountByDiscoveryAndSyncs)
     EXPECT_EQ(wrong.status, 1);
     EXPECT_EQ(wrong.err.count(s(u"服务器拒绝了密码。")), 1) << wrong.err.toStdString();
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("127.0.0.1"))) << wrong.err.toStdString();
+    EXPECT_FALSE(wrong.err.contains(s(u"的密码："))) << wrong.err.toStdString();
+    EXPECT_TRUE(wrong.err.startsWith(s(u"服务器拒绝了密码。\n"))) << wrong.err.toStdString();
+    // Standard input at its end is an empty password, which this server refuses; then there is none.
     const Run none = run(syncIt);
     EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(none.err.startsWith(s(u"服务器拒绝了密码。\n"))) << none.err.toStdString();
     EXPECT_TRUE(none.err.contains(s(u"没有输入密码"))) << none.err.toStdString();
+    EXPECT_FALSE(none.err.contains(s(u"的密码："))) << none.err.toStdString();
 
     server.kill();
     const Run down = run(syncIt, "secret\n");
     EXPECT_EQ(down.status, 1);
     EXPECT_TRUE(down.err.contains(s(u"连不上服务器 127.0.0.1"))) << down.err.toStdString();
+}
+
+// A home server that asks for no password: a script syncs with standard input at its end.
+TEST_F(CommandLineTest, AServerWithoutAPasswordSyncsWithNothingOnStandardInput)
+{
+    test::RadicaleServer open{test::RadicaleServer::WithoutPasswords{}};
+    ASSERT_TRUE(open.isRunning()) << open.error().toStdString();
+    ASSERT_TRUE(open.makeCollections());
+    const Run account = run({QStringLiteral("--sync-account"), open.url().toString(), QStringLiteral("--user"),
+                             test::RadicaleServer::user(), QStringLiteral("--data"), dataFile()});
+    ASSERT_EQ(account.status, 0) << account.err.toStdString();
+    const Run synced = run({QStringLiteral("--sync"), QStringLiteral("--data"), dataFile()});
+    ASSERT_EQ(synced.status, 0) << synced.err.toStdString();
+    EXPECT_EQ(synced.out, s(u"同步：收到 0 条，发出 1 条，冲突 0 条"));
+    EXPECT_EQ(synced.err, QString()); // no prompt where no one reads it
 }
 
 TEST_F(SyncCommandLineTest, AFileUnderAPasswordKeepsTheSyncPasswordAndAnAccountIsNeeded)

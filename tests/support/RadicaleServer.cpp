@@ -32,19 +32,30 @@ RadicaleServer::RadicaleServer() : RadicaleServer(QString(), QString()) {}
 
 RadicaleServer::RadicaleServer(const QString& storageModule, const QString& modulePath)
 {
+    configure(storageModule, modulePath, true);
+}
+
+RadicaleServer::RadicaleServer(WithoutPasswords)
+{
+    configure(QString(), QString(), false);
+}
+
+void RadicaleServer::configure(const QString& storageModule, const QString& modulePath, bool passwords)
+{
     port_ = freePort();
     const QString config = folder_.path(QStringLiteral("config"));
     const QString users = folder_.path(QStringLiteral("users"));
     write(users, (user() + QLatin1Char(':') + password() + QLatin1Char('\n')).toUtf8());
+    const QString auth = passwords
+        ? QStringLiteral("[auth]\ntype = htpasswd\nhtpasswd_filename = %1\nhtpasswd_encryption = plain\n").arg(users)
+        : QStringLiteral("[auth]\ntype = none\n");
+    const QString storage = storageModule.isEmpty() ? QString() : QStringLiteral("type = %1\n").arg(storageModule);
     write(config,
-          QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
-                         "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
+          QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n%2"
                          "[rights]\ntype = owner_only\n"
                          "[storage]\nfilesystem_folder = %3\n%4"
                          "[logging]\nlevel = warning\n")
-              .arg(port_)
-              .arg(users, folder_.path(QStringLiteral("collections")),
-                   storageModule.isEmpty() ? QString() : QStringLiteral("type = %1\n").arg(storageModule))
+              .arg(QString::number(port_), auth, folder_.path(QStringLiteral("collections")), storage)
               .toUtf8());
     if (!modulePath.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

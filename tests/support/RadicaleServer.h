@@ -16,6 +16,9 @@ public:
     RadicaleServer();
     // With a storage of its own: `storageModule`, a Python module found in `modulePath`.
     RadicaleServer(const QString& storageModule, const QString& modulePath);
+    // A server that asks for no password (a home server on the local network).
+    struct WithoutPasswords {};
+    explicit RadicaleServer(WithoutPasswords);
     ~RadicaleServer();
     RadicaleServer(const RadicaleServer&) = delete;
     RadicaleServer& operator=(const RadicaleServer&) = delete;
@@ -48,6 +51,7 @@ public:
                    const QList<std::pair<QByteArray, QByteArray>>& headers = {}) const;
 
 private:
+    void configure(const QString& storageModule, const QString& modulePath, bool passwords);
     void start();
 
     TempFolder folder_;
