@@ -117,6 +117,26 @@ QString DavClient::refusalOf(const QUrl& url)
     return QStringLiteral("“%1”不是 http 或 https 地址").arg(url.toString(QUrl::RemoveUserInfo));
 }
 
+namespace {
+
+// An https request that met a server speaking plain http: OpenSSL reads the server's HTTP answer as
+// a record of a wrong version. On this machine's own server, the address to type instead; else none,
+// and nothing is ever tried over http unasked.
+QUrl plainAddressOf(const QUrl& url, const QNetworkReply* reply)
+{
+    if (url.scheme() != QLatin1String("https") || reply->error() != QNetworkReply::SslHandshakeFailedError
+        || !reply->errorString().contains(QLatin1String("wrong version number"), Qt::CaseInsensitive)
+        || !isLoopback(url.host()))
+        return {};
+    QUrl plain = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    plain.setScheme(QStringLiteral("http"));
+    if (plain.path().startsWith(QLatin1String("/.well-known/")))
+        plain.setPath(QStringLiteral("/"));
+    return plain;
+}
+
+} // namespace
+
 QUrl DavClient::addressOf(const QString& typed)
 {
     const QString text = typed.trimmed();
@@ -232,7 +252,7 @@ void DavClient::request(const QByteArray& verb, const QUrl& url, const QByteArra
     connect(reply, &QNetworkReply::readyRead, this, drain);
     connect(reply, &QNetworkReply::sslErrors, this,
             [flight, host](const QList<QSslError>& errors) { flight->certificate = certificateTrouble(errors, host); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, flight, host, drain, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, flight, host, url, drain, done = std::move(done)] {
         replies_.removeOne(reply);
         reply->deleteLater();
         if (flight->stopped.isEmpty() && flight->certificate.isEmpty() && reply->isOpen())
@@ -257,6 +277,10 @@ void DavClient::request(const QByteArray& verb, const QUrl& url, const QByteArra
         } else if (reply->error() == QNetworkReply::OperationCanceledError) {
             answer.failure =
                 QStringLiteral("服务器 %1 有 %2 秒没有任何回答，已停止").arg(host).arg(limits_.silenceMs / 1000);
+        } else if (const QUrl plain = plainAddressOf(url, reply); !plain.isEmpty()) {
+            answer.failure = QStringLiteral("服务器 %1 用的是不加密的 http，不是 https。本机的服务器可以用 http："
+                                            "请填写 %2")
+                                 .arg(QStringLiteral("%1:%2").arg(host).arg(url.port(443)), plain.toString());
         } else if (answer.status == 0 || (reply->error() != QNetworkReply::NoError && reply->error() < 200)) {
             // The network failed, before the answer or in the middle of it: what came is no answer.
             answer.failure = QStringLiteral("连不上服务器 %1：%2").arg(host, reply->errorString());

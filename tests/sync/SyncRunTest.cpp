@@ -588,6 +588,19 @@ TEST_F(SyncRunTest, DiscoveryFindsTheCollectionsByName)
     });
     wait.exec();
     EXPECT_EQ(found.status, 401);
+
+    // Typed without a scheme, the address is tried over https: this machine's http server is named
+    // with the address to type, and nothing goes over http unasked.
+    const QString typed = QStringLiteral("127.0.0.1:%1").arg(server.url().port());
+    discover(client, typed, [&](const Found& f) {
+        found = f;
+        wait.quit();
+    });
+    wait.exec();
+    EXPECT_TRUE(found.addressbooks.empty());
+    EXPECT_TRUE(found.failure.contains(s(u"不加密的 http"))) << found.failure.toStdString();
+    EXPECT_TRUE(found.failure.contains(QStringLiteral("请填写 http://") + typed + QLatin1Char('/')))
+        << found.failure.toStdString();
 }
 
 } // namespace
