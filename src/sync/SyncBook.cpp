@@ -50,7 +50,8 @@ const SyncBook& contactBook()
     static const SyncBook book{store::tables::kContact,
                                QStringLiteral("通讯录"),
                                contactColumns(),
-                               QStringLiteral("备注"),
+                               // The card's NOTE, which every client shows, and 备注 beside it.
+                               {QStringLiteral("其它"), QStringLiteral("备注")},
                                QStringLiteral(".vcf"),
                                QByteArrayLiteral("text/vcard; charset=utf-8"),
                                kCardDav,
@@ -65,7 +66,7 @@ const SyncBook& memoBook()
     static const SyncBook book{store::tables::kMemo,
                                QStringLiteral("备忘录"),
                                {QStringLiteral("日期"), QStringLiteral("标题"), QStringLiteral("内容")},
-                               QStringLiteral("内容"),
+                               {QStringLiteral("内容")},
                                QStringLiteral(".ics"),
                                QByteArrayLiteral("text/calendar; charset=utf-8"),
                                kCalDav,

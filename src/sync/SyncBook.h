@@ -21,10 +21,10 @@ struct SyncItem {
 // collection, the memo book as tasks in a calendar collection.
 struct SyncBook {
     QString table;
-    QString name;        // as the user reads it: 通讯录, 备忘录
-    QStringList columns; // the synced columns, without the group
-    QString noteColumn;  // where a conflict's server values go
-    QString extension;   // of a new item's name
+    QString name;            // as the user reads it: 通讯录, 备忘录
+    QStringList columns;     // the synced columns, without the group
+    QStringList noteColumns; // where a conflict's server values go
+    QString extension;       // of a new item's name
     QByteArray contentType;
     QString davNamespace; // of the multiget and its data property
     QString multiget;     // addressbook-multiget, calendar-multiget

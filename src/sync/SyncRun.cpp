@@ -706,7 +706,7 @@ void SyncRun::merge(std::size_t stateIndex, const exchange::Record& mine, const 
 {
     BookRun& run = *run_;
     ItemState& state = run.states[stateIndex];
-    Merged merged = mergeFields(readContent(db_, state.id), mine, there, run.book.noteColumn);
+    Merged merged = mergeFields(readContent(db_, state.id), mine, there, run.book.noteColumns);
     if (merged.changesHere) {
         merged.record = run.local.update(state.record, merged.record);
         written.push_back(state.record);

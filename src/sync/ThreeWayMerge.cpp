@@ -36,7 +36,7 @@ Action decide(Fate here, Fate there)
 }
 
 Merged mergeFields(const exchange::Record& base, const exchange::Record& here, const exchange::Record& there,
-                   const QString& noteColumn)
+                   const QStringList& noteColumns)
 {
     // Every column either side or the base has, in the order this side has them, then the others.
     QStringList columns;
@@ -65,8 +65,11 @@ Merged mergeFields(const exchange::Record& base, const exchange::Record& here, c
         QStringList kept{kConflictHeading};
         for (const FieldConflict& conflict : merged.conflicts)
             kept << conflict.column + QStringLiteral("：") + conflict.there;
-        QString& note = merged.record[noteColumn];
-        note = note.isEmpty() ? kept.join(QLatin1Char('\n')) : note + QLatin1Char('\n') + kept.join(QLatin1Char('\n'));
+        for (const QString& column : noteColumns) {
+            QString& note = merged.record[column];
+            note = note.isEmpty() ? kept.join(QLatin1Char('\n'))
+                                  : note + QLatin1Char('\n') + kept.join(QLatin1Char('\n'));
+        }
     }
     merged.changesHere = !sameTexts(merged.record, here);
     merged.changesThere = !sameTexts(merged.record, there);

@@ -45,8 +45,8 @@ struct Merged {
 // Merges a record changed on both sides, field by field, against what both held when they last
 // agreed (`base`; a missing column is an empty text): a field changed on one side takes that side's
 // value; a field changed on both to different values keeps this side's, and the server's value is
-// not lost: it is added to `noteColumn` under kConflictHeading.
+// not lost: it is added to each of `noteColumns` under kConflictHeading.
 Merged mergeFields(const exchange::Record& base, const exchange::Record& here, const exchange::Record& there,
-                   const QString& noteColumn);
+                   const QStringList& noteColumns);
 
 } // namespace jnh::sync

@@ -242,12 +242,20 @@ TEST_P(SyncConflictTest, BothSidesChangedSinceTheLastSync)
     ASSERT_EQ(here.count(s(u"甲")), 1u);
     EXPECT_EQ(here[s(u"甲")].value(s(u"手机")), c.mobile);
     EXPECT_EQ(here[s(u"甲")].value(s(u"电话")), c.phoneNumber);
-    EXPECT_EQ(here[s(u"甲")].value(s(u"备注")).contains(kConflictHeading), c.conflictNoted);
-    if (c.conflictNoted) {
-        EXPECT_TRUE(here[s(u"甲")].value(s(u"备注")).contains(s(u"手机：9")));
+    // Noted in 其它 (the card's NOTE, which every other client shows) and in 备注.
+    for (const QString& column : {s(u"其它"), s(u"备注")}) {
+        EXPECT_EQ(here[s(u"甲")].value(column).contains(kConflictHeading), c.conflictNoted) << column.toStdString();
+        if (c.conflictNoted) {
+            EXPECT_TRUE(here[s(u"甲")].value(column).contains(s(u"手机：9"))) << column.toStdString();
+        }
     }
 
-    // The server holds what this computer holds, and a second computer gets the same.
+    // The server holds what this computer holds, the conflict in the card's NOTE for every client to
+    // see, and a second computer gets the same.
+    const auto cards = items(kContacts);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards.begin()->second.contains(QStringLiteral("NOTE:") + kConflictHeading), c.conflictNoted)
+        << cards.begin()->second.toStdString();
     Computer other(server.url());
     ASSERT_TRUE(other.sync().ok());
     EXPECT_EQ(other.records(contactBook()), pc.records(contactBook()));

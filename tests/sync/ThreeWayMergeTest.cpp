@@ -91,7 +91,7 @@ TEST(SyncMerge, EachFieldTakesTheSideThatChangedItAndAConflictKeepsBoth)
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const Merged merged = mergeFields(c.base, c.here, c.there, note);
+        const Merged merged = mergeFields(c.base, c.here, c.there, {note});
         EXPECT_EQ(merged.record.value(note), c.merged.value(note));
         for (const auto& field : c.merged)
             EXPECT_EQ(merged.record.value(field.first), field.second) << field.first.toStdString();
@@ -111,9 +111,9 @@ TEST(SyncMerge, AMergedRecordMergesIntoItself)
     const exchange::Record base{{s(u"标题"), s(u"会议")}, {note, s(u"周一")}};
     const exchange::Record here{{s(u"标题"), s(u"例会")}, {note, s(u"周一")}};
     const exchange::Record there{{s(u"标题"), s(u"开会")}, {note, s(u"周一")}};
-    const Merged first = mergeFields(base, here, there, note);
+    const Merged first = mergeFields(base, here, there, {note});
     ASSERT_EQ(first.conflicts.size(), 1U);
-    const Merged again = mergeFields(first.record, first.record, first.record, note);
+    const Merged again = mergeFields(first.record, first.record, first.record, {note});
     EXPECT_TRUE(again.conflicts.empty());
     EXPECT_FALSE(again.changesHere);
     EXPECT_FALSE(again.changesThere);
