@@ -56,18 +56,17 @@ QString troubleOf(const QSslError& error, const QString& host)
     }
 }
 
-QString certificateTrouble(const QList<QSslError>& errors, const QString& host)
+QString certificateTrouble(const QList<QSslError>& errors, const QString& host, const QString& fingerprint,
+                           const QString& trusted)
 {
     QStringList why;
-    QString fingerprint;
-    for (const QSslError& error : errors) {
+    for (const QSslError& error : errors)
         why << troubleOf(error, host);
-        if (fingerprint.isEmpty() && !error.certificate().isNull())
-            fingerprint = fingerprintOf(error.certificate());
-    }
     why.removeDuplicates();
     QString text = QStringLiteral("服务器的证书不可信：%1").arg(why.join(QStringLiteral("；")));
-    if (!fingerprint.isEmpty())
+    if (!trusted.isEmpty() && !fingerprint.isEmpty())
+        text += QStringLiteral("。证书换过了：信任的是 %1，服务器现在的是 %2").arg(trusted, fingerprint);
+    else if (!fingerprint.isEmpty())
         text += QStringLiteral("。证书的 SHA-256 指纹：%1").arg(fingerprint);
     return text;
 }
@@ -82,6 +81,7 @@ QString megabytes(qint64 bytes)
 // One request under way: what came of its answer so far, and why it was stopped.
 struct Flight {
     QString certificate;
+    QString fingerprint; // of a refused certificate
     QString stopped;
     QByteArray body;
     qint64 received = 0;
@@ -136,6 +136,31 @@ QUrl plainAddressOf(const QUrl& url, const QNetworkReply* reply)
 }
 
 } // namespace
+
+void DavClient::trustCertificate(const QString& fingerprint)
+{
+    const QString trusted = normalFingerprint(fingerprint);
+    if (trusted == trusted_)
+        return;
+    trusted_ = trusted;
+    // A connection kept open was let through under the old trust: the next request shakes hands anew.
+    network_->clearConnectionCache();
+}
+
+QString DavClient::normalFingerprint(const QString& fingerprint)
+{
+    QString hex;
+    for (const QChar c : fingerprint) {
+        if (c.isLetterOrNumber())
+            hex += c.toUpper();
+    }
+    if (hex.size() != 64)
+        return hex;
+    QStringList pairs;
+    for (qsizetype i = 0; i < hex.size(); i += 2)
+        pairs << hex.mid(i, 2);
+    return pairs.join(QLatin1Char(':'));
+}
 
 QUrl DavClient::addressOf(const QString& typed)
 {
@@ -250,8 +275,22 @@ void DavClient::request(const QByteArray& verb, const QUrl& url, const QByteArra
         }
     };
     connect(reply, &QNetworkReply::readyRead, this, drain);
-    connect(reply, &QNetworkReply::sslErrors, this,
-            [flight, host](const QList<QSslError>& errors) { flight->certificate = certificateTrouble(errors, host); });
+    connect(reply, &QNetworkReply::sslErrors, this, [this, reply, flight, host](const QList<QSslError>& errors) {
+        const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
+        QString fingerprint = peer.isNull() ? QString() : fingerprintOf(peer);
+        for (const QSslError& error : errors) {
+            if (fingerprint.isEmpty() && !error.certificate().isNull())
+                fingerprint = fingerprintOf(error.certificate());
+        }
+        // The one certificate the user trusts, and only for what is wrong with it as such (its
+        // signer, its dates, its name): never for a certificate that is not the same.
+        if (!trusted_.isEmpty() && fingerprint == trusted_) {
+            reply->ignoreSslErrors(errors);
+            return;
+        }
+        flight->certificate = certificateTrouble(errors, host, fingerprint, trusted_);
+        flight->fingerprint = fingerprint;
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, flight, host, url, drain, done = std::move(done)] {
         replies_.removeOne(reply);
         reply->deleteLater();
@@ -267,6 +306,7 @@ void DavClient::request(const QByteArray& verb, const QUrl& url, const QByteArra
             answer.location = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
         if (!flight->certificate.isEmpty()) {
             answer.certificateRefused = true;
+            answer.certificate = flight->fingerprint;
             answer.failure = flight->certificate;
             answer.status = 0;
         } else if (!flight->stopped.isEmpty()) {

@@ -24,6 +24,7 @@ struct DavReply {
     QUrl location;   // of a redirect
     QString failure; // no answer: the network's or the certificate's trouble, in Chinese
     bool certificateRefused = false;
+    QString certificate;   // the refused certificate's SHA-256 fingerprint, to offer trusting it
     bool tooLarge = false; // stopped at the limit of what is read
     // The body of a 207 answer to spool(), written to a file of its own instead of `body`.
     std::shared_ptr<QTemporaryFile> spooled;
@@ -59,6 +60,11 @@ public:
 
     // From now on no request leaves for another origin than `url`'s.
     void keepTo(const QUrl& url) { origin_ = originOf(url); }
+    // Trusts exactly the certificate of this SHA-256 fingerprint ("AB:CD:…", letter case and colons
+    // aside) where Qt trusts none: a home server's own. Any other certificate Qt does not trust is
+    // refused as ever, a changed one with both fingerprints.
+    void trustCertificate(const QString& fingerprint);
+    static QString normalFingerprint(const QString& fingerprint);
     void setLimits(const DavLimits& limits) { limits_ = limits; }
     const DavLimits& limits() const { return limits_; }
 
@@ -81,6 +87,7 @@ private:
     QString user_;
     QString password_;
     QString origin_;
+    QString trusted_;
     DavLimits limits_;
     QList<QNetworkReply*> replies_;
 };

@@ -63,6 +63,7 @@ struct Search : std::enable_shared_from_this<Search> {
     {
         found.status = reply.status;
         found.certificateRefused = reply.certificateRefused;
+        found.certificate = reply.certificate;
         if (!reply.failure.isEmpty())
             found.failure = reply.failure;
         else if (reply.status == 401)

@@ -21,6 +21,7 @@ struct Found {
     QString failure;                        // why nothing was found; empty when the search ended well
     int status = 0;                         // of the answer that ended it (401: the password)
     bool certificateRefused = false;
+    QString certificate; // the refused certificate's fingerprint, which the user may trust
     // The other origin the server sent the search to, which got no password; the user may take it
     // as the account's address. Empty when there was none, or when it would leave https for http.
     QUrl elsewhere;

@@ -160,6 +160,7 @@ SyncRun::~SyncRun() = default;
 
 void SyncRun::start()
 {
+    client_.trustCertificate(account_.trustedCertificate);
     running_ = true;
     outcome_ = {};
     problemsLeftOut_ = 0;
@@ -264,6 +265,7 @@ void SyncRun::fail(const DavReply& reply, const QString& what)
 {
     outcome_.status = reply.status;
     outcome_.certificateRefused = reply.certificateRefused;
+    outcome_.certificate = reply.certificate;
     const QString server = run_ ? run_->collection.host() : account_.server;
     if (!reply.failure.isEmpty())
         outcome_.failure = reply.failure;

@@ -60,6 +60,7 @@ struct SyncOutcome {
     QString failure;      // why the sync stopped before its end; empty when it ran through
     int status = 0;       // the HTTP status that stopped it (401: the password)
     bool certificateRefused = false;
+    QString certificate;                          // the refused certificate's fingerprint, which the user may trust
     bool held = false;                            // something waits for an edit to end
     std::vector<MassDeletionFound> massDeletions; // held back until the user says what to do
 

@@ -75,16 +75,18 @@ std::optional<Account> readAccount(store::Database& db)
     account.problems = text(10).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     account.addressbookName = text(11);
     account.tasksName = text(12);
+    account.trustedCertificate = text(13);
     return account;
 }
 
 void writeAccount(store::Database& db, const Account& account)
 {
-    store::syncrows::writeAccount(
-        db,
-        {account.server, account.user, account.addressbook, account.tasks, account.addressbookToken, account.tasksToken,
-         account.intervalMinutes, account.password, account.lastSync, account.lastResult,
-         account.problems.join(QLatin1Char('\n')), account.addressbookName, account.tasksName});
+    store::syncrows::writeAccount(db,
+                                  {account.server, account.user, account.addressbook, account.tasks,
+                                   account.addressbookToken, account.tasksToken, account.intervalMinutes,
+                                   account.password, account.lastSync, account.lastResult,
+                                   account.problems.join(QLatin1Char('\n')), account.addressbookName, account.tasksName,
+                                   account.trustedCertificate});
 }
 
 void replaceAccount(store::Database& db, Account account)

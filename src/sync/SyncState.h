@@ -31,6 +31,7 @@ struct Account {
     QStringList problems;    // of the last sync: "item: why"
     QString addressbookName; // the collections' display names, as the server gave them
     QString tasksName;
+    QString trustedCertificate; // the SHA-256 fingerprint of the server's own certificate the user trusts
 
     QString collectionOf(const QString& book) const;
     QString tokenOf(const QString& book) const;

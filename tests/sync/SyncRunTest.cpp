@@ -444,7 +444,7 @@ TEST_F(SyncRunTest, PlainHttpGoesOnlyToThisMachine)
 
 // A server whose certificate Qt does not trust: the sync stops, says what is wrong with the certificate
 // and shows its fingerprint, and is not retried as a network failure would be.
-TEST(SyncCertificateTest, AnUntrustedCertificateStopsTheSyncAndShowsItsFingerprint)
+TEST(SyncCertificateTest, AnUntrustedCertificateStopsTheSyncUntilTheUserTrustsExactlyIt)
 {
     QFile certificateFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.crt"));
     QFile keyFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.key"));
@@ -485,6 +485,40 @@ TEST(SyncCertificateTest, AnUntrustedCertificateStopsTheSyncAndShowsItsFingerpri
         << outcome.failure.toStdString();
     EXPECT_TRUE(outcome.failure.contains(fingerprint)) << outcome.failure.toStdString();
     EXPECT_TRUE(readAccount(*db)->lastResult.contains(fingerprint));
+    EXPECT_EQ(outcome.certificate, fingerprint);
+
+    // Trusted, by its fingerprint as typed (small letters, no colons): the request goes through, and
+    // the server's answer (a refused password here) is the sync's.
+    QObject::connect(&listener, &QSslServer::pendingConnectionAvailable, [&listener] {
+        while (QTcpSocket* socket = listener.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
+            });
+        }
+    });
+    const auto syncWith = [&](const QString& trusted) {
+        account.trustedCertificate = trusted;
+        writeAccount(*db, account);
+        SyncRun again(client, *db, account);
+        QObject::connect(&again, &SyncRun::finished, &wait, [&](const SyncOutcome& o) {
+            outcome = o;
+            wait.quit();
+        });
+        again.start();
+        QTimer::singleShot(20000, &wait, &QEventLoop::quit);
+        wait.exec();
+    };
+    syncWith(QString(fingerprint).remove(QLatin1Char(':')).toLower());
+    EXPECT_FALSE(outcome.certificateRefused) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.status, 401) << outcome.failure.toStdString();
+
+    // Another certificate than the one trusted: refused again, with both fingerprints.
+    const QString other = QStringLiteral("00:") + fingerprint.mid(3);
+    syncWith(other);
+    EXPECT_TRUE(outcome.certificateRefused);
+    EXPECT_TRUE(outcome.failure.contains(s(u"证书换过了：信任的是 ") + other + s(u"，服务器现在的是 ") + fingerprint))
+        << outcome.failure.toStdString();
 }
 
 TEST_F(SyncRunTest, ARefusedSyncTokenFallsBackToTheEtagWalk)

@@ -115,7 +115,7 @@ std::vector<TableDef> makeSyncTables()
         {tables::kSyncAccount,
          {text(u"服务器"), text(u"用户"), text(u"通讯录集合"), text(u"备忘录集合"), text(u"通讯录令牌"),
           text(u"备忘录令牌"), integer(u"间隔"), text(u"密码"), text(u"上次同步"), text(u"上次结果"), longText(u"问题"),
-          text(u"通讯录名称"), text(u"备忘录名称")},
+          text(u"通讯录名称"), text(u"备忘录名称"), text(u"证书")},
          false},
         {tables::kSyncState,
          {text(u"书"), integer(u"记录"), text(u"地址"), text(u"标签"), text(u"UID"), longText(u"内容"), text(u"摘要")},
