@@ -45,7 +45,8 @@ const QString kUsageText = QStringLiteral(
     "  jinnanghe                       打开程序窗口\n"
     "  jinnanghe --import 书 文件… [--group 分组] [--skip-unreadable] [--data 数据文件]\n"
     "  jinnanghe --export 书 文件或文件夹/ [--data 数据文件]\n"
-    "  jinnanghe --sync-account 服务器 --user 用户名 [--addressbook 地址] [--tasks 地址] [--data 数据文件]\n"
+    "  jinnanghe --sync-account 服务器 --user 用户名 [--addressbook 地址] [--tasks 地址]\n"
+    "                                  [--trust-certificate SHA-256 指纹] [--data 数据文件]\n"
     "  jinnanghe --sync [--allow-mass-delete] [--data 数据文件]\n"
     "  jinnanghe --help | --version\n"
     "书：备忘录（bwl）、通讯录（txl）、葵花宝典（khbd）、网站收藏（wzsc）。格式由扩展名决定：\n"
@@ -86,10 +87,11 @@ Request parse(const QStringList& arguments)
     const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("用户名"));
     const QCommandLineOption addressbook(QStringLiteral("addressbook"), QString(), QStringLiteral("地址"));
     const QCommandLineOption tasks(QStringLiteral("tasks"), QString(), QStringLiteral("地址"));
+    const QCommandLineOption trustCertificate(QStringLiteral("trust-certificate"), QString(), QStringLiteral("指纹"));
     const QCommandLineOption sync(QStringLiteral("sync"));
     const QCommandLineOption allowMassDelete(QStringLiteral("allow-mass-delete"));
     parser.addOptions({help, version, import, exportOption, data, group, skipUnreadable, syncAccount, user, addressbook,
-                       tasks, sync, allowMassDelete});
+                       tasks, trustCertificate, sync, allowMassDelete});
     parser.addPositionalArgument(QStringLiteral("文件"), QString());
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty()) {
@@ -113,10 +115,18 @@ Request parse(const QStringList& arguments)
     const int works = int(books.size()) + int(parser.isSet(syncAccount)) + int(parser.isSet(sync));
     if (works > 1)
         throw Refusal{kUsage, QStringLiteral("一次只能做一件事：导入、导出、设置同步账户或同步。\n") + kUsageText};
-    const bool syncOnly = parser.isSet(addressbook) || parser.isSet(tasks) || parser.isSet(user);
+    const bool syncOnly = parser.isSet(addressbook) || parser.isSet(tasks) || parser.isSet(user)
+        || parser.isSet(trustCertificate);
     if (syncOnly && !parser.isSet(syncAccount))
         throw Refusal{kUsage,
-                      QStringLiteral("--user、--addressbook 和 --tasks 只用于 --sync-account。\n") + kUsageText};
+                      QStringLiteral("--user、--addressbook、--tasks 和 --trust-certificate 只用于 --sync-account。\n")
+                          + kUsageText};
+    const QString fingerprint = sync::DavClient::normalFingerprint(parser.value(trustCertificate));
+    if (parser.isSet(trustCertificate) && fingerprint.size() != 32 * 3 - 1)
+        throw Refusal{kUsage,
+                      QStringLiteral("--trust-certificate 要的是证书的 SHA-256 指纹：64 个十六进制数字"
+                                     "（可以用冒号隔开），比如同步失败时给出的那个。\n")
+                          + kUsageText};
     if (parser.isSet(allowMassDelete) && !parser.isSet(sync))
         throw Refusal{kUsage, QStringLiteral("--allow-mass-delete 只用于 --sync。\n") + kUsageText};
     if (parser.isSet(syncAccount) || parser.isSet(sync)) {
@@ -131,7 +141,7 @@ Request parse(const QStringList& arguments)
                 && sync::DavClient::addressOf(parser.value(syncAccount)).userName().isEmpty())
                 throw Refusal{kUsage, QStringLiteral("--sync-account 需要 --user 用户名。\n") + kUsageText};
             request.syncAccount = SyncAccountRequest{parser.value(syncAccount), parser.value(user),
-                                                     parser.value(addressbook), parser.value(tasks)};
+                                                     parser.value(addressbook), parser.value(tasks), fingerprint};
         }
         return request;
     }

@@ -93,12 +93,18 @@ int runSyncAccount(store::Database& db, bool fileHasPassword, const SyncAccountR
     account.user = user;
     account.addressbook = QUrl(request.addressbook).adjusted(QUrl::RemoveUserInfo).toString();
     account.tasks = QUrl(request.tasks).adjusted(QUrl::RemoveUserInfo).toString();
+    account.trustedCertificate = request.trustedCertificate;
     sync::DavClient client(account.user, *password);
+    client.trustCertificate(account.trustedCertificate);
     if (account.addressbook.isEmpty() || account.tasks.isEmpty()) {
         const sync::Found found = await<sync::Found>([&](auto done) { sync::discover(client, account.server, done); });
         if (!found.failure.isEmpty()) {
             err << QStringLiteral("查找 %1 上的通讯录和任务列表失败：%2").arg(address.host(), found.failure)
                 << Qt::endl;
+            if (found.certificateRefused && !found.certificate.isEmpty())
+                err << QStringLiteral("只有确认这是你自己的服务器的证书时，才加上 --trust-certificate %1 再设置一次。")
+                           .arg(found.certificate)
+                    << Qt::endl;
             return kFailed;
         }
         const auto choose = [&](QString& chosen, QString& name, const std::vector<sync::FoundCollection>& list,
@@ -167,6 +173,11 @@ int runSync(store::Database& db, bool fileHasPassword, QTextStream& out, QTextSt
         err << problem << Qt::endl;
     if (!outcome.ok()) {
         err << QStringLiteral("同步失败：%1").arg(outcome.failure) << Qt::endl;
+        if (outcome.certificateRefused && !outcome.certificate.isEmpty())
+            err << QStringLiteral("只有确认这是你自己的服务器的证书时，才用 --sync-account 加上 --trust-certificate %1 "
+                                  "重新设置账户。")
+                       .arg(outcome.certificate)
+                << Qt::endl;
         return kFailed;
     }
     if (!outcome.massDeletions.empty()) {

@@ -22,6 +22,7 @@ struct SyncAccountRequest {
     QString user;
     QString addressbook; // empty: the first one found
     QString tasks;
+    QString trustedCertificate; // a SHA-256 fingerprint; empty: only what Qt trusts
 };
 
 using AskPassword = std::function<std::optional<QString>(const QString& prompt)>;

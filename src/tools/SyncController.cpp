@@ -421,9 +421,10 @@ void SyncController::forget()
 }
 
 void SyncController::discover(const QString& server, const QString& user, const QString& password,
-                              std::function<void(const sync::Found&)> done)
+                              const QString& trustedCertificate, std::function<void(const sync::Found&)> done)
 {
     finder_ = std::make_unique<sync::DavClient>(user, password);
+    finder_->trustCertificate(trustedCertificate);
     sync::discover(*finder_, server, std::move(done));
 }
 

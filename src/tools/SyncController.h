@@ -64,9 +64,9 @@ public:
     void setInterval(int minutes);
     // "停止同步": the account and the state forgotten; the records stay.
     void forget();
-    // The dialog's "查找".
+    // The dialog's "查找", trusting the certificate of that fingerprint where Qt trusts none.
     void discover(const QString& server, const QString& user, const QString& password,
-                  std::function<void(const sync::Found&)> done);
+                  const QString& trustedCertificate, std::function<void(const sync::Found&)> done);
     // At closing: what changed goes up, for at most 5 s; what could not be sent goes next time.
     void syncAtClose();
     // The file is about to be replaced or closed: a sync under way stops.

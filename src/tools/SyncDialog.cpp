@@ -122,6 +122,14 @@ SyncDialog::SyncDialog(SyncController& controller, ui::Effects& effects, QWidget
     connect(&controller_, &SyncController::runningChanged, this, [this] { showState(); });
     connect(&controller_, &SyncController::accountChanged, this, [this] { showState(); });
     connect(&controller_, &SyncController::needsPasswordChanged, this, [this] { showState(); });
+    // A sync the user watches that meets a certificate no one trusts: the same offer as the search's.
+    ui::connectGuarded(
+        &controller_, &SyncController::finished, this, effects_, this, [this](const sync::SyncOutcome& outcome) {
+            if (!isVisible() || !outcome.certificateRefused || outcome.certificate.isEmpty())
+                return;
+            if (offerToTrust(QStringLiteral("同步失败：") + outcome.failure, outcome.certificate) && this->save())
+                controller_.syncNow(true);
+        });
     showAccount();
 }
 
@@ -136,6 +144,7 @@ void SyncDialog::showAccount()
                     account ? account->addressbookName : QString());
     fillCollections(tasks_, {}, account ? account->tasks : QString(), account ? account->tasksName : QString());
     interval_->setValue(account ? account->intervalMinutes : 15);
+    trusted_ = account ? account->trustedCertificate : QString();
     showState();
 }
 
@@ -190,10 +199,24 @@ void SyncDialog::find()
     find_->setEnabled(false);
     state_->setText(QStringLiteral("正在查找通讯录和任务列表…"));
     QPointer<SyncDialog> self(this);
-    controller_.discover(server_->text(), user_->text(), password_->text(), [self](const sync::Found& result) {
-        if (self)
-            self->found(result);
-    });
+    controller_.discover(server_->text(), user_->text(), password_->text(), trusted_,
+                         [self](const sync::Found& result) {
+                             if (self)
+                                 self->found(result);
+                         });
+}
+
+bool SyncDialog::offerToTrust(const QString& failure, const QString& fingerprint)
+{
+    const int choice = effects_.choose(
+        this,
+        failure
+            + QStringLiteral("\n\n只有确认这是你自己的服务器的证书（比如在服务器上看到了同样的指纹）时，才信任它。"),
+        {QStringLiteral("信任这个证书"), QStringLiteral("取消")});
+    if (choice != 0)
+        return false;
+    trusted_ = fingerprint;
+    return true;
 }
 
 void SyncDialog::found(const sync::Found& result)
@@ -208,6 +231,11 @@ void SyncDialog::found(const sync::Found& result)
             server_->setText(result.elsewhere.toString());
             find();
         }
+        return;
+    }
+    if (result.certificateRefused && !result.certificate.isEmpty()) {
+        if (offerToTrust(QStringLiteral("查找失败：") + result.failure, result.certificate))
+            find();
         return;
     }
     if (!result.failure.isEmpty()) {
@@ -229,6 +257,7 @@ bool SyncDialog::save()
     account.user = user_->text();
     account.addressbook = addressbook_->currentData().toString();
     account.tasks = tasks_->currentData().toString();
+    account.trustedCertificate = trusted_;
     // A name is kept only where it is not the address itself.
     const auto nameOf = [](const QComboBox* box) {
         return box->currentText() == box->currentData().toString() ? QString() : box->currentText();
@@ -257,7 +286,8 @@ bool SyncDialog::save()
     const std::optional<sync::Account> before = controller_.account();
     const bool same = before && before->server == account.server && before->user == account.user
         && before->addressbook == account.addressbook && before->tasks == account.tasks
-        && before->addressbookName == account.addressbookName && before->tasksName == account.tasksName;
+        && before->addressbookName == account.addressbookName && before->tasksName == account.tasksName
+        && before->trustedCertificate == account.trustedCertificate;
     if (!same || !password_->text().isEmpty())
         controller_.setAccount(account, password_->text());
     controller_.setInterval(interval_->value());

@@ -34,6 +34,8 @@ private:
     void find();
     void takeUserFromAddress();
     void found(const sync::Found& found);
+    // A certificate refused: the user may trust exactly it, once told to be sure it is their own.
+    bool offerToTrust(const QString& failure, const QString& fingerprint);
     // The account as typed and chosen, kept; false (and said why) when it cannot be.
     bool save();
     void syncNow();
@@ -52,6 +54,7 @@ private:
     QPushButton* stop_;
     QLabel* state_;
     QTreeWidget* problems_;
+    QString trusted_; // the fingerprint of the certificate trusted for this account
 };
 
 } // namespace jnh::tools

@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -345,6 +347,50 @@ TEST_F(CommandLineTest, AServerWithoutAPasswordSyncsWithNothingOnStandardInput)
     ASSERT_EQ(synced.status, 0) << synced.err.toStdString();
     EXPECT_EQ(synced.out, s(u"同步：收到 0 条，发出 1 条，冲突 0 条"));
     EXPECT_EQ(synced.err, QString()); // no prompt where no one reads it
+}
+
+// A home server with a certificate of its own (which refuses the password): trusted only by its
+// fingerprint, given on the command line.
+TEST_F(CommandLineTest, TheCertificateOfOnesOwnServerIsTrustedByItsFingerprint)
+{
+    QFile certificateFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.crt"));
+    QFile keyFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.key"));
+    ASSERT_TRUE(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&certificateFile, QSsl::Pem);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    QSslServer home;
+    home.setSslConfiguration(tls);
+    ASSERT_TRUE(home.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&home, &QSslServer::pendingConnectionAvailable, [&home] {
+        while (QTcpSocket* socket = home.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
+            });
+        }
+    });
+    const QString fingerprint = QString::fromLatin1(
+        certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+    const QStringList setAccount = {
+        QStringLiteral("--sync-account"), QStringLiteral("https://127.0.0.1:%1/").arg(home.serverPort()),
+        QStringLiteral("--user"),         QStringLiteral("alice"),
+        QStringLiteral("--data"),         dataFile()};
+
+    const Run refused = run(setAccount, "pw\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--trust-certificate ") + fingerprint))
+        << refused.err.toStdString();
+    const Run trusted = run(
+        setAccount + QStringList{QStringLiteral("--trust-certificate"), QString(fingerprint).remove(QLatin1Char(':'))},
+        "pw\n");
+    EXPECT_EQ(trusted.status, 1);
+    EXPECT_TRUE(trusted.err.contains(QStringLiteral("401"))) << trusted.err.toStdString();
+    EXPECT_FALSE(trusted.err.contains(s(u"证书"))) << trusted.err.toStdString();
+    const Run wrong = run(setAccount + QStringList{QStringLiteral("--trust-certificate"), QStringLiteral("AB:CD")});
+    EXPECT_EQ(wrong.status, 64);
+    EXPECT_TRUE(wrong.err.contains(s(u"64 个十六进制数字"))) << wrong.err.toStdString();
 }
 
 TEST_F(SyncCommandLineTest, AFileUnderAPasswordKeepsTheSyncPasswordAndAnAccountIsNeeded)

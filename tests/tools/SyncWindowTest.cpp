@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSslKey>
+#include <QSslServer>
+#include <QFile>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -437,4 +440,44 @@ TEST_F(SyncWindowTest, AServerChangeToTheRecordShownAtTheStartArrivesAtTheFirstS
     EXPECT_FALSE(first->held);
     EXPECT_EQ(contacts().value(s(u"手机")).toString(), QStringLiteral("186"));
     EXPECT_FALSE(window->book(books::ContactBook).history().canUndo());
+}
+
+TEST_F(SyncWindowTest, TheUserMayTrustTheCertificateOfTheirOwnServer)
+{
+    // A home server with a certificate of its own, which asks for another password.
+    QFile certificateFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.crt"));
+    QFile keyFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.key"));
+    ASSERT_TRUE(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&certificateFile, QSsl::Pem);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    QSslServer home;
+    home.setSslConfiguration(tls);
+    ASSERT_TRUE(home.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&home, &QSslServer::pendingConnectionAvailable, [&home] {
+        while (QTcpSocket* socket = home.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
+            });
+        }
+    });
+    const QString fingerprint = QString::fromLatin1(
+        certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+
+    start();
+    tools::SyncDialog* dialog = openDialog();
+    in<QLineEdit>(dialog, "Edit_tb_fwq")->setText(QStringLiteral("https://127.0.0.1:%1/").arg(home.serverPort()));
+    in<QLineEdit>(dialog, "Edit_tb_yh")->setText(test::RadicaleServer::user());
+    in<QLineEdit>(dialog, "Edit_tb_mm")->setText(QStringLiteral("wrong"));
+    effects.chooseAnswers = {0}; // "信任这个证书"
+    QTest::mouseClick(in<QPushButton>(dialog, "Button_tb_cz"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !effects.errors.isEmpty(); }, 20000));
+    ASSERT_EQ(effects.questions.size(), 1);
+    EXPECT_TRUE(effects.questions.front().contains(fingerprint)) << effects.questions.front().toStdString();
+    EXPECT_TRUE(effects.questions.front().endsWith(s(u" / 信任这个证书 / 取消")))
+        << effects.questions.front().toStdString();
+    // Trusted, the search reached the server, which refused the password.
+    EXPECT_TRUE(effects.errors.front().contains(QStringLiteral("401"))) << effects.errors.front().toStdString();
 }
