@@ -4,7 +4,8 @@
 set -euo pipefail
 
 # Debian's qt6-charts-dev needs Qt's OpenGL module without depending on it: libqt6opengl6-dev.
-# radicale is the CardDAV/CalDAV server the sync's tests start on 127.0.0.1 (its own service is not used).
+# radicale and xandikos are the CardDAV/CalDAV servers the sync's tests start on 127.0.0.1 (their own
+# services are not used).
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libsqlcipher-dev sqlcipher libssl-dev libicu-dev
@@ -13,7 +14,7 @@ packages=(
   librsvg2-bin desktop-file-utils appstream
   unicode-data bzip2 qt6-translations-l10n locales
   clang libclang-rt-dev clang-format
-  radicale qtkeychain-qt6-dev
+  radicale xandikos qtkeychain-qt6-dev
 )
 
 # The layout tests run again in the locale our users have.

@@ -101,6 +101,7 @@ struct SyncRun::BookRun {
     int inFlight = 0;
     std::vector<std::pair<std::size_t, exchange::Record>> confirmed; // states to keep, with what was sent
     std::vector<std::size_t> forgotten;                              // states to drop
+    QHash<std::size_t, bool> written; // the states whose item this sync wrote there: true, deleted
 
     BookRun(store::Database& db, const SyncBook& b, QUrl c)
         : book(b), collection(std::move(c)), folder(folderPath(collection)), local(db, b)
@@ -128,6 +129,26 @@ struct SyncRun::BookRun {
         const QStringView name = QStringView(path).mid(folder.size());
         return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
             && name != QLatin1String("..");
+    }
+
+    // Whether one response of a listing asked for after this sync's writes is one of them: an item
+    // it put (the server's ETag of the put), or one it deleted. The collection itself is no change
+    // unless the listing was cut short.
+    bool isOwnWrite(const DavResponse& response) const
+    {
+        const QString path = pathOf(response.href);
+        if (isCollection(path))
+            return response.status != 507;
+        const auto known = byHref.constFind(path);
+        if (known == byHref.cend())
+            return false;
+        const auto wrote = written.constFind(*known);
+        if (wrote == written.cend())
+            return false;
+        const bool gone = response.status == 404 || response.status == 410;
+        if (*wrote)
+            return gone;
+        return !gone && !response.etag.isEmpty() && response.etag == states[*known].etag;
     }
 
     QUrl urlOf(const QString& path) const
@@ -766,6 +787,7 @@ void SyncRun::sent(std::size_t index, const DavReply& reply)
     if (upload.remove) {
         if (reply.ok() || reply.status == 404 || reply.status == 410) {
             run.forgotten.push_back(upload.state);
+            run.written.insert(upload.state, true);
             ++outcome_.sent;
         } else if (reply.status == 412) {
             return raced(index); // changed there meanwhile: it comes back here
@@ -774,6 +796,7 @@ void SyncRun::sent(std::size_t index, const DavReply& reply)
         }
     } else if (reply.ok()) {
         state.etag = QString::fromUtf8(reply.etag);
+        run.written.insert(upload.state, false);
         run.confirmed.emplace_back(upload.state, std::move(*upload.record));
         upload.record.reset();
         ++outcome_.sent;
@@ -874,6 +897,40 @@ void SyncRun::bookDone()
     flushConfirmed();
     if (!outcome_.ok())
         return finish();
+    if (!outcome_.held && !run_->incomplete && !run_->written.isEmpty() && !run_->newToken.isEmpty())
+        return confirmOwnWrites();
+    moveOn();
+}
+
+// After its own writes a sync asks for the changes since the token it listed from. When they are its
+// own writes and nothing else (the items it put, by their ETags, and those it deleted), the token of
+// that answer is kept instead: a server may rightly list no deletion of an item that did not exist
+// at the older token, and another client's deletion of an item sent now would never arrive. Anything
+// else, or no answer, keeps the older token: the changes come at the next sync.
+void SyncRun::confirmOwnWrites()
+{
+    BookRun& run = *run_;
+    client_.spool("REPORT", run.collection, dav::syncCollection(run.newToken), kXmlDepth0,
+                  onAnswer("sync-collection", [this](const DavReply& reply) {
+                      BookRun& current = *run_;
+                      if (reply.status == 207 && reply.spooled) {
+                          bool onlyOwn = true;
+                          MultistatusReader reader(
+                              [&](DavResponse&& response) { onlyOwn = onlyOwn && current.isOwnWrite(response); });
+                          while (!reply.spooled->atEnd()) {
+                              const QByteArray piece = reply.spooled->read(1024 * 1024);
+                              if (piece.isEmpty() || !reader.feed(piece))
+                                  break;
+                          }
+                          if (reader.finish() && onlyOwn && !reader.syncToken().isEmpty())
+                              current.newToken = reader.syncToken();
+                      }
+                      moveOn();
+                  }));
+}
+
+void SyncRun::moveOn()
+{
     // The token moves on only when nothing of the server's changes waits here.
     if (!outcome_.held && !run_->incomplete)
         account_.setToken(run_->book.table, run_->newToken);

@@ -117,6 +117,8 @@ private:
     void sent(std::size_t upload, const DavReply& reply);
     void raced(std::size_t upload);
     void bookDone();
+    void confirmOwnWrites();
+    void moveOn();
     void flushConfirmed();
     // Runs the work on a server's answer (or the start): whatever it throws stops the sync with its
     // text, never leaving into the network's callbacks.

@@ -157,14 +157,20 @@ QByteArray FakeDavServer::etagOf(const Item& item)
 
 void FakeDavServer::put(const QString& path, const QByteArray& text)
 {
-    items_[path] = {text, ++version_};
+    const auto known = items_.constFind(path);
+    const int made = known != items_.cend() ? known->made : version_ + 1;
+    items_[path] = {text, ++version_, made};
     deleted_.remove(path);
 }
 
 void FakeDavServer::remove(const QString& path)
 {
-    if (items_.remove(path))
-        deleted_[path] = ++version_;
+    const auto known = items_.constFind(path);
+    if (known == items_.cend())
+        return;
+    const int made = known->made;
+    items_.remove(path);
+    deleted_[path] = {++version_, made};
 }
 
 QMap<QString, QByteArray> FakeDavServer::items(const QString& collection) const
@@ -290,7 +296,8 @@ FakeDavServer::Answer FakeDavServer::listing(const Request& request)
             responses += response(it.key(), etagOf(*it));
     }
     for (auto it = deleted_.cbegin(); it != deleted_.cend(); ++it) {
-        if (collectionOf(it.key()) == collection && since > 0 && *it > since)
+        if (collectionOf(it.key()) == collection && since > 0 && it->version > since
+            && (!listsOnlyDeletionsKnownAtTheToken || it->made <= since))
             responses += response(it.key(), {}, {}, 404);
     }
     const bool report = request.verb == "REPORT";

@@ -51,6 +51,9 @@ public:
 
     // Answers a request its own way instead of the server's; nothing: as the server would.
     std::function<std::optional<Answer>(const Request&)> misbehave;
+    // As Xandikos: a sync-collection lists the deletion of an item only when it was there at the
+    // token given (an item made and deleted since is no change).
+    bool listsOnlyDeletionsKnownAtTheToken = false;
     std::vector<Request> requests;
 
     // The items, as a phone would put them there.
@@ -69,6 +72,11 @@ private:
     struct Item {
         QByteArray text;
         int version = 0;
+        int made = 0; // the version it was first put at
+    };
+    struct Deletion {
+        int version = 0;
+        int made = 0;
     };
     void take(class QTcpSocket* socket);
     Answer answer(const Request& request);
@@ -79,7 +87,7 @@ private:
 
     QTcpServer listener_;
     QMap<QString, Item> items_;
-    QMap<QString, int> deleted_;
+    QMap<QString, Deletion> deleted_;
     int version_ = 0;
 };
 

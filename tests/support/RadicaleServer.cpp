@@ -1,24 +1,16 @@
 #include "support/RadicaleServer.h"
 
+#include "support/ServerProcess.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTest>
 #include <QTimer>
 
 namespace jnh::test {
 
 namespace {
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 bool write(const QString& path, const QByteArray& text)
 {
@@ -67,26 +59,8 @@ void RadicaleServer::configure(const QString& storageModule, const QString& modu
 
 void RadicaleServer::start()
 {
-    error_.clear();
-    const QString config = folder_.path(QStringLiteral("config"));
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(QStringLiteral("radicale"), {QStringLiteral("--config"), config});
-    if (!process_.waitForStarted(5000)) {
-        error_ = QStringLiteral("radicale did not start: ") + process_.errorString();
-        return;
-    }
-    // Answering once its port takes a connection.
-    const bool up = QTest::qWaitFor(
-        [&] {
-            if (process_.state() != QProcess::Running)
-                return true;
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, quint16(port_));
-            return socket.waitForConnected(100);
-        },
-        10000);
-    if (!up || process_.state() != QProcess::Running)
-        error_ = QStringLiteral("radicale is not answering: ") + QString::fromUtf8(process_.readAll());
+    error_ = startListening(process_, QStringLiteral("radicale"),
+                            {QStringLiteral("--config"), folder_.path(QStringLiteral("config"))}, port_);
 }
 
 RadicaleServer::~RadicaleServer()
@@ -146,8 +120,14 @@ QByteArray RadicaleServer::Answer::header(const QByteArray& name) const
 RadicaleServer::Answer RadicaleServer::request(const QByteArray& verb, const QString& path, const QByteArray& body,
                                                const QList<std::pair<QByteArray, QByteArray>>& headers) const
 {
+    return requestTo(url(path), verb, body, headers);
+}
+
+RadicaleServer::Answer RadicaleServer::requestTo(const QUrl& url, const QByteArray& verb, const QByteArray& body,
+                                                 const QList<std::pair<QByteArray, QByteArray>>& headers)
+{
     QNetworkAccessManager network;
-    QNetworkRequest request(url(path));
+    QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Authorization", "Basic " + (user() + QLatin1Char(':') + password()).toUtf8().toBase64());
     if (!body.isEmpty())

@@ -50,6 +50,10 @@ public:
     Answer request(const QByteArray& verb, const QString& path, const QByteArray& body = {},
                    const QList<std::pair<QByteArray, QByteArray>>& headers = {}) const;
 
+    // The same request to any server at all, as alice.
+    static Answer requestTo(const QUrl& url, const QByteArray& verb, const QByteArray& body = {},
+                            const QList<std::pair<QByteArray, QByteArray>>& headers = {});
+
 private:
     void configure(const QString& storageModule, const QString& modulePath, bool passwords);
     void start();

@@ -12,15 +12,15 @@
 
 namespace jnh::test {
 
-SyncComputer::SyncComputer(const QUrl& server)
+SyncComputer::SyncComputer(const QUrl& server, const QString& contacts, const QString& tasks)
 {
     store::createDataFile(path, testKey(), seedContent());
     open();
     sync::Account account;
     account.server = server.toString();
     account.user = QStringLiteral("alice");
-    account.addressbook = server.resolved(QUrl(QStringLiteral("/alice/contacts/"))).toString();
-    account.tasks = server.resolved(QUrl(QStringLiteral("/alice/tasks/"))).toString();
+    account.addressbook = server.resolved(QUrl(contacts)).toString();
+    account.tasks = server.resolved(QUrl(tasks)).toString();
     sync::writeAccount(*db, account);
 }
 

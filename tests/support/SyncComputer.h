@@ -26,7 +26,9 @@ struct SyncComputer {
     sync::MassDeletion massDeletion = sync::MassDeletion::Ask;
     std::optional<sync::DavLimits> limits;
 
-    explicit SyncComputer(const QUrl& server);
+    // `contacts` and `tasks`: the collections' paths on the server.
+    explicit SyncComputer(const QUrl& server, const QString& contacts = QStringLiteral("/alice/contacts/"),
+                          const QString& tasks = QStringLiteral("/alice/tasks/"));
 
     void open();
     // One sync to its end (a minute at most); `meanwhile` runs once it has started.

@@ -478,3 +478,41 @@ TEST_F(HostileServerTest, AProblemNamesTheRecord)
 }
 
 } // namespace
+
+// A server that lists no deletion of an item made after the token given (as Xandikos rightly does):
+// a sync takes a fresh token after its own writes, so that another client's deletion of an item it
+// just sent arrives; a change by another client meanwhile keeps the older token, and arrives too.
+TEST_F(HostileServerTest, AnotherClientsDeletionOfAnItemJustSentArrives)
+{
+    server.listsOnlyDeletionsKnownAtTheToken = true;
+    test::SyncComputer pc(server.url());
+    pc.add(contactBook(), {{s(u"姓名"), s(u"新人")}, {s(u"手机"), QStringLiteral("1")}});
+    ASSERT_TRUE(pc.sync().ok());
+    const auto items = server.items(kContacts);
+    ASSERT_EQ(items.size(), 1u);
+    server.remove(items.firstKey()); // the phone deletes it
+    const SyncOutcome deleted = pc.sync();
+    ASSERT_TRUE(deleted.ok()) << deleted.failure.toStdString();
+    EXPECT_EQ(deleted.received, 1);
+    EXPECT_TRUE(pc.records(contactBook()).empty());
+    EXPECT_EQ(binned(pc), 1);
+
+    // The phone adds a card while this computer's write is being confirmed: it is no write of this
+    // sync, so the token stays, and the card comes at the next sync.
+    pc.add(contactBook(), {{s(u"姓名"), s(u"又一个")}, {s(u"手机"), QStringLiteral("2")}});
+    int listings = 0;
+    server.misbehave = [&](const Request& request) -> std::optional<Answer> {
+        if (request.verb == "REPORT" && request.body.contains("sync-collection") && request.path == kContacts
+            && ++listings == 2)
+            server.put(kContacts + QStringLiteral("phone.vcf"),
+                       FakeDavServer::card(QStringLiteral("phone"), s(u"手机上的"), QStringLiteral("3")));
+        return std::nullopt;
+    };
+    ASSERT_TRUE(pc.sync().ok());
+    EXPECT_EQ(listings, 2);
+    server.misbehave = nullptr;
+    const SyncOutcome next = pc.sync();
+    ASSERT_TRUE(next.ok()) << next.failure.toStdString();
+    EXPECT_EQ(next.received, 1);
+    EXPECT_EQ(pc.records(contactBook()).count(s(u"手机上的")), 1u);
+}
