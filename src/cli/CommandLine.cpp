@@ -122,7 +122,7 @@ Request parse(const QStringList& arguments)
                       QStringLiteral("--user、--addressbook、--tasks 和 --trust-certificate 只用于 --sync-account。\n")
                           + kUsageText};
     const QString fingerprint = sync::DavClient::normalFingerprint(parser.value(trustCertificate));
-    if (parser.isSet(trustCertificate) && fingerprint.size() != 32 * 3 - 1)
+    if (parser.isSet(trustCertificate) && fingerprint.isEmpty())
         throw Refusal{kUsage,
                       QStringLiteral("--trust-certificate 要的是证书的 SHA-256 指纹：64 个十六进制数字"
                                      "（可以用冒号隔开），比如同步失败时给出的那个。\n")

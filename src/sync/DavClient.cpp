@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <cctype>
 #include <memory>
 
 namespace jnh::sync {
@@ -149,13 +150,17 @@ void DavClient::trustCertificate(const QString& fingerprint)
 
 QString DavClient::normalFingerprint(const QString& fingerprint)
 {
+    // Hex digits, as typed with or without colons or spaces; anything else is no fingerprint.
     QString hex;
     for (const QChar c : fingerprint) {
-        if (c.isLetterOrNumber())
-            hex += c.toUpper();
+        if (c == QLatin1Char(':') || c.isSpace())
+            continue;
+        if (!isxdigit(c.unicode()) || c.unicode() > 0x7F)
+            return {};
+        hex += c.toUpper();
     }
     if (hex.size() != 64)
-        return hex;
+        return {};
     QStringList pairs;
     for (qsizetype i = 0; i < hex.size(); i += 2)
         pairs << hex.mid(i, 2);

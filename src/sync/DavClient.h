@@ -64,6 +64,7 @@ public:
     // aside) where Qt trusts none: a home server's own. Any other certificate Qt does not trust is
     // refused as ever, a changed one with both fingerprints.
     void trustCertificate(const QString& fingerprint);
+    // "AB:CD:…" in capitals; empty for what is no SHA-256 fingerprint.
     static QString normalFingerprint(const QString& fingerprint);
     void setLimits(const DavLimits& limits) { limits_ = limits; }
     const DavLimits& limits() const { return limits_; }

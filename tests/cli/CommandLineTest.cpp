@@ -388,9 +388,11 @@ TEST_F(CommandLineTest, TheCertificateOfOnesOwnServerIsTrustedByItsFingerprint)
     EXPECT_EQ(trusted.status, 1);
     EXPECT_TRUE(trusted.err.contains(QStringLiteral("401"))) << trusted.err.toStdString();
     EXPECT_FALSE(trusted.err.contains(s(u"证书"))) << trusted.err.toStdString();
-    const Run wrong = run(setAccount + QStringList{QStringLiteral("--trust-certificate"), QStringLiteral("AB:CD")});
-    EXPECT_EQ(wrong.status, 64);
-    EXPECT_TRUE(wrong.err.contains(s(u"64 个十六进制数字"))) << wrong.err.toStdString();
+    for (const QString& notOne : {QStringLiteral("AB:CD"), QString(fingerprint).replace(0, 1, QLatin1Char('G'))}) {
+        const Run wrong = run(setAccount + QStringList{QStringLiteral("--trust-certificate"), notOne});
+        EXPECT_EQ(wrong.status, 64) << notOne.toStdString();
+        EXPECT_TRUE(wrong.err.contains(s(u"64 个十六进制数字"))) << wrong.err.toStdString();
+    }
 }
 
 TEST_F(SyncCommandLineTest, AFileUnderAPasswordKeepsTheSyncPasswordAndAnAccountIsNeeded)
