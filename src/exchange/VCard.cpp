@@ -368,12 +368,12 @@ private:
     void placeLabelled(const ContentLine& line, const QString& label)
     {
         const std::size_t keptBefore = kept_.size();
-        const Record before = record_;
+        const qsizetype placedBefore = record_.size();
         place(line);
         if (kept_.size() > keptBefore) {
             QString& text = kept_.back().text;
             text = label + text.mid(text.indexOf(QStringLiteral("：")));
-        } else if (record_ != before && !standardLabels_.contains(line.group)) {
+        } else if (record_.size() > placedBefore && !standardLabels_.contains(line.group)) {
             keep(line, propertyText(line) + QStringLiteral("标签"), label);
         }
     }

@@ -33,14 +33,18 @@ FieldLink::FieldLink(QWidget* control, TableCursor& cursor, const QString& colum
     refresh();
 }
 
+QString FieldLink::recordText() const
+{
+    return cursor_.isActive()
+        ? store::values::shownText(cursor_.value(column_), cursor_.table().columns[std::size_t(column_)].type)
+        : QString();
+}
+
 void FieldLink::refresh()
 {
     if (typed_)
         return;
-    const QString text = cursor_.isActive()
-        ? store::values::shownText(cursor_.value(column_), cursor_.table().columns[std::size_t(column_)].type)
-        : QString();
-    shown_ = text;
+    const QString text = recordText();
     if (read_() != text) {
         quiet_ = true;
         write_(text);
@@ -54,7 +58,7 @@ void FieldLink::userTyped()
         return;
     // A text box reports a change of its layout (a margin, a font) as a change of its text: only a
     // text that differs from the record's is typing.
-    if (!typed_ && read_() == shown_)
+    if (!typed_ && read_() == recordText())
         return;
     typed_ = true;
     if (!cursor_.isEditing()) {
@@ -71,11 +75,10 @@ void FieldLink::handOver()
     typed_ = false;
     const QString typed = read_();
     // Typed and taken back: the record keeps its value as it was, an empty column empty (not "").
-    if (!cursor_.isEditing() || typed == shown_)
+    if (!cursor_.isEditing() || typed == recordText())
         return;
     quiet_ = true;
-    if (guarded(effects_, control_, [&] { cursor_.setValue(column_, typed); }))
-        shown_ = typed;
+    guarded(effects_, control_, [&] { cursor_.setValue(column_, typed); });
     quiet_ = false;
 }
 

@@ -33,13 +33,15 @@ Q_SIGNALS:
     void clicked(); // a left click in the control
 
 private:
+    // The column's value in the current record, as the control shows it.
+    QString recordText() const;
+
     QWidget* control_;
     store::TableCursor& cursor_;
     int column_;
     Effects& effects_;
     std::function<QString()> read_;
     std::function<void(const QString&)> write_;
-    QString shown_; // the record's text, as the control last showed it
     bool typed_ = false;
     bool quiet_ = false; // the link itself is changing the cursor or the control
 };
