@@ -5,6 +5,7 @@
 #include "store/file/Backups.h"
 #include "store/file/DataFile.h"
 #include "support/RadicaleServer.h"
+#include "support/SelfSignedServer.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
 #include "sync/SyncState.h"
@@ -12,8 +13,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
-#include <QSslKey>
-#include <QSslServer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -353,30 +352,12 @@ TEST_F(CommandLineTest, AServerWithoutAPasswordSyncsWithNothingOnStandardInput)
 // fingerprint, given on the command line.
 TEST_F(CommandLineTest, TheCertificateOfOnesOwnServerIsTrustedByItsFingerprint)
 {
-    QFile certificateFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.crt"));
-    QFile keyFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.key"));
-    ASSERT_TRUE(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-    const QSslCertificate certificate(&certificateFile, QSsl::Pem);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(certificate);
-    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
-    QSslServer home;
-    home.setSslConfiguration(tls);
-    ASSERT_TRUE(home.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&home, &QSslServer::pendingConnectionAvailable, [&home] {
-        while (QTcpSocket* socket = home.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                socket->readAll();
-                socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
-            });
-        }
-    });
-    const QString fingerprint = QString::fromLatin1(
-        certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
-    const QStringList setAccount = {
-        QStringLiteral("--sync-account"), QStringLiteral("https://127.0.0.1:%1/").arg(home.serverPort()),
-        QStringLiteral("--user"),         QStringLiteral("alice"),
-        QStringLiteral("--data"),         dataFile()};
+    test::SelfSignedServer home;
+    ASSERT_TRUE(home.isListening());
+    const QString fingerprint = home.fingerprint();
+    const QStringList setAccount = {QStringLiteral("--sync-account"), home.url().toString(),
+                                    QStringLiteral("--user"),         QStringLiteral("alice"),
+                                    QStringLiteral("--data"),         dataFile()};
 
     const Run refused = run(setAccount, "pw\n");
     EXPECT_EQ(refused.status, 1);

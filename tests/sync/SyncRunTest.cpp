@@ -7,6 +7,7 @@
 #include "support/RadicaleServer.h"
 #include "support/SyncComputer.h"
 #include "support/SeedData.h"
+#include "support/SelfSignedServer.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
 #include "sync/DavClient.h"
@@ -17,8 +18,6 @@
 #include "sync/ThreeWayMerge.h"
 
 #include <QEventLoop>
-#include <QSslKey>
-#include <QSslServer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -446,39 +445,34 @@ TEST_F(SyncRunTest, PlainHttpGoesOnlyToThisMachine)
 // and shows its fingerprint, and is not retried as a network failure would be.
 TEST(SyncCertificateTest, AnUntrustedCertificateStopsTheSyncUntilTheUserTrustsExactlyIt)
 {
-    QFile certificateFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.crt"));
-    QFile keyFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.key"));
-    ASSERT_TRUE(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-    const QSslCertificate certificate(&certificateFile, QSsl::Pem);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(certificate);
-    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
-    QSslServer listener;
-    listener.setSslConfiguration(tls);
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
-    const QString fingerprint = QString::fromLatin1(
-        certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+    test::SelfSignedServer home;
+    ASSERT_TRUE(home.isListening());
+    const QString fingerprint = home.fingerprint();
 
     test::TempFolder folder;
     const QString path = folder.path(QStringLiteral("jnh.dat"));
     store::createDataFile(path, test::testKey(), test::seedContent());
     auto db = store::openDataFile(path, test::testKey());
     Account account;
-    account.server = QStringLiteral("https://127.0.0.1:%1/").arg(listener.serverPort());
+    account.server = home.url().toString();
     account.user = QStringLiteral("alice");
     account.addressbook = account.server + QStringLiteral("alice/contacts/");
-    writeAccount(*db, account);
     DavClient client(account.user, QStringLiteral("secret"));
-    SyncRun run(client, *db, account);
     SyncOutcome outcome;
     QEventLoop wait;
-    QObject::connect(&run, &SyncRun::finished, &wait, [&](const SyncOutcome& o) {
-        outcome = o;
-        wait.quit();
-    });
-    run.start();
-    QTimer::singleShot(20000, &wait, &QEventLoop::quit);
-    wait.exec();
+    const auto syncWith = [&](const QString& trusted) {
+        account.trustedCertificate = trusted;
+        writeAccount(*db, account);
+        SyncRun run(client, *db, account);
+        QObject::connect(&run, &SyncRun::finished, &wait, [&](const SyncOutcome& o) {
+            outcome = o;
+            wait.quit();
+        });
+        run.start();
+        QTimer::singleShot(20000, &wait, &QEventLoop::quit);
+        wait.exec();
+    };
+    syncWith(QString());
     EXPECT_TRUE(outcome.certificateRefused);
     EXPECT_FALSE(outcome.worthRetrying());
     EXPECT_TRUE(outcome.failure.startsWith(s(u"服务器的证书不可信：证书是服务器自己签发的")))
@@ -489,26 +483,6 @@ TEST(SyncCertificateTest, AnUntrustedCertificateStopsTheSyncUntilTheUserTrustsEx
 
     // Trusted, by its fingerprint as typed (small letters, no colons): the request goes through, and
     // the server's answer (a refused password here) is the sync's.
-    QObject::connect(&listener, &QSslServer::pendingConnectionAvailable, [&listener] {
-        while (QTcpSocket* socket = listener.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                socket->readAll();
-                socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
-            });
-        }
-    });
-    const auto syncWith = [&](const QString& trusted) {
-        account.trustedCertificate = trusted;
-        writeAccount(*db, account);
-        SyncRun again(client, *db, account);
-        QObject::connect(&again, &SyncRun::finished, &wait, [&](const SyncOutcome& o) {
-            outcome = o;
-            wait.quit();
-        });
-        again.start();
-        QTimer::singleShot(20000, &wait, &QEventLoop::quit);
-        wait.exec();
-    };
     syncWith(QString(fingerprint).remove(QLatin1Char(':')).toLower());
     EXPECT_FALSE(outcome.certificateRefused) << outcome.failure.toStdString();
     EXPECT_EQ(outcome.status, 401) << outcome.failure.toStdString();

@@ -3,6 +3,7 @@
 #include "store/engine/Schema.h"
 #include "support/ProgramFixture.h"
 #include "support/RadicaleServer.h"
+#include "support/SelfSignedServer.h"
 #include "support/Text.h"
 #include "sync/SyncState.h"
 #include "tools/SyncController.h"
@@ -16,9 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSslKey>
-#include <QSslServer>
-#include <QFile>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -41,6 +39,13 @@ protected:
     void seedContact(const QString& name, const QString& mobile)
     {
         db->exec(s(u"INSERT INTO 通讯录 (姓名, 手机, 分组, 筛选) VALUES (?, ?, 1, 0)"), {name, mobile});
+    }
+    // The password the desktop's secret store keeps for the account.
+    void keepPassword(const QString& password)
+    {
+        effects.secretStore.available = true;
+        effects.secretStore.passwords.insert(test::RadicaleServer::user() + QLatin1Char('@') + server.url().toString(),
+                                             password);
     }
     // The account kept in the file before the start, with no password anywhere.
     void seedAccount()
@@ -236,9 +241,7 @@ TEST_F(SyncWindowTest, ClosingSendsWhatChanged)
 {
     seedContact(s(u"张三"), QStringLiteral("139"));
     seedAccount();
-    effects.secretStore.available = true;
-    effects.secretStore.passwords.insert(test::RadicaleServer::user() + QLatin1Char('@') + server.url().toString(),
-                                         test::RadicaleServer::password());
+    keepPassword(test::RadicaleServer::password());
     start();
     ASSERT_TRUE(waitForSync().has_value());
     EXPECT_TRUE(effects.passwordPrompts.isEmpty()); // the secret store had it
@@ -391,9 +394,7 @@ TEST_F(SyncWindowTest, AStartWithAWrongKeptPasswordAsksNothing)
 {
     seedContact(s(u"张三"), QStringLiteral("139"));
     seedAccount();
-    effects.secretStore.available = true;
-    effects.secretStore.passwords.insert(test::RadicaleServer::user() + QLatin1Char('@') + server.url().toString(),
-                                         QStringLiteral("wrong"));
+    keepPassword(QStringLiteral("wrong"));
     start();
     const auto refused = waitForSync();
     ASSERT_TRUE(refused.has_value());
@@ -415,9 +416,7 @@ TEST_F(SyncWindowTest, AServerChangeToTheRecordShownAtTheStartArrivesAtTheFirstS
 {
     seedContact(s(u"张三"), QStringLiteral("139"));
     seedAccount();
-    effects.secretStore.available = true;
-    effects.secretStore.passwords.insert(test::RadicaleServer::user() + QLatin1Char('@') + server.url().toString(),
-                                         test::RadicaleServer::password());
+    keepPassword(test::RadicaleServer::password());
     start();
     ASSERT_TRUE(waitForSync().has_value());
     ASSERT_EQ(cardsOnServer().size(), 1u);
@@ -445,30 +444,13 @@ TEST_F(SyncWindowTest, AServerChangeToTheRecordShownAtTheStartArrivesAtTheFirstS
 TEST_F(SyncWindowTest, TheUserMayTrustTheCertificateOfTheirOwnServer)
 {
     // A home server with a certificate of its own, which asks for another password.
-    QFile certificateFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.crt"));
-    QFile keyFile(QStringLiteral(JNH_SYNC_TEST_DATA "/untrusted.key"));
-    ASSERT_TRUE(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-    const QSslCertificate certificate(&certificateFile, QSsl::Pem);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(certificate);
-    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
-    QSslServer home;
-    home.setSslConfiguration(tls);
-    ASSERT_TRUE(home.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&home, &QSslServer::pendingConnectionAvailable, [&home] {
-        while (QTcpSocket* socket = home.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                socket->readAll();
-                socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
-            });
-        }
-    });
-    const QString fingerprint = QString::fromLatin1(
-        certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+    test::SelfSignedServer home;
+    ASSERT_TRUE(home.isListening());
+    const QString fingerprint = home.fingerprint();
 
     start();
     tools::SyncDialog* dialog = openDialog();
-    in<QLineEdit>(dialog, "Edit_tb_fwq")->setText(QStringLiteral("https://127.0.0.1:%1/").arg(home.serverPort()));
+    in<QLineEdit>(dialog, "Edit_tb_fwq")->setText(home.url().toString());
     in<QLineEdit>(dialog, "Edit_tb_yh")->setText(test::RadicaleServer::user());
     in<QLineEdit>(dialog, "Edit_tb_mm")->setText(QStringLiteral("wrong"));
     effects.chooseAnswers = {0}; // "信任这个证书"
