@@ -40,6 +40,21 @@ protected:
     {
         db->exec(s(u"INSERT INTO 通讯录 (姓名, 手机, 分组, 筛选) VALUES (?, ?, 1, 0)"), {name, mobile});
     }
+    // The phone changes the first card's mobile number from 139 to 186: the server's status.
+    int phoneChangesTheMobile(const QString& path)
+    {
+        const QString changed = cardsOnServer().front().replace(QStringLiteral("CELL:139"), QStringLiteral("CELL:186"));
+        return server.request("PUT", path, changed.toUtf8()).status;
+    }
+    // 张三 (139) synced by the first sync after a start, the password kept in the secret store.
+    void startSyncedWithKeptPassword()
+    {
+        seedContact(s(u"张三"), QStringLiteral("139"));
+        seedAccount();
+        keepPassword(test::RadicaleServer::password());
+        start();
+        ASSERT_TRUE(waitForSync().has_value());
+    }
     // The password the desktop's secret store keeps for the account.
     void keepPassword(const QString& password)
     {
@@ -179,12 +194,7 @@ TEST_F(SyncWindowTest, TheDialogFindsTheCollectionsAndSyncsBothWays)
 
     // The phone changes the card: the next sync brings it into the open book without asking anything.
     const QString path = pathOfFirstCard();
-    ASSERT_EQ(
-        server
-            .request("PUT", path,
-                     cardsOnServer().front().replace(QStringLiteral("CELL:139"), QStringLiteral("CELL:186")).toUtf8())
-            .status,
-        201);
+    ASSERT_EQ(phoneChangesTheMobile(path), 201);
     controller().syncNow();
     const auto second = waitForSync();
     ASSERT_TRUE(second && second->ok());
@@ -210,12 +220,7 @@ TEST_F(SyncWindowTest, ARecordBeingEditedWaitsAndASaveGoesUpHalfAMinuteLater)
     contacts().edit();
     contacts().setValue(s(u"备注"), s(u"老同学"));
     const QString path = pathOfFirstCard();
-    ASSERT_EQ(
-        server
-            .request("PUT", path,
-                     cardsOnServer().front().replace(QStringLiteral("CELL:139"), QStringLiteral("CELL:186")).toUtf8())
-            .status,
-        201);
+    ASSERT_EQ(phoneChangesTheMobile(path), 201);
     controller().syncNow();
     const auto held = waitForSync();
     ASSERT_TRUE(held && held->ok());
@@ -239,11 +244,7 @@ TEST_F(SyncWindowTest, ARecordBeingEditedWaitsAndASaveGoesUpHalfAMinuteLater)
 
 TEST_F(SyncWindowTest, ClosingSendsWhatChanged)
 {
-    seedContact(s(u"张三"), QStringLiteral("139"));
-    seedAccount();
-    keepPassword(test::RadicaleServer::password());
-    start();
-    ASSERT_TRUE(waitForSync().has_value());
+    ASSERT_NO_FATAL_FAILURE(startSyncedWithKeptPassword());
     EXPECT_TRUE(effects.passwordPrompts.isEmpty()); // the secret store had it
     ASSERT_TRUE(contacts().moveToKey(1));
     contacts().edit();
@@ -414,19 +415,10 @@ TEST_F(SyncWindowTest, AStartWithAWrongKeptPasswordAsksNothing)
 
 TEST_F(SyncWindowTest, AServerChangeToTheRecordShownAtTheStartArrivesAtTheFirstSync)
 {
-    seedContact(s(u"张三"), QStringLiteral("139"));
-    seedAccount();
-    keepPassword(test::RadicaleServer::password());
-    start();
-    ASSERT_TRUE(waitForSync().has_value());
+    ASSERT_NO_FATAL_FAILURE(startSyncedWithKeptPassword());
     ASSERT_EQ(cardsOnServer().size(), 1u);
     const QString path = pathOfFirstCard();
-    ASSERT_EQ(
-        server
-            .request("PUT", path,
-                     cardsOnServer().front().replace(QStringLiteral("CELL:139"), QStringLiteral("CELL:186")).toUtf8())
-            .status,
-        201);
+    ASSERT_EQ(phoneChangesTheMobile(path), 201);
 
     // The next start shows 张三 on the address book's page, and nothing opens it for change.
     stopAndReopenFile();
