@@ -27,13 +27,15 @@ QPushButton* namedButton(QDialogButtonBox* box, const QString& name, const QStri
     return button;
 }
 
-// The entries as rows of their values in `columns`, and an empty last column when `groupColumn`.
-QTableWidget* entryTable(QWidget* parent, const QString& name, const QStringList& columns,
+// The entries as rows of their values in `columns`, and an empty last column when `groupColumn`;
+// `spoken` is what a screen reader calls the list.
+QTableWidget* entryTable(QWidget* parent, const QString& name, const QString& spoken, const QStringList& columns,
                          const std::vector<exchange::Entry>& entries, std::size_t count, bool groupColumn)
 {
     auto* table = new QTableWidget(int(std::min(count, entries.size())), int(columns.size()) + (groupColumn ? 1 : 0),
                                    parent);
     table->setObjectName(name);
+    table->setAccessibleName(spoken);
     table->setHorizontalHeaderLabels(groupColumn ? columns + QStringList{store::kGroupColumn} : columns);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -75,16 +77,19 @@ ImportDialog::ImportDialog(QWidget& mainWindow, const QString& bookCaption, cons
     Memo_drcw = new QPlainTextEdit(this);
     Memo_drcw->setObjectName(QStringLiteral("Memo_drcw"));
     Memo_drcw->setReadOnly(true);
+    Memo_drcw->setAccessibleName(QStringLiteral("无法读取的条目"));
     QStringList lines;
     for (const exchange::Unreadable& entry : plan.unreadable)
         lines << QStringLiteral("%1 第 %2 行：%3").arg(entry.file).arg(entry.line).arg(entry.why);
     Memo_drcw->setPlainText(lines.join(QLatin1Char('\n')));
 
-    TableWidget_drzj = entryTable(this, QStringLiteral("TableWidget_drzj"), columns, plan.toAdd, kListed, true);
-    TableWidget_drtg = entryTable(this, QStringLiteral("TableWidget_drtg"), columns, plan.skipped, plan.skipped.size(),
-                                  false);
+    TableWidget_drzj = entryTable(this, QStringLiteral("TableWidget_drzj"), QStringLiteral("将增加的记录"), columns,
+                                  plan.toAdd, kListed, true);
+    TableWidget_drtg = entryTable(this, QStringLiteral("TableWidget_drtg"), QStringLiteral("将跳过的记录"), columns,
+                                  plan.skipped, plan.skipped.size(), false);
     TabWidget_dr = new QTabWidget(this);
     TabWidget_dr->setObjectName(QStringLiteral("TabWidget_dr"));
+    TabWidget_dr->setAccessibleName(QStringLiteral("导入的内容"));
     const auto listedText = [](int all, std::size_t listed) {
         return std::size_t(all) > listed ? QStringLiteral("（列出前 %1 条）").arg(listed) : QString();
     };

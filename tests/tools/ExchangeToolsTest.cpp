@@ -123,6 +123,9 @@ TEST_F(ExchangeToolsTest, TheImportIsShownThenWrittenAndTheFirstOneShown)
         EXPECT_EQ(tabs->tabText(0), s(u"将增加 2 条"));
         EXPECT_EQ(tabs->tabText(1), s(u"将跳过 1 条"));
         EXPECT_EQ(tabs->tabText(2), s(u"无法读取 1 条"));
+        // Each list has a name a screen reader can say.
+        for (const char* list : {"TableWidget_drzj", "TableWidget_drtg", "Memo_drcw"})
+            EXPECT_FALSE(dialog->findChild<QWidget*>(QString::fromLatin1(list))->accessibleName().isEmpty()) << list;
         // Another group chosen: the list says so.
         auto* group = dialog->findChild<QComboBox*>(QStringLiteral("ComboBox_drfz"));
         group->setCurrentIndex((group->currentIndex() + 1) % group->count());
