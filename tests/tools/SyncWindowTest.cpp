@@ -52,8 +52,27 @@ protected:
         seedContact(s(u"张三"), QStringLiteral("139"));
         seedAccount();
         keepPassword(test::RadicaleServer::password());
-        start();
-        ASSERT_TRUE(waitForSync().has_value());
+        ASSERT_TRUE(startAndWaitForTheFirstSync().has_value());
+    }
+    // The start, and the end of the sync that follows it, caught even when it comes while the
+    // window is still being shown.
+    std::optional<sync::SyncOutcome> startAndWaitForTheFirstSync()
+    {
+        std::optional<sync::SyncOutcome> outcome;
+        if (!startUp()) {
+            ADD_FAILURE() << effects.errors.join(QLatin1Char('\n')).toStdString();
+            return outcome;
+        }
+        const QMetaObject::Connection c = QObject::connect(&controller(), &tools::SyncController::finished,
+                                                           [&](const sync::SyncOutcome& o) {
+                                                               if (!outcome)
+                                                                   outcome = o;
+                                                           });
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 30000));
+        QObject::disconnect(c);
+        return outcome;
     }
     // The password the desktop's secret store keeps for the account.
     void keepPassword(const QString& password)
@@ -396,8 +415,7 @@ TEST_F(SyncWindowTest, AStartWithAWrongKeptPasswordAsksNothing)
     seedContact(s(u"张三"), QStringLiteral("139"));
     seedAccount();
     keepPassword(QStringLiteral("wrong"));
-    start();
-    const auto refused = waitForSync();
+    const auto refused = startAndWaitForTheFirstSync();
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->status, 401);
     EXPECT_TRUE(controller().needsPassword());
@@ -423,9 +441,8 @@ TEST_F(SyncWindowTest, AServerChangeToTheRecordShownAtTheStartArrivesAtTheFirstS
     // The next start shows 张三 on the address book's page, and nothing opens it for change.
     stopAndReopenFile();
     setting(s(u"活动窗口"), books::ContactBook);
-    start();
+    const auto first = startAndWaitForTheFirstSync();
     EXPECT_EQ(contacts().state(), store::TableCursor::State::Browse);
-    const auto first = waitForSync();
     ASSERT_TRUE(first && first->ok());
     EXPECT_EQ(first->received, 1);
     EXPECT_FALSE(first->held);
