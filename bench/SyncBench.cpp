@@ -109,7 +109,7 @@ double plainPutsMs(SyncedFile& file)
     sync::LocalBook book(*file.db, sync::contactBook());
     book.forEach([&](qint64 key, const exchange::Record& record) {
         sync::SyncItem item{QStringLiteral("plain-%1").arg(key), record};
-        cards.push_back(sync::contactBook().write(item, QDateTime::currentDateTime()).toUtf8());
+        cards.push_back(sync::contactBook().write(item, QString(), QDateTime::currentDateTime()).toUtf8());
     });
     const int count = int(cards.size());
     sync::DavClient client(test::RadicaleServer::user(), test::RadicaleServer::password());

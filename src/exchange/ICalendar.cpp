@@ -253,6 +253,14 @@ ReadResult readICalendar(const QByteArray& bytes, const QString& fileName)
     return result;
 }
 
+std::optional<LocalMoment> localMomentOf(const ContentLine& line, const std::vector<ContentLine>& calendar)
+{
+    const std::optional<Moment> moment = momentOf(line, zonesOf(calendar));
+    if (!moment)
+        return std::nullopt;
+    return LocalMoment{moment->date, moment->time};
+}
+
 QString iCalendarStart()
 {
     return QStringLiteral(

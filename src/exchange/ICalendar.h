@@ -1,11 +1,13 @@
 #pragma once
 
+#include "exchange/ContentLines.h"
 #include "exchange/Records.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace jnh::exchange {
@@ -17,6 +19,15 @@ namespace jnh::exchange {
 // notes). A time of day begins 内容 ("12:00–12:30"). ExchangeError when there is no calendar.
 ReadResult readICalendar(const QByteArray& bytes, const QString& fileName);
 ReadResult readICalendar(const QString& text, const QString& fileName);
+
+// A DTSTART, DTEND or DUE of a calendar's lines as this machine's day and, unless it is a date, time
+// of day: a time in UTC or in a zone (known, or defined by the calendar) taken to this machine's zone
+// first, a floating time as written. None for a value that names no day.
+struct LocalMoment {
+    QDate date;
+    std::optional<QTime> time;
+};
+std::optional<LocalMoment> localMomentOf(const ContentLine& line, const std::vector<ContentLine>& calendar);
 
 // A calendar written piece by piece: its start, an all-day VEVENT for each memo (keys for their UIDs,
 // stamped `now`), its end.

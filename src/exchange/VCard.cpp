@@ -52,6 +52,31 @@ QString joinNonEmpty(const QStringList& parts)
     return kept.join(QLatin1Char(' '));
 }
 
+// The common Chinese family names: a compound one is looked for before its first character alone.
+const QStringList& compoundFamilyNames()
+{
+    static const QStringList names =
+        QStringLiteral(
+            "欧阳 司马 上官 诸葛 东方 皇甫 尉迟 公孙 慕容 长孙 宇文 司徒 夏侯 轩辕 令狐 端木 独孤 南宫 西门 澹台 公冶 "
+            "宗政 濮阳 太史 申屠 闻人 赫连 钟离 呼延 万俟 单于 拓跋 百里 东郭 第五 左丘 公羊 司空 梁丘 乐正")
+            .split(QLatin1Char(' '));
+    return names;
+}
+
+const QString& singleFamilyNames()
+{
+    static const QString names = QStringLiteral(
+        "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖萧田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔"
+        "钟谭陆汪范金石廖贾夏韦付傅方白邹孟熊秦邱江尹薛闫阎段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤常温康施文牛樊"
+        "葛邢安齐易乔伍庞颜倪庄聂章鲁岳翟殷詹申欧耿关兰焦俞左柳甘祝包宁尚符舒阮柯纪梅童凌毕单季裴霍涂成苗谷盛曲翁冉骆蓝"
+        "路游辛靳管柴蒙鲍华喻祁蒲房滕屈饶解牟艾尤阳时穆农司卓古吉缪简车项连芦麦褚娄窦戚岑景党宫费卜冷晏席卫米柏宗瞿桂全"
+        "佟应臧闵苟邬边卞姬师和仇栾隋商刁沙荣巫寇桑郎甄丛仲虞敖巩明佘池查麻苑迟邝官封谈匡鞠惠荆乐冀郁胥南班储原栗燕楚鄢"
+        "劳谌奚皮粟冼蔺楼盘满闻位厉伊仝区郜海阚花权强帅屠豆朴盖练廉禹井祖漆巴丰支卿国狄平计索宣晋相初门云容敬来扈晁芮都"
+        "普阙浦戈伏鹿薄邸雍辜羊阿乌母裘亓修邰赫杭况那宿鲜印逯隆茹诸战慕危玉银亢嵇公哈湛宾戎勾茅利於呼居揭干但尉冶斯元束"
+        "檀衣信展阴昝智幸奉植衡富尧闭由");
+    return names;
+}
+
 const QRegularExpression& appleLabel()
 {
     static const QRegularExpression apple(QStringLiteral("^_\\$!<(.*)>!\\$_$"));
@@ -164,6 +189,8 @@ bool isMedia(const QString& name)
 // earlier, and Apple's labels may follow the values they name.
 class CardReader {
 public:
+    explicit CardReader(const VCardReading& how = {}) : groupColumn_(how.groupColumn), feeds_(how.feeds) {}
+
     void read(ContentLine&& line)
     {
         if (line.name == QLatin1String("X-ABLABEL")) {
@@ -229,11 +256,15 @@ public:
                 text += QLatin1Char('\n');
             text += kept.text;
         }
+        if (feeds_) {
+            for (const Kept& kept : kept_)
+                feeds_->push_back({lines_[kept.line].lineNumber, kept.column, kept.text});
+        }
         notes.keptInOther += int(kept_.size());
         notes.droppedMedia += droppedMedia_;
         const QString name = !fullName_.isEmpty() ? fullName_ : nameFromParts_;
         if (!name.isEmpty())
-            record_[QStringLiteral("姓名")] = name;
+            record_[kName] = name;
         return std::move(record_);
     }
 
@@ -264,9 +295,23 @@ private:
         if (name == QLatin1String("FN")) {
             if (fullName_.isEmpty())
                 fullName_ = text;
+            feed(kName);
+            return;
+        }
+        if (name == QLatin1String("CATEGORIES") && !groupColumn_.isEmpty()) {
+            if (record_.contains(groupColumn_))
+                return; // a further category: no value of the record's
+            for (const QString& part : listParts(decoded)) {
+                if (!part.trimmed().isEmpty()) {
+                    record_[groupColumn_] = part.trimmed();
+                    feed(groupColumn_);
+                    break;
+                }
+            }
             return;
         }
         if (name == QLatin1String("N")) {
+            feed(kName);
             const QStringList parts = structuredParts(decoded);
             const QString family = parts.value(0).trimmed();
             const QString given = parts.value(1).trimmed();
@@ -312,6 +357,8 @@ private:
             if (!record_.contains(addressColumn) && !record_.contains(codeColumn)) {
                 setIfAny(addressColumn, address);
                 setIfAny(codeColumn, code);
+                feed(addressColumn);
+                feed(codeColumn);
             } else {
                 keep(line, propertyText(line), joinNonEmpty({address, code}));
             }
@@ -337,6 +384,7 @@ private:
                 keep(line, propertyText(line), joinNonEmpty(structuredParts(decoded)));
         } else if (const QString column = extensionColumn(name); !column.isEmpty()) {
             record_[column] = withNewlines(unescapeValue(decoded)); // this program's own: as written
+            feed(column);
         } else {
             keep(line, propertyText(line), withNewlines(unescapeValue(decoded)).trimmed());
         }
@@ -355,12 +403,20 @@ private:
     {
         if (value.isEmpty())
             return;
-        if (!column.isEmpty() && !record_.contains(column))
+        if (!column.isEmpty() && !record_.contains(column)) {
             record_[column] = value;
-        else if (!column.isEmpty() && record_.value(column) == value)
-            return; // the same value twice is one value
-        else
+            feed(column);
+        } else if (!column.isEmpty() && record_.value(column) == value) {
+            feed(column); // the same value twice is one value
+        } else {
             keep(line, propertyText(line), value);
+        }
+    }
+
+    void feed(const QString& column)
+    {
+        if (feeds_)
+            feeds_->push_back({lines_[current_].lineNumber, column, {}});
     }
 
     // A value under a label of its own: into its column where that is free, the label (unless it is
@@ -405,6 +461,9 @@ private:
         kept_.push_back({current_, column, label + QStringLiteral("：") + value});
     }
 
+    inline static const QString kName = QStringLiteral("姓名");
+    QString groupColumn_;
+    LineFeeds* feeds_;
     std::vector<ContentLine> lines_;
     QHash<QString, QString> labels_;   // group to label
     QSet<QString> standardLabels_;     // groups whose label is one of Apple's own
@@ -424,6 +483,27 @@ private:
 
 } // namespace
 
+std::pair<QString, QString> familyAndGivenName(const QString& name)
+{
+    const QString whole = name.trimmed();
+    const QString letters = QString(whole).remove(QLatin1Char(' '));
+    if (isChinese(letters)) {
+        if (whole.contains(QLatin1Char(' ')))
+            return {whole.section(QLatin1Char(' '), 0, 0), whole.section(QLatin1Char(' '), 1).trimmed()};
+        for (const QString& family : compoundFamilyNames()) {
+            if (whole.size() > family.size() && whole.startsWith(family))
+                return {family, whole.sliced(family.size())};
+        }
+        if (whole.size() > 1 && singleFamilyNames().contains(whole.front()))
+            return {whole.first(1), whole.sliced(1)};
+        return {whole, {}};
+    }
+    const qsizetype space = whole.lastIndexOf(QLatin1Char(' '));
+    if (space < 0)
+        return {whole, {}};
+    return {whole.sliced(space + 1), whole.first(space).trimmed()};
+}
+
 const std::vector<std::pair<QString, QString>>& vCardExtensionNames()
 {
     static const std::vector<std::pair<QString, QString>> names = {
@@ -442,12 +522,9 @@ const std::vector<std::pair<QString, QString>>& vCardExtensionNames()
     return names;
 }
 
-ReadResult readVCards(const QString& text, const QString& fileName)
-{
-    return readVCards(text.toUtf8(), fileName);
-}
+namespace {
 
-ReadResult readVCards(const QByteArray& bytes, const QString& fileName)
+ReadResult readCards(const QByteArray& bytes, const QString& fileName, VCardReading how)
 {
     ReadResult result;
     std::optional<CardReader> card;
@@ -460,7 +537,8 @@ ReadResult readVCards(const QByteArray& bytes, const QString& fileName)
         if (line.name == QLatin1String("BEGIN") && value == QLatin1String("VCARD")) {
             if (card)
                 result.unreadable.push_back({cardLine, QStringLiteral("名片没有结束（缺少 END:VCARD）")});
-            card.emplace();
+            card.emplace(how);
+            how.feeds = nullptr; // only the first card's
             cardLine = line.lineNumber;
             sawCard = true;
             broken = false;
@@ -498,6 +576,23 @@ ReadResult readVCards(const QByteArray& bytes, const QString& fileName)
     if (!sawCard)
         throw ExchangeError(QStringLiteral("文件“%1”不是 vCard 名片文件：没有 BEGIN:VCARD。").arg(fileName));
     return result;
+}
+
+} // namespace
+
+ReadResult readVCards(const QString& text, const QString& fileName)
+{
+    return readCards(text.toUtf8(), fileName, {});
+}
+
+ReadResult readVCards(const QByteArray& bytes, const QString& fileName)
+{
+    return readCards(bytes, fileName, {});
+}
+
+ReadResult readVCards(const QString& text, const QString& fileName, const VCardReading& how)
+{
+    return readCards(text.toUtf8(), fileName, how);
 }
 
 QString writeVCards(const std::vector<Record>& contacts)
@@ -555,7 +650,9 @@ QString writeVCards(const std::vector<Record>& contacts)
         const auto v = [&c](int column) { return c.value(names[std::size_t(column)]); };
         out += QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\n");
         appendFoldedLine(out, u"FN", escapeValue(v(Name)));
-        appendFoldedLine(out, u"N", escapeValue(v(Name)) + QStringLiteral(";;;;"));
+        const auto [family, given] = familyAndGivenName(v(Name));
+        appendFoldedLine(out, u"N",
+                         escapeValue(family) + QLatin1Char(';') + escapeValue(given) + QStringLiteral(";;;"));
         property(u"TEL;TYPE=CELL", escapeValue(v(Mobile)));
         property(u"TEL;TYPE=HOME", escapeValue(v(Phone)));
         property(u"TEL;TYPE=WORK", escapeValue(v(WorkPhone)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/LineFeeds.h"
 #include "exchange/Records.h"
 
 #include <QByteArray>
@@ -20,6 +21,19 @@ const std::vector<std::pair<QString, QString>>& vCardExtensionNames(); // column
 // encoding is unknown.
 ReadResult readVCards(const QByteArray& bytes, const QString& fileName);
 ReadResult readVCards(const QString& text, const QString& fileName);
+
+// How a synced card is read: its first category is the value of `groupColumn` (the further ones are
+// no value), and `feeds`, where given, learns where each property of the first card went.
+struct VCardReading {
+    QString groupColumn;
+    LineFeeds* feeds = nullptr;
+};
+ReadResult readVCards(const QString& text, const QString& fileName, const VCardReading& how);
+
+// A person's name as vCard's family and given name: a Chinese name after its family name, one of the
+// common single or compound ones (欧阳, 司马 …), else whole as the family name; a Latin name at its
+// last space.
+std::pair<QString, QString> familyAndGivenName(const QString& name);
 
 // vCard 3.0 cards, CR LF, lines folded at 75 octets, only the values a record has.
 QString writeVCards(const std::vector<Record>& contacts);

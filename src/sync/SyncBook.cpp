@@ -1,7 +1,9 @@
 #include "sync/SyncBook.h"
 
+#include "exchange/ContentLines.h"
 #include "store/engine/Schema.h"
 #include "sync/ContactCard.h"
+#include "sync/ItemPatch.h"
 #include "sync/MemoTodo.h"
 
 namespace jnh::sync {
@@ -24,13 +26,51 @@ QStringList contactColumns()
 
 } // namespace
 
-QString SyncBook::write(const SyncItem& item, const QDateTime& now) const
+QString categoriesValue(const QString& group, const QStringList& moreCategories)
 {
-    if (table == store::tables::kContact)
-        return cardText(item);
-    Todo todo{item.uid, item.record, item.record.value(store::kGroupColumn)};
-    todo.memo.remove(store::kGroupColumn);
-    return todoText(todo, now);
+    if (group.isEmpty() || group == store::kAllGroups)
+        return {};
+    QStringList parts{exchange::escapeValue(group)};
+    for (const QString& more : moreCategories)
+        parts << exchange::escapeValue(more);
+    return parts.join(QLatin1Char(','));
+}
+
+QString SyncBook::write(const SyncItem& item, const QString& before, const QDateTime& now) const
+{
+    ItemForm form;
+    if (table == store::tables::kContact) {
+        form.component = QStringLiteral("VCARD");
+        form.read = [](const QString& text, exchange::LineFeeds& feeds) -> std::optional<exchange::Record> {
+            std::optional<SyncItem> card = readCard(text, nullptr, &feeds);
+            return card ? std::optional(std::move(card->record)) : std::nullopt;
+        };
+        form.write = [&item](const exchange::Record& record, const QStringList& moreCategories) {
+            return cardText({item.uid, record}, moreCategories);
+        };
+    } else {
+        // A task due at a time of day stays so while its 内容 begins with the time.
+        const std::optional<Todo> was = before.isEmpty() ? std::nullopt : readTodo(before);
+        form.component = QStringLiteral("VTODO");
+        form.read = [](const QString& text, exchange::LineFeeds& feeds) -> std::optional<exchange::Record> {
+            std::optional<Todo> todo = readTodo(text, nullptr, &feeds);
+            if (!todo)
+                return std::nullopt;
+            todo->memo[store::kGroupColumn] = todo->category;
+            return std::move(todo->memo);
+        };
+        form.write = [&item, &now, timed = was && was->timed](const exchange::Record& record,
+                                                              const QStringList& moreCategories) {
+            Todo todo{item.uid, record, record.value(store::kGroupColumn), moreCategories, timed};
+            todo.memo.remove(store::kGroupColumn);
+            return todoText(todo, now);
+        };
+    }
+    if (!before.isEmpty()) {
+        if (std::optional<QString> patched = patchedItem(before, item.record, form))
+            return *patched;
+    }
+    return form.write(item.record, {});
 }
 
 std::optional<SyncItem> SyncBook::read(const QString& text, QString* why) const
@@ -40,7 +80,7 @@ std::optional<SyncItem> SyncBook::read(const QString& text, QString* why) const
     std::optional<Todo> todo = readTodo(text, why);
     if (!todo)
         return std::nullopt;
-    SyncItem item{todo->uid, std::move(todo->memo)};
+    SyncItem item{todo->uid, std::move(todo->memo), text};
     item.record[store::kGroupColumn] = todo->category;
     return item;
 }

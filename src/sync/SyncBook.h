@@ -15,7 +15,12 @@ namespace jnh::sync {
 struct SyncItem {
     QString uid;
     exchange::Record record;
+    QString source = {}; // the item's text as the server sent it; empty for one made here
 };
+
+// An item's CATEGORIES value: the group, then the further categories it had on the server. Empty for
+// no group ("全部"): a further category alone would be read as the group.
+QString categoriesValue(const QString& group, const QStringList& moreCategories);
 
 // What differs between the two synced books: the address book as vCards in an address book
 // collection, the memo book as tasks in a calendar collection.
@@ -31,7 +36,9 @@ struct SyncBook {
     QString dataProperty; // address-data, calendar-data
     QString nameColumn;   // what names a record to the user: 姓名, 标题
 
-    QString write(const SyncItem& item, const QDateTime& now) const;
+    // The item to put on the server. Over `before`, the server's last text of it, only the properties
+    // of the columns that changed are written; every other line goes back as it came.
+    QString write(const SyncItem& item, const QString& before, const QDateTime& now) const;
     // None, with why, for an item this book cannot take.
     std::optional<SyncItem> read(const QString& text, QString* why) const;
 };

@@ -95,13 +95,19 @@ struct SyncRun::BookRun {
         std::optional<exchange::Record> record;
         QString ifMatch; // empty: If-None-Match: *
         int races = 0;
+        QString text = {}; // the item as sent, kept until the server takes it
     };
     std::vector<Upload> uploads;
     std::size_t nextUpload = 0;
     int inFlight = 0;
-    std::vector<std::pair<std::size_t, exchange::Record>> confirmed; // states to keep, with what was sent
-    std::vector<std::size_t> forgotten;                              // states to drop
-    QHash<std::size_t, bool> written; // the states whose item this sync wrote there: true, deleted
+    struct Confirmed {
+        std::size_t state;
+        exchange::Record content; // as sent
+        QString item;             // the text put there
+    };
+    std::vector<Confirmed> confirmed;   // states to keep
+    std::vector<std::size_t> forgotten; // states to drop
+    QHash<std::size_t, bool> written;   // the states whose item this sync wrote there: true, deleted
 
     BookRun(store::Database& db, const SyncBook& b, QUrl c)
         : book(b), collection(std::move(c)), folder(folderPath(collection)), local(db, b)
@@ -594,7 +600,7 @@ void SyncRun::applyArrived()
             if (known == run.byHref.cend()) { // new on the server
                 auto [key, kept] = run.local.add(item.record);
                 ItemState state{0, key, it.key(), etag, item.uid, {}};
-                writeState(db_, book.table, state, kept);
+                writeState(db_, book.table, state, kept, item.source);
                 written.push_back(key);
                 ++outcome_.received;
                 continue;
@@ -608,17 +614,17 @@ void SyncRun::applyArrived()
                 exchange::Record kept;
                 std::tie(state.record, kept) = run.local.add(item.record);
                 state.etag = etag;
-                writeState(db_, book.table, state, kept);
+                writeState(db_, book.table, state, kept, item.source);
             } else if (isEdited(state.record)) {
                 outcome_.held = true;
                 continue;
             } else if (action == Action::Merge) {
                 if (const std::optional<exchange::Record> mine = run.local.read(state.record))
-                    merge(index, *mine, item.record, etag, 0, written);
+                    merge(index, *mine, item, etag, 0, written);
                 continue;
             } else {
                 state.etag = etag;
-                writeState(db_, book.table, state, run.local.update(state.record, item.record));
+                writeState(db_, book.table, state, run.local.update(state.record, item.record), item.source);
             }
             written.push_back(state.record);
             ++outcome_.received;
@@ -724,11 +730,12 @@ void SyncRun::applyRest()
 // A record changed on both sides, merged field by field against what both last agreed on: written
 // here when the merge changes this side, sent (against the server's `etag`) when it changes the
 // server's, and kept as agreed.
-void SyncRun::merge(std::size_t stateIndex, const exchange::Record& mine, const exchange::Record& there,
+void SyncRun::merge(std::size_t stateIndex, const exchange::Record& mine, const SyncItem& thereItem,
                     const QString& etag, int races, std::vector<qint64>& written)
 {
     BookRun& run = *run_;
     ItemState& state = run.states[stateIndex];
+    const exchange::Record& there = thereItem.record;
     Merged merged = mergeFields(readContent(db_, state.id), mine, there, run.book.noteColumns);
     if (merged.changesHere) {
         merged.record = run.local.update(state.record, merged.record);
@@ -738,7 +745,7 @@ void SyncRun::merge(std::size_t stateIndex, const exchange::Record& mine, const 
     if (!merged.conflicts.empty())
         ++outcome_.conflicts;
     state.etag = etag;
-    writeState(db_, run.book.table, state, merged.changesThere ? there : merged.record);
+    writeState(db_, run.book.table, state, merged.changesThere ? there : merged.record, thereItem.source);
     if (merged.changesThere)
         run.uploads.push_back({stateIndex, false, std::move(merged.record), etag, races});
 }
@@ -765,7 +772,9 @@ void SyncRun::sendNext()
             QByteArray body;
             if (!upload.remove) {
                 headers.append(std::pair<QByteArray, QByteArray>("Content-Type", run.book.contentType));
-                body = run.book.write({state.uid, *upload.record}, QDateTime::currentDateTime()).toUtf8();
+                upload.text = run.book.write({state.uid, *upload.record}, readItem(db_, state.id),
+                                             QDateTime::currentDateTime());
+                body = upload.text.toUtf8();
             }
             ++run.inFlight;
             client_.send(upload.remove ? "DELETE" : "PUT", run.urlOf(state.href), body, headers,
@@ -797,7 +806,7 @@ void SyncRun::sent(std::size_t index, const DavReply& reply)
     } else if (reply.ok()) {
         state.etag = QString::fromUtf8(reply.etag);
         run.written.insert(upload.state, false);
-        run.confirmed.emplace_back(upload.state, std::move(*upload.record));
+        run.confirmed.push_back({upload.state, std::move(*upload.record), std::move(upload.text)});
         upload.record.reset();
         ++outcome_.sent;
     } else if (reply.status == 412 || ((reply.status == 404 || reply.status == 410) && !upload.ifMatch.isEmpty())) {
@@ -853,7 +862,7 @@ void SyncRun::raced(std::size_t index)
                                  std::tie(itemState.record, kept) = current.local.add(there->record);
                                  itemState.etag = QString::fromUtf8(reply.etag);
                                  written.push_back(itemState.record);
-                                 writeState(db_, current.book.table, itemState, kept);
+                                 writeState(db_, current.book.table, itemState, kept, there->source);
                                  ++outcome_.received;
                                  return;
                              }
@@ -862,7 +871,7 @@ void SyncRun::raced(std::size_t index)
                                  return;
                              }
                              const BookRun::Upload sentBefore = item;
-                             merge(sentBefore.state, sentBefore.record.value_or(exchange::Record()), there->record,
+                             merge(sentBefore.state, sentBefore.record.value_or(exchange::Record()), *there,
                                    QString::fromUtf8(reply.etag), sentBefore.races, written);
                          });
                      }
@@ -879,8 +888,8 @@ void SyncRun::flushConfirmed()
     BookRun& run = *run_;
     try {
         db_.transaction([&] {
-            for (const auto& [index, content] : run.confirmed)
-                writeState(db_, run.book.table, run.states[index], content);
+            for (const BookRun::Confirmed& sent : run.confirmed)
+                writeState(db_, run.book.table, run.states[sent.state], sent.content, sent.item);
             for (std::size_t index : run.forgotten)
                 removeState(db_, run.states[index].id);
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/SyncBook.h"
 #include "sync/SyncState.h"
 #include "sync/ThreeWayMerge.h"
 
@@ -111,7 +112,7 @@ private:
     void applyArrived();
     void applyRest();
     Fate fateHere(const ItemState& state);
-    void merge(std::size_t stateIndex, const exchange::Record& mine, const exchange::Record& there, const QString& etag,
+    void merge(std::size_t stateIndex, const exchange::Record& mine, const SyncItem& there, const QString& etag,
                int races, std::vector<qint64>& written);
     void sendNext();
     void sent(std::size_t upload, const DavReply& reply);

@@ -152,15 +152,21 @@ exchange::Record readContent(store::Database& db, qint64 stateId)
     return contentOf(store::syncrows::content(db, stateId));
 }
 
-void writeState(store::Database& db, const QString& book, ItemState& state, const exchange::Record& content)
+QString readItem(store::Database& db, qint64 stateId)
+{
+    return store::syncrows::item(db, stateId);
+}
+
+void writeState(store::Database& db, const QString& book, ItemState& state, const exchange::Record& content,
+                const QString& item)
 {
     state.digest = contentDigest(book, content);
     const store::syncrows::StateRow row{state.id,   state.record, state.href,
                                         state.etag, state.uid,    QString::fromLatin1(state.digest.toHex())};
     if (state.id == 0)
-        state.id = store::syncrows::insertState(db, book, row, contentText(content));
+        state.id = store::syncrows::insertState(db, book, row, contentText(content), item);
     else
-        store::syncrows::updateState(db, book, row, contentText(content));
+        store::syncrows::updateState(db, book, row, contentText(content), item);
 }
 
 void removeState(store::Database& db, qint64 id)

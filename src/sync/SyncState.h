@@ -77,9 +77,13 @@ QByteArray contentDigest(const QString& book, const exchange::Record& content);
 std::vector<ItemState> readStates(store::Database& db, const QString& book);
 // The content of a state row as last agreed.
 exchange::Record readContent(store::Database& db, qint64 stateId);
+// The server's text of the item as this side last saw it (sent or received); empty when none is kept.
+QString readItem(store::Database& db, qint64 stateId);
 // Keeps a record's state with the content now agreed: a new row when `state.id` is 0 (and sets
-// it), else that row replaced; the digest follows the content.
-void writeState(store::Database& db, const QString& book, ItemState& state, const exchange::Record& content);
+// it), else that row replaced; the digest follows the content. An `item` that is null keeps the
+// server's text the row has.
+void writeState(store::Database& db, const QString& book, ItemState& state, const exchange::Record& content,
+                const QString& item = QString());
 void removeState(store::Database& db, qint64 id);
 // Forgets the state of every record of one book (a book no longer synced, or synced to another
 // collection).

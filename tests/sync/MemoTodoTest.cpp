@@ -58,9 +58,13 @@ TEST(MemoTodo, APhonesTaskIsReadAsAMemo)
     const std::optional<Todo> todo = readTodo(phone);
     ASSERT_TRUE(todo);
     EXPECT_EQ(todo->uid, QStringLiteral("5F0C-11"));
-    EXPECT_EQ(todo->memo.value(s(u"日期")), QStringLiteral("2026-12-15"));
+    // The due time on this machine's clock heads 内容, as an import of the file puts it.
+    const QDateTime due =
+        QDateTime(QDate(2026, 12, 15), QTime(18, 0), QTimeZone(QByteArrayLiteral("Asia/Shanghai"))).toLocalTime();
+    EXPECT_EQ(todo->memo.value(s(u"日期")), due.date().toString(Qt::ISODate));
     EXPECT_EQ(todo->memo.value(s(u"标题")), s(u"交水电 费"));
-    EXPECT_EQ(todo->memo.value(s(u"内容")), s(u"月底前\n网上交")); // not the alarm's
+    EXPECT_EQ(todo->memo.value(s(u"内容")), due.time().toString(QStringLiteral("HH:mm")) + s(u"\n月底前\n网上交"));
+    EXPECT_TRUE(todo->timed);
     EXPECT_EQ(todo->category, s(u"家务"));
 }
 

@@ -118,7 +118,8 @@ std::vector<TableDef> makeSyncTables()
           text(u"通讯录名称"), text(u"备忘录名称"), text(u"证书")},
          false},
         {tables::kSyncState,
-         {text(u"书"), integer(u"记录"), text(u"地址"), text(u"标签"), text(u"UID"), longText(u"内容"), text(u"摘要")},
+         {text(u"书"), integer(u"记录"), text(u"地址"), text(u"标签"), text(u"UID"), longText(u"内容"), text(u"摘要"),
+          longText(u"条目")},
          true},
     };
 }

@@ -31,9 +31,9 @@ QString stateTable()
     return quotedName(tables::kSyncState);
 }
 
-QVariantList stateValues(const QString& book, const StateRow& row, const QString& content)
+QVariantList stateValues(const QString& book, const StateRow& row, const QString& content, const QString& item)
 {
-    return {book, row.record, row.href, row.etag, row.uid, content, row.digest};
+    return {book, row.record, row.href, row.etag, row.uid, content, row.digest, item.isNull() ? QVariant() : item};
 }
 
 } // namespace
@@ -96,20 +96,29 @@ QString content(Database& db, qint64 id)
     return select.step() ? select.text(0) : QString();
 }
 
-qint64 insertState(Database& db, const QString& book, const StateRow& row, const QString& content)
+QString item(Database& db, qint64 id)
 {
-    db.exec(QStringLiteral("INSERT INTO %1 (书, 记录, 地址, 标签, UID, 内容, 摘要) VALUES (?,?,?,?,?,?,?)")
+    if (!db.columnNames(tables::kSyncState).contains(QStringLiteral("条目")))
+        return {}; // a file that cannot be written keeps none
+    Statement select = db.prepare(QStringLiteral("SELECT 条目 FROM %1 WHERE id = ?").arg(stateTable()));
+    select.bind(1, id);
+    return select.step() && !select.isNull(0) ? select.text(0) : QString();
+}
+
+qint64 insertState(Database& db, const QString& book, const StateRow& row, const QString& content, const QString& item)
+{
+    db.exec(QStringLiteral("INSERT INTO %1 (书, 记录, 地址, 标签, UID, 内容, 摘要, 条目) VALUES (?,?,?,?,?,?,?,?)")
                 .arg(stateTable()),
-            stateValues(book, row, content));
+            stateValues(book, row, content, item));
     return db.lastInsertRowId();
 }
 
-void updateState(Database& db, const QString& book, const StateRow& row, const QString& content)
+void updateState(Database& db, const QString& book, const StateRow& row, const QString& content, const QString& item)
 {
-    db.exec(
-        QStringLiteral("UPDATE %1 SET 书 = ?, 记录 = ?, 地址 = ?, 标签 = ?, UID = ?, 内容 = ?, 摘要 = ? WHERE id = ?")
-            .arg(stateTable()),
-        stateValues(book, row, content) + QVariantList{row.id});
+    db.exec(QStringLiteral("UPDATE %1 SET 书 = ?, 记录 = ?, 地址 = ?, 标签 = ?, UID = ?, 内容 = ?, 摘要 = ?, "
+                           "条目 = COALESCE(?, 条目) WHERE id = ?")
+                .arg(stateTable()),
+            stateValues(book, row, content, item) + QVariantList{row.id});
 }
 
 void removeState(Database& db, qint64 id)

@@ -31,9 +31,12 @@ struct StateRow {
 };
 std::vector<StateRow> states(Database& db, const QString& book);
 QString content(Database& db, qint64 id);
-// A new row (its id returned), or the row of `row.id` replaced.
-qint64 insertState(Database& db, const QString& book, const StateRow& row, const QString& content);
-void updateState(Database& db, const QString& book, const StateRow& row, const QString& content);
+// The server's text of the row's item as last seen; empty when none is kept.
+QString item(Database& db, qint64 id);
+// A new row (its id returned), or the row of `row.id` replaced. An item that is null keeps the one
+// the row has.
+qint64 insertState(Database& db, const QString& book, const StateRow& row, const QString& content, const QString& item);
+void updateState(Database& db, const QString& book, const StateRow& row, const QString& content, const QString& item);
 void removeState(Database& db, qint64 id);
 void removeStates(Database& db, const QString& book);
 
