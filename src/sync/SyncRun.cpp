@@ -95,7 +95,8 @@ struct SyncRun::BookRun {
         std::optional<exchange::Record> record;
         QString ifMatch; // empty: If-None-Match: *
         int races = 0;
-        QString text = {}; // the item as sent, kept until the server takes it
+        QString text = {};                  // the item as sent, kept until the server takes it
+        std::optional<QString> before = {}; // the server's text, where it had to be read first
     };
     std::vector<Upload> uploads;
     std::size_t nextUpload = 0;
@@ -752,37 +753,54 @@ void SyncRun::merge(std::size_t stateIndex, const exchange::Record& mine, const 
 
 void SyncRun::sendNext()
 {
-    {
-        BookRun& run = *run_;
-        while (run.inFlight < kUploadsAtOnce && run.nextUpload < run.uploads.size()) {
-            const std::size_t index = run.nextUpload++;
-            BookRun::Upload& upload = run.uploads[index];
-            const ItemState& state = run.states[upload.state];
-            if (!upload.remove && !upload.record) {
-                // Read as it is now; a record deleted since goes as a deletion next time.
-                upload.record = run.local.read(state.record);
-                if (!upload.record)
-                    continue;
-            }
-            DavClient::Headers headers;
-            if (!upload.ifMatch.isEmpty())
-                headers.append(std::pair<QByteArray, QByteArray>("If-Match", upload.ifMatch.toUtf8()));
-            else if (!upload.remove)
-                headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
-            QByteArray body;
-            if (!upload.remove) {
-                headers.append(std::pair<QByteArray, QByteArray>("Content-Type", run.book.contentType));
-                upload.text = run.book.write({state.uid, *upload.record}, readItem(db_, state.id),
-                                             QDateTime::currentDateTime());
-                body = upload.text.toUtf8();
-            }
-            ++run.inFlight;
-            client_.send(upload.remove ? "DELETE" : "PUT", run.urlOf(state.href), body, headers,
-                         onAnswer("upload", [this, index](const DavReply& reply) { sent(index, reply); }));
-        }
-        if (run.inFlight == 0 && run.nextUpload >= run.uploads.size())
-            bookDone();
+    BookRun& run = *run_;
+    while (run.inFlight < kUploadsAtOnce && run.nextUpload < run.uploads.size())
+        send(run.nextUpload++);
+    if (run.inFlight == 0 && run.nextUpload >= run.uploads.size())
+        bookDone();
+}
+
+void SyncRun::send(std::size_t index)
+{
+    BookRun& run = *run_;
+    BookRun::Upload& upload = run.uploads[index];
+    const ItemState& state = run.states[upload.state];
+    if (!upload.remove && !upload.record) {
+        // Read as it is now; a record deleted since goes as a deletion next time.
+        upload.record = run.local.read(state.record);
+        if (!upload.record)
+            return;
     }
+    QString before;
+    if (!upload.remove) {
+        before = upload.before ? *upload.before : readItem(db_, state.id);
+        if (before.isEmpty() && !upload.ifMatch.isEmpty() && !upload.before) {
+            // A state kept by an older version holds no text of the item: it is read first, so
+            // that what the book has no column for stays on the server.
+            ++run.inFlight;
+            client_.send("GET", run.urlOf(state.href), {}, {}, onAnswer("upload", [this, index](const DavReply& reply) {
+                             --run_->inFlight;
+                             run_->uploads[index].before = reply.ok() ? QString::fromUtf8(reply.body) : QString();
+                             send(index);
+                             sendNext();
+                         }));
+            return;
+        }
+    }
+    DavClient::Headers headers;
+    if (!upload.ifMatch.isEmpty())
+        headers.append(std::pair<QByteArray, QByteArray>("If-Match", upload.ifMatch.toUtf8()));
+    else if (!upload.remove)
+        headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
+    QByteArray body;
+    if (!upload.remove) {
+        headers.append(std::pair<QByteArray, QByteArray>("Content-Type", run.book.contentType));
+        upload.text = run.book.write({state.uid, *upload.record}, before, QDateTime::currentDateTime());
+        body = upload.text.toUtf8();
+    }
+    ++run.inFlight;
+    client_.send(upload.remove ? "DELETE" : "PUT", run.urlOf(state.href), body, headers,
+                 onAnswer("upload", [this, index](const DavReply& reply) { sent(index, reply); }));
 }
 
 void SyncRun::sent(std::size_t index, const DavReply& reply)

@@ -115,6 +115,7 @@ private:
     void merge(std::size_t stateIndex, const exchange::Record& mine, const SyncItem& there, const QString& etag,
                int races, std::vector<qint64>& written);
     void sendNext();
+    void send(std::size_t upload);
     void sent(std::size_t upload, const DavReply& reply);
     void raced(std::size_t upload);
     void bookDone();

@@ -81,6 +81,17 @@ template <class Server> void aPhonesItemsComeBackWhole(Server& server, const QSt
     EXPECT_EQ(taskChanges.added, QStringList{s(u"DESCRIPTION:转给房东，留收据")});
     EXPECT_EQ(taskChanges.removed, QStringList{s(u"DESCRIPTION:转给房东")});
     EXPECT_TRUE(taskChanges.keptInOrder);
+
+    // A file an older version synced keeps no text of the items: the item is read before it is sent.
+    pc.db->exec(QStringLiteral("UPDATE 同步状态 SET 条目 = NULL"));
+    const QString cardBefore = QString::fromUtf8(server.request("GET", card).body);
+    pc.edit(contactBook(), s(u"赵六"), s(u"手机"), QStringLiteral("137 0000 0000"));
+    const SyncOutcome third = pc.sync();
+    ASSERT_TRUE(third.ok()) << third.failure.toStdString();
+    EXPECT_EQ(third.sent, 1);
+    const test::LineChanges again = test::lineChanges(cardBefore, QString::fromUtf8(server.request("GET", card).body));
+    EXPECT_EQ(again.added, QStringList{QStringLiteral("TEL;TYPE=CELL:137 0000 0000")});
+    EXPECT_EQ(again.removed, QStringList{QStringLiteral("TEL;TYPE=CELL:139 0000 0000")});
 }
 
 TEST(TwoServersTest, APhonesItemsComeBackWholeFromRadicale)
