@@ -2,7 +2,8 @@
 // beside the same PUTs sent bare (the server's own cost) in the same run, with the peak memory the sync
 // adds against what the book itself takes in a cursor; then an incremental sync of 10 changed records.
 // And a first sync from a server that lists 1,000,000 items in one answer (bench/listing_server.py, a
-// process of its own), with the peak memory that sync adds.
+// process of its own), with the peak memory that sync adds. And the first upload of 2,000 contacts beside
+// vdirsyncer's, the reference command-line client, on Radicale as users run it and on Xandikos.
 #include "BookGenerator.h"
 #include "session/FirstStart.h"
 #include "store/cursor/TableCursor.h"
@@ -13,6 +14,7 @@
 #include "support/RadicaleServer.h"
 #include "support/SeedData.h"
 #include "support/TempFolder.h"
+#include "support/XandikosServer.h"
 #include "sync/DavClient.h"
 #include "sync/LocalBook.h"
 #include "sync/SyncBook.h"
@@ -24,6 +26,8 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QDir>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QEventLoop>
 #include <QUuid>
@@ -69,7 +73,9 @@ struct SyncedFile {
     QString path = folder.path(QStringLiteral("jnh.dat"));
     std::unique_ptr<store::Database> db;
 
-    explicit SyncedFile(int contacts)
+    explicit SyncedFile(int contacts) : SyncedFile(contacts, server().url(), server().url(newAddressbook())) {}
+
+    SyncedFile(int contacts, const QUrl& serverUrl, const QUrl& addressbook)
     {
         bench::BookSizes sizes{0, contacts, 0, 0};
         QFile::copy(bench::generatedDataFile(QStringLiteral(JNH_BENCH_DATA_DIR), QStringLiteral("sync"), sizes,
@@ -78,9 +84,9 @@ struct SyncedFile {
         db = store::openDataFile(path, programKey());
         store::addMissingTables(*db);
         sync::Account account;
-        account.server = server().url().toString();
+        account.server = serverUrl.toString();
         account.user = test::RadicaleServer::user();
-        account.addressbook = server().url(newAddressbook()).toString();
+        account.addressbook = addressbook.toString();
         sync::writeAccount(*db, account);
     }
 
@@ -255,12 +261,142 @@ void listing_of(benchmark::State& state)
     listing.waitForFinished(10000);
 }
 
+constexpr int kComparedContacts = 2000;
+
+// One server of the comparison, new for each upload: Radicale as users run it (with its check of
+// every new UID), or Xandikos, each with one empty address book.
+struct ComparedServer {
+    std::unique_ptr<test::RadicaleServer> radicale;
+    std::unique_ptr<test::XandikosServer> xandikos;
+    QString addressbook;
+
+    explicit ComparedServer(bool useXandikos)
+    {
+        if (useXandikos) {
+            xandikos = std::make_unique<test::XandikosServer>();
+            addressbook = test::XandikosServer::contacts();
+            return;
+        }
+        radicale = std::make_unique<test::RadicaleServer>();
+        radicale->makeCollections();
+        addressbook = QStringLiteral("/alice/contacts/");
+    }
+    QString error() const { return radicale ? radicale->error() : xandikos->error(); }
+    QUrl url(const QString& path = QStringLiteral("/")) const
+    {
+        return radicale ? radicale->url(path) : xandikos->url(path);
+    }
+};
+
+// vdirsyncer's first sync of the same cards, from a folder of .vcf files (its filesystem storage) to
+// the address book: the milliseconds of `vdirsyncer sync`, or -1 when it fails.
+double vdirsyncerUploadMs(const std::vector<std::pair<QString, QByteArray>>& cards, const QUrl& addressbook)
+{
+    test::TempFolder folder;
+    QDir().mkpath(folder.path(QStringLiteral("local")));
+    QDir().mkpath(folder.path(QStringLiteral("status")));
+    for (const auto& [uid, card] : cards) {
+        QFile file(folder.path(QStringLiteral("local/") + uid + QStringLiteral(".vcf")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(card) != card.size())
+            return -1;
+    }
+    QFile config(folder.path(QStringLiteral("config")));
+    if (!config.open(QIODevice::WriteOnly))
+        return -1;
+    config.write(QStringLiteral("[general]\nstatus_path = \"%1/\"\n\n[pair contacts]\na = \"local\"\nb = \"remote\"\n"
+                                "collections = null\n\n[storage local]\ntype = \"filesystem\"\npath = \"%2/\"\n"
+                                "fileext = \".vcf\"\n\n[storage remote]\ntype = \"carddav\"\nurl = \"%3\"\n"
+                                "username = \"%4\"\npassword = \"%5\"\n")
+                     .arg(folder.path(QStringLiteral("status")), folder.path(QStringLiteral("local")),
+                          addressbook.toString(), test::RadicaleServer::user(), test::RadicaleServer::password())
+                     .toUtf8());
+    config.close();
+    // Waited for in an event loop: the servers' own output is read meanwhile, else a server blocks on it.
+    const auto run = [&](const QString& command) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        QEventLoop wait;
+        QObject::connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+        process.start(QStringLiteral("vdirsyncer"), {QStringLiteral("-c"), config.fileName(), command});
+        process.closeWriteChannel();
+        if (process.state() != QProcess::NotRunning)
+            wait.exec();
+        const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        if (!ok)
+            fprintf(stderr, "vdirsyncer %s: %s\n", qPrintable(command), process.readAllStandardError().constData());
+        return ok;
+    };
+    if (!run(QStringLiteral("discover")))
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    if (!run(QStringLiteral("sync")))
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The first upload of 2,000 realistic contacts, this program's sync beside vdirsyncer's, each to a
+// new server of the same kind: Radicale (0) or Xandikos (1). The time is this program's.
+void first_upload_beside_vdirsyncer(benchmark::State& state)
+{
+    const bool useXandikos = state.range(0) == 1;
+    if (QStandardPaths::findExecutable(QStringLiteral("vdirsyncer")).isEmpty()
+        || (useXandikos && !test::XandikosServer::isInstalled())) {
+        state.SkipWithError("vdirsyncer or xandikos is not installed (Debian's packages vdirsyncer, xandikos)");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const ComparedServer ours(useXandikos);
+        const ComparedServer theirs(useXandikos);
+        if (!ours.error().isEmpty() || !theirs.error().isEmpty()) {
+            state.SkipWithError(("the server did not start: " + ours.error().toStdString()).c_str());
+            break;
+        }
+        SyncedFile file(kComparedContacts, ours.url(), ours.url(ours.addressbook));
+        std::vector<std::pair<QString, QByteArray>> cards;
+        sync::LocalBook book(*file.db, sync::contactBook());
+        book.forEach([&](qint64 key, const exchange::Record& record) {
+            const QString uid = QStringLiteral("vdir-%1").arg(key);
+            cards.emplace_back(
+                uid, sync::contactBook().write({uid, record}, QString(), QDateTime::currentDateTime()).toUtf8());
+        });
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        const sync::SyncOutcome outcome = file.sync();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        if (!outcome.ok() || outcome.sent != kComparedContacts) {
+            state.SkipWithError(("the sync failed: " + outcome.failure.toStdString()).c_str());
+            break;
+        }
+        const double theirMs = vdirsyncerUploadMs(cards, theirs.url(theirs.addressbook));
+        if (theirMs < 0) {
+            state.SkipWithError("vdirsyncer failed");
+            break;
+        }
+        state.counters["sync_ms"] = ms;
+        state.counters["vdirsyncer_ms"] = theirMs;
+        state.counters["ratio"] = ms / theirMs;
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 // Radicale checks a new item's UID against every item of its collection, so its own cost grows with the
 // square of the count; the server here leaves that check out (bench/radicale_bench_storage.py).
 BENCHMARK(first_sync)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(incremental_sync_10)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(first_upload_beside_vdirsyncer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(listing_of)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

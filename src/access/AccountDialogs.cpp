@@ -63,12 +63,16 @@ ChangePasswordDialog::ChangePasswordDialog(ui::Effects& effects, store::TableCur
     : QDialog(parent), effects_(effects), user_(user), rekey_(std::move(rekey))
 {
     setUpFixedDialog(this, QStringLiteral("Form_xgmm"), QStringLiteral("修改密码"), QSize(244, 114), *parent);
-    makeLabel(this, QStringLiteral("Label3"), QStringLiteral("旧密码:"), QPoint(12, 12));
+    QLabel* oldPasswordLabel = makeLabel(this, QStringLiteral("Label3"), QStringLiteral("旧密码:"), QPoint(12, 12));
     Edit_jmm = makePasswordBox(this, QStringLiteral("Edit_jmm"), QRect(88, 8, 145, 21));
-    makeLabel(this, QStringLiteral("Label2"), QStringLiteral("新密码:"), QPoint(12, 36));
+    oldPasswordLabel->setBuddy(Edit_jmm);
+    QLabel* newPasswordLabel = makeLabel(this, QStringLiteral("Label2"), QStringLiteral("新密码:"), QPoint(12, 36));
     Edit_xmm = makePasswordBox(this, QStringLiteral("Edit_xmm"), QRect(88, 32, 145, 21));
-    makeLabel(this, QStringLiteral("Label4"), QStringLiteral("确认新密码:"), QPoint(12, 60));
+    newPasswordLabel->setBuddy(Edit_xmm);
+    QLabel* confirmationLabel = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("确认新密码:"),
+                                          QPoint(12, 60));
     Edit_qrxmm = makePasswordBox(this, QStringLiteral("Edit_qrxmm"), QRect(88, 56, 145, 21));
+    confirmationLabel->setBuddy(Edit_qrxmm);
     QPushButton* ok = addButtons(this, 244, effects_, [this] { confirmChange(); });
     setTabOrder(Edit_jmm, Edit_xmm);
     setTabOrder(Edit_xmm, Edit_qrxmm);
@@ -98,15 +102,18 @@ ChangeUserNameDialog::ChangeUserNameDialog(ui::Effects& effects, store::TableCur
     : QDialog(parent), effects_(effects), user_(user)
 {
     setUpFixedDialog(this, QStringLiteral("Form_xgyhm"), QStringLiteral("修改用户名"), QSize(234, 114), *parent);
-    makeLabel(this, QStringLiteral("Label1"), QStringLiteral("旧用户名:"), QPoint(12, 12));
+    QLabel* oldNameLabel = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("旧用户名:"), QPoint(12, 12));
     Edit_jyhm = makeTextBox(this, QStringLiteral("Edit_jyhm"), QRect(80, 8, 143, 21));
+    oldNameLabel->setBuddy(Edit_jyhm);
     Edit_jyhm->setReadOnly(true);
     Edit_jyhm->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
     Edit_jyhm->setText(user_.text(kUserColumn));
-    makeLabel(this, QStringLiteral("Label5"), QStringLiteral("新用户名:"), QPoint(12, 36));
+    QLabel* newNameLabel = makeLabel(this, QStringLiteral("Label5"), QStringLiteral("新用户名:"), QPoint(12, 36));
     Edit_xyhm = makeTextBox(this, QStringLiteral("Edit_xyhm"), QRect(80, 32, 143, 21));
-    makeLabel(this, QStringLiteral("Label3"), QStringLiteral("您的密码:"), QPoint(12, 60));
+    newNameLabel->setBuddy(Edit_xyhm);
+    QLabel* passwordLabel = makeLabel(this, QStringLiteral("Label3"), QStringLiteral("您的密码:"), QPoint(12, 60));
     Edit_jmm = makePasswordBox(this, QStringLiteral("Edit_jmm"), QRect(80, 56, 143, 21));
+    passwordLabel->setBuddy(Edit_jmm);
     QPushButton* ok = addButtons(this, 234, effects_, [this] { confirmChange(); });
     setTabOrder(Edit_xyhm, Edit_jmm);
     setTabOrder(Edit_jmm, ok);

@@ -30,11 +30,13 @@ LoginDialog::LoginDialog(ui::Effects& effects, QWidget& mainWindow, FileLogin fi
 void LoginDialog::build(QWidget& mainWindow)
 {
     setUpFixedDialog(this, QStringLiteral("Form_dl"), QStringLiteral("登录"), QSize(228, 93), mainWindow);
-    makeLabel(this, QStringLiteral("Label1"), QStringLiteral("用户名:"), QPoint(16, 12));
+    QLabel* userLabel = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("用户名:"), QPoint(16, 12));
     Edit_yhm = makeTextBox(this, QStringLiteral("Edit_yhm"), QRect(72, 8, 137, 21));
+    userLabel->setBuddy(Edit_yhm);
     Edit_yhm->setReadOnly(true);
-    makeLabel(this, QStringLiteral("Label3"), QStringLiteral("密码:"), QPoint(16, 39));
+    QLabel* passwordLabel = makeLabel(this, QStringLiteral("Label3"), QStringLiteral("密码:"), QPoint(16, 39));
     Edit_mm = makePasswordBox(this, QStringLiteral("Edit_mm"), QRect(72, 35, 137, 21));
+    passwordLabel->setBuddy(Edit_mm);
     QPushButton* login = makeButton(this, QStringLiteral("Button_dl"), QStringLiteral("登录"), QRect(32, 64, 75, 23));
     login->setDefault(true);
     QPushButton* cancel = makeButton(this, QStringLiteral("Button_qx"), QStringLiteral("取消"), QRect(120, 64, 75, 23));

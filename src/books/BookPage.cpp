@@ -49,13 +49,14 @@ BookPage::BookPage(const BookSpec& bookSpec, BookCursors& cursors, store::TableC
     saveButton = ui::makeButton(this, QStringLiteral("Button_%1bc").arg(stem), QStringLiteral("保存"));
     if (spec.dayCountEntry) {
         dayCountLabel = ui::makeLabel(this, QStringLiteral("Label_%1_tsh").arg(stem), QStringLiteral("天数"));
-        // Clickable with the hand cursor, but no highlight.
-        dayCountLink = ui::LinkLabel::attach(dayCountLabel, kDayCountHint, true, std::nullopt);
         dayCountSpin = new QSpinBox(this);
         dayCountSpin->setObjectName(QStringLiteral("SpinEdit_%1tsh").arg(stem));
         // No practical bound; 31 at every start, never stored.
         dayCountSpin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         dayCountSpin->setValue(31);
+        dayCountLabel->setBuddy(dayCountSpin);
+        // Clickable with the hand cursor, but no highlight.
+        dayCountLink = ui::LinkLabel::attach(dayCountLabel, kDayCountHint, true, std::nullopt);
     }
     recordGroupLabel = ui::makeLabel(this, QStringLiteral("Label_%1zhdfz").arg(stem), QStringLiteral("分组"));
     recordGroupCombo = new ui::DBLookupComboBox(cursors.records, store::kGroupColumn, cursors.recordGroups,
@@ -86,10 +87,26 @@ BookPage::BookPage(const BookSpec& bookSpec, BookCursors& cursors, store::TableC
     for (const FieldSpec& field : spec.fields) {
         if (contactPages)
             fieldParent = contactPages->widget(field.page);
-        fields_[field.objectName] = makeField(field, cursors, effects, fieldParent);
+        QWidget* made = makeField(field, cursors, effects, fieldParent);
+        fields_[field.objectName] = made;
         if (!field.labelName.isEmpty())
             labels_[field.objectName] = ui::makeLabel(fieldParent, field.labelName, field.caption);
+        // A screen reader names a field by the label beside it, else by its column.
+        if (!field.labelName.isEmpty())
+            labels_[field.objectName]->setBuddy(made);
+        else
+            made->setAccessibleName(field.column);
     }
+    // The tool row's controls, named by what they are: two of them stand beside the same "分组".
+    groupLabel->setBuddy(groupCombo);
+    groupCombo->setAccessibleName(QStringLiteral("分组"));
+    recordGroupLabel->setBuddy(recordGroupCombo);
+    recordGroupCombo->setAccessibleName(QStringLiteral("这条记录的分组"));
+    searchLabel->setBuddy(searchFieldCombo);
+    searchFieldCombo->setAccessibleName(QStringLiteral("搜索范围"));
+    containsLabel->setBuddy(searchBox);
+    searchBox->setAccessibleName(QStringLiteral("搜索内容"));
+    grid->setAccessibleName(spec.caption + QStringLiteral("列表"));
 }
 
 QWidget* BookPage::makeField(const FieldSpec& field, BookCursors& cursors, ui::Effects& effects, QWidget* parent)

@@ -26,6 +26,7 @@ GroupDialog::GroupDialog(ui::Effects& effects, store::TableCursor& groups, QWidg
 
     DBGrid_fz = new ui::DBGrid(groups_, {store::kGroupColumn}, effects_, this);
     DBGrid_fz->setObjectName(QStringLiteral("DBGrid_fz"));
+    DBGrid_fz->setAccessibleName(QStringLiteral("分组列表"));
     // Keys are given by "增加" alone, and "全部" is removed only through "删除" after a rename.
     DBGrid_fz->setRowKeysEnabled(false);
     DBGrid_fz->setGeometry(0, 0, kGridWidth, kClientSize.height());

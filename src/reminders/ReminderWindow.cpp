@@ -74,17 +74,20 @@ ReminderWindow::ReminderWindow(QWidget& mainWindow, Select select) : QDialog(&ma
 
     ListBox_tx = new QListView(this);
     ListBox_tx->setObjectName(QStringLiteral("ListBox_tx"));
+    ListBox_tx->setAccessibleName(QStringLiteral("生日提醒"));
     ListBox_tx->setModel(lines_ = new ReminderLines(this));
     ListBox_tx->setUniformItemSizes(true); // a whole year of a large book lays out at once
     ListBox_tx->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox_tx->setToolTip(QStringLiteral("双击或按回车，到这条记录"));
     ComboBox_txfw = new QComboBox(this);
     ComboBox_txfw->setObjectName(QStringLiteral("ComboBox_txfw"));
+    ComboBox_txfw->setAccessibleName(QStringLiteral("提醒范围"));
     ComboBox_txfw->addItem(QStringLiteral("7天内"), 7);
     ComboBox_txfw->addItem(QStringLiteral("30天内"), 30);
     ComboBox_txfw->addItem(QStringLiteral("一年内"), 365);
     ComboBox_txfs = new QComboBox(this);
     ComboBox_txfs->setObjectName(QStringLiteral("ComboBox_txfs"));
+    ComboBox_txfs->setAccessibleName(QStringLiteral("生日的算法"));
     ComboBox_txfs->addItem(QStringLiteral("公历和农历生日"), int(CalendarMode::Both));
     ComboBox_txfs->addItem(QStringLiteral("只按公历生日"), int(CalendarMode::Solar));
     ComboBox_txfs->addItem(QStringLiteral("只按农历生日"), int(CalendarMode::Lunar));

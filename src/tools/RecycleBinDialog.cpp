@@ -113,10 +113,12 @@ RecycleBinDialog::RecycleBinDialog(books::Book& book, ui::Effects& effects, QWid
 
     field_ = new QComboBox(this);
     field_->setObjectName(QStringLiteral("ComboBox_hsz_sszd"));
+    field_->setAccessibleName(QStringLiteral("搜索范围"));
     field_->addItems(spec.searchFields);
     field_->setCurrentText(books::kCombinedSearch);
     searchBox_ = new QLineEdit(this);
     searchBox_->setObjectName(QStringLiteral("Edit_hsz_ss"));
+    searchBox_->setAccessibleName(QStringLiteral("搜索内容"));
     searchBox_->setPlaceholderText(QStringLiteral("搜索回收站"));
     searchBox_->setClearButtonEnabled(true);
     auto* searchRow = new QHBoxLayout;
@@ -126,6 +128,7 @@ RecycleBinDialog::RecycleBinDialog(books::Book& book, ui::Effects& effects, QWid
 
     list_ = new QTableView(this);
     list_->setObjectName(QStringLiteral("DBGrid_hsz"));
+    list_->setAccessibleName(QStringLiteral("回收站里的记录"));
     list_->setModel(new BinEntriesModel(entries_, spec.nameColumn, groupNames_, list_));
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -155,6 +158,7 @@ RecycleBinDialog::RecycleBinDialog(books::Book& book, ui::Effects& effects, QWid
     QPushButton* close = button("Button_hsz_gb", u"关闭");
     keepingDays_ = new QSpinBox(this);
     keepingDays_->setObjectName(QStringLiteral("SpinEdit_hsz_blts"));
+    keepingDays_->setAccessibleName(QStringLiteral("保留天数"));
     keepingDays_->setRange(0, 3650);
     keepingDays_->setSuffix(QStringLiteral(" 天"));
     keepingDays_->setSpecialValueText(QStringLiteral("永久"));

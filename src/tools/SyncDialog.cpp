@@ -61,6 +61,7 @@ SyncDialog::SyncDialog(SyncController& controller, ui::Effects& effects, QWidget
         return b;
     };
     server_ = edit("Edit_tb_fwq", u"dav.example.com 或 https://dav.example.com/dav/");
+    server_->setAccessibleName(QStringLiteral("服务器"));
     user_ = edit("Edit_tb_yh", u"");
     password_ = edit("Edit_tb_mm", u"");
     password_->setEchoMode(QLineEdit::Password);
@@ -80,6 +81,7 @@ SyncDialog::SyncDialog(SyncController& controller, ui::Effects& effects, QWidget
     state_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     problems_ = new QTreeWidget(this);
     problems_->setObjectName(QStringLiteral("ListView_tb_wt"));
+    problems_->setAccessibleName(QStringLiteral("上次同步的问题"));
     problems_->setHeaderLabels({QStringLiteral("条目"), QStringLiteral("原因")});
     problems_->setRootIsDecorated(false);
     problems_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

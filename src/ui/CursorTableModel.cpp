@@ -95,19 +95,21 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
 
 QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
+    const bool spoken = role == Qt::AccessibleTextRole;
+    if (role != Qt::DisplayRole && !spoken)
         return {};
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < titles_.size() ? QVariant(titles_[section]) : QVariant();
+    // The current row's mark, and for a screen reader the state it stands for in words.
     if (section != cursor_.currentRow())
-        return QString();
+        return spoken ? QStringLiteral("第 %1 行").arg(section + 1) : QString();
     switch (cursor_.state()) {
     case TableCursor::State::Insert:
-        return QStringLiteral("*");
+        return spoken ? QStringLiteral("新记录") : QStringLiteral("*");
     case TableCursor::State::Edit:
-        return QStringLiteral("I");
+        return spoken ? QStringLiteral("正在修改") : QStringLiteral("I");
     default:
-        return QStringLiteral("▶");
+        return spoken ? QStringLiteral("当前记录") : QStringLiteral("▶");
     }
 }
 

@@ -1,7 +1,11 @@
 #include "ui/LinkLabel.h"
 
+#include "ui/Accessibility.h"
+
 #include <QEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 namespace jnh::ui {
 
@@ -16,7 +20,20 @@ LinkLabel* LinkLabel::attach(QLabel* label, const QString& hint, bool handCursor
     label->setToolTip(hint);
     if (handCursor)
         label->setCursor(Qt::PointingHandCursor);
-    return new LinkLabel(label, hover);
+    auto* link = new LinkLabel(label, hover);
+    // The label's field offers the same tool to the keyboard and to a screen reader.
+    if (QWidget* field = label->buddy()) {
+        link->hint_ = hint;
+        label->setAccessibleDescription(QStringLiteral("在%1框里按 %2：%3").arg(label->text(), kFieldToolKeys, hint));
+        addFieldTool(field, hint, [link, field] {
+            // A label that does nothing now says why, as its tip does.
+            if (link->label_->isEnabled())
+                Q_EMIT link->clicked();
+            else
+                QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), link->label_->toolTip(), field);
+        });
+    }
+    return link;
 }
 
 void LinkLabel::show(const QColor& colour, bool underline)
@@ -34,6 +51,15 @@ bool LinkLabel::eventFilter(QObject* watched, QEvent* event)
     if (watched != label_)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::ToolTip:
+        // The tip shown names the keys of the label's field; the label's own tip stays the tool's.
+        if (!hint_.isEmpty() && label_->isEnabled()) {
+            QToolTip::showText(
+                static_cast<QHelpEvent*>(event)->globalPos(),
+                QStringLiteral("%1\n在%2框里按 %3").arg(label_->toolTip(), label_->text(), kFieldToolKeys), label_);
+            return true;
+        }
+        break;
     case QEvent::MouseMove:
         if (hover_)
             show(*hover_, true);

@@ -1,5 +1,7 @@
 #include "window/Application.h"
 
+#include "ui/Accessibility.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -13,6 +15,8 @@ namespace jnh::app {
 void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("jinnanghe"));
+    // Told to screen readers as 锦囊盒; a display name would be appended to every window's caption.
+    ui::installAccessibleInterfaces();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.jinnanghe.Jinnanghe"));
     // Read as the PNG they are, without looking at their contents: otherwise Qt loads every image
     // plugin it has to ask each whether it reads them, a few milliseconds of every start.

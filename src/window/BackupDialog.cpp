@@ -32,6 +32,7 @@ BackupDialog::BackupDialog(ui::Effects& effects, DataFileSession& session, std::
 
     ListView_bf = new QTableWidget(0, 6, this);
     ListView_bf->setObjectName(QStringLiteral("ListView_bf"));
+    ListView_bf->setAccessibleName(QStringLiteral("备份列表"));
     ListView_bf->setGeometry(8, 8, kClientSize.width() - 16, 240);
     ListView_bf->setHorizontalHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("大小"),
                                             QStringLiteral("备忘录"), QStringLiteral("通讯录"),

@@ -20,6 +20,7 @@ IdleLockDialog::IdleLockDialog(QWidget& mainWindow, int minutes, std::function<v
     note->setWordWrap(true);
     SpinEdit_zdlk = new QSpinBox(this);
     SpinEdit_zdlk->setObjectName(QStringLiteral("SpinEdit_zdlk"));
+    SpinEdit_zdlk->setAccessibleName(QStringLiteral("多长时间没有操作就自动离开"));
     SpinEdit_zdlk->setRange(0, 999);
     SpinEdit_zdlk->setSuffix(QStringLiteral(" 分钟"));
     SpinEdit_zdlk->setSpecialValueText(QStringLiteral("不自动离开"));

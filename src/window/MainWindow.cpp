@@ -187,6 +187,33 @@ void MainWindow::buildHiddenCommands()
     save->setShortcutContext(Qt::WindowShortcut);
     ui::connectGuarded(save, &QAction::triggered, this, effects_, [this] { saveActiveBook(); });
     addAction(save);
+    // The books from the keyboard, since their tabs take no focus: Alt+1 … Alt+4, and Ctrl+PgUp or
+    // Ctrl+PgDn for the book before or after; each waits for its book as a click on its tab does.
+    const auto showBook = [this](int index) {
+        data_.waitForBook(index);
+        Page->setCurrentIndex(index);
+    };
+    const auto addCommand = [this](const QString& name, const QString& text, const QKeySequence& key,
+                                   std::function<void()> work) {
+        auto* command = new QAction(text, this);
+        command->setObjectName(name);
+        command->setShortcut(key);
+        command->setShortcutContext(Qt::WindowShortcut);
+        ui::connectGuarded(command, &QAction::triggered, this, effects_, std::move(work));
+        addAction(command);
+    };
+    for (int i = 0; i < books::kBookCount; ++i) {
+        const QString caption = books::bookSpecs()[std::size_t(i)].caption;
+        const QKeySequence key(Qt::ALT | Qt::Key(Qt::Key_1 + i));
+        addCommand(QStringLiteral("menu_book%1").arg(i + 1), caption, key, [showBook, i] { showBook(i); });
+        Page->setTabToolTip(i,
+                            QStringLiteral("%1（%2；Ctrl+PgUp、Ctrl+PgDn 换到前后一本）")
+                                .arg(caption, key.toString(QKeySequence::NativeText)));
+    }
+    addCommand(QStringLiteral("menu_book_before"), QStringLiteral("前一本"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+               [this, showBook] { showBook((Page->currentIndex() + books::kBookCount - 1) % books::kBookCount); });
+    addCommand(QStringLiteral("menu_book_after"), QStringLiteral("后一本"), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+               [this, showBook] { showBook((Page->currentIndex() + 1) % books::kBookCount); });
     // Ctrl+A is taken and does nothing anywhere in the window, text boxes included.
     qApp->installEventFilter(this);
 }

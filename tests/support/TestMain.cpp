@@ -1,3 +1,5 @@
+#include "ui/Accessibility.h"
+
 #include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
@@ -13,6 +15,8 @@ int main(int argc, char** argv)
     if (platform.isEmpty() || platform == "offscreen")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" JNH_OFFSCREEN_CONFIG);
     QApplication application(argc, argv);
+    // What a screen reader is told, as the program tells it.
+    jnh::ui::installAccessibleInterfaces();
     // Preferences go to a folder of this run's own, never into the user's configuration nor into
     // that of a test run beside it.
     QStandardPaths::setTestModeEnabled(true);
