@@ -5,7 +5,8 @@ set -euo pipefail
 
 # Debian's qt6-charts-dev needs Qt's OpenGL module without depending on it: libqt6opengl6-dev.
 # radicale and xandikos are the CardDAV/CalDAV servers the sync's tests start on 127.0.0.1 (their own
-# services are not used).
+# services are not used); vdirsyncer is the client the sync's benchmark compares with. at-spi2-core and
+# python3-pyatspi carry the screen readers' bus and the walk of it a test makes.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libsqlcipher-dev sqlcipher libssl-dev libicu-dev
@@ -15,6 +16,7 @@ packages=(
   unicode-data bzip2 qt6-translations-l10n locales
   clang libclang-rt-dev clang-format
   radicale xandikos qtkeychain-qt6-dev
+  at-spi2-core python3-pyatspi vdirsyncer
 )
 
 # The layout tests run again in the locale our users have.

@@ -77,6 +77,7 @@ BookPage::BookPage(const BookSpec& bookSpec, BookCursors& cursors, store::TableC
     if (spec.detail == DetailLayout::ContactPages) {
         contactPages = new QTabWidget(this);
         contactPages->setObjectName(QStringLiteral("PageControl_txl"));
+        contactPages->setAccessibleName(QStringLiteral("个人、家庭、公司"));
         const char16_t* pages[][2] = {{u"TabSheet_gr", u"个人"}, {u"TabSheet_jt", u"家庭"}, {u"TabSheetgs", u"公司"}};
         for (const auto& [name, caption] : pages) {
             auto* page = new QWidget;

@@ -34,6 +34,8 @@ public:
         : QChartView(parent), first_(first), last_(last), pointedAt_(std::move(pointedAt))
     {
         setObjectName(QStringLiteral("Chart_sjl"));
+        setAccessibleName(QStringLiteral("三节律曲线"));
+        viewport()->setAccessibleName(QStringLiteral("三节律曲线"));
         setRenderHint(QPainter::Antialiasing);
         setMouseTracking(true);
     }

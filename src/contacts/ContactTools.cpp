@@ -27,6 +27,7 @@ ContactTools::ContactTools(books::BookPage& page, store::TableCursor& records, u
     // Never stored: the memo is bound to no column.
     Memo_gr_shr = new QPlainTextEdit(personal);
     Memo_gr_shr->setObjectName(QStringLiteral("Memo_gr_shr"));
+    Memo_gr_shr->setAccessibleName(QStringLiteral("分析结果"));
     Memo_gr_shr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo_gr_shr->setGeometry(otherMemo_->geometry());
     Memo_gr_shr->hide();

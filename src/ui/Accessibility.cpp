@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -249,6 +250,28 @@ private:
     int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
 };
 
+// A label that is itself a link, with no field beside it: a link a screen reader can press.
+class AccessibleLink : public QAccessibleWidget, private WithFieldTool {
+public:
+    explicit AccessibleLink(QLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return namesWith(widget(), {pressAction()}); }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && toolOf(widget()))
+            toolOf(widget())->trigger();
+        else if (!invoke(widget(), name))
+            QAccessibleWidget::doAction(name);
+    }
+    QStringList keyBindingsForAction(const QString& name) const override { return keysOf(widget(), name); }
+};
+
 class MainWindowInterface : public QAccessibleWidget {
 public:
     explicit MainWindowInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
@@ -270,6 +293,8 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
         return new AccessibleComboBox(combo);
     if (auto* spin = qobject_cast<QSpinBox*>(widget))
         return new AccessibleSpinBox(spin);
+    if (auto* label = qobject_cast<QLabel*>(widget); label && toolOf(label))
+        return new AccessibleLink(label);
     if (widget->inherits("jnh::app::MainWindow"))
         return new MainWindowInterface(widget);
     return nullptr;
@@ -288,7 +313,12 @@ protected:
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (!((key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier) || (enter && modifiers == Qt::ControlModifier)))
+        // A link that is its own field also answers Enter and the space bar, as a button does.
+        const bool link = qobject_cast<QLabel*>(watched) && modifiers == Qt::NoModifier
+            && (enter || key->key() == Qt::Key_Space);
+        if (!link
+            && !((key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier)
+                 || (enter && modifiers == Qt::ControlModifier)))
             return QObject::eventFilter(watched, event);
         if (event->type() == QEvent::ShortcutOverride) {
             event->accept(); // the key is the field's, not a window shortcut's
@@ -316,6 +346,9 @@ void addFieldTool(QWidget* field, const QString& name, const std::function<void(
     field->addAction(tool);
     QObject::connect(tool, &QAction::triggered, field, invoke);
     new FieldToolKeys(field, tool);
+    // An interface made before the field had its tool is made again, with the tool.
+    if (QAccessible::isActive())
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(field)));
 }
 
 } // namespace jnh::ui

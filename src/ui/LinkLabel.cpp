@@ -32,6 +32,10 @@ LinkLabel* LinkLabel::attach(QLabel* label, const QString& hint, bool handCursor
             else
                 QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), link->label_->toolTip(), field);
         });
+    } else {
+        // A link of its own is a tab stop, pressed by Enter or the space bar.
+        label->setFocusPolicy(Qt::StrongFocus);
+        addFieldTool(label, hint, [link] { Q_EMIT link->clicked(); });
     }
     return link;
 }
@@ -61,10 +65,12 @@ bool LinkLabel::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::MouseMove:
+    case QEvent::FocusIn: // a link reached by Tab lights up as under the mouse
         if (hover_)
             show(*hover_, true);
         break;
     case QEvent::Leave:
+    case QEvent::FocusOut:
         if (hover_)
             show(Qt::black, false);
         break;

@@ -33,26 +33,25 @@ using jnh::test::s;
 
 namespace {
 
+// A control a screen reader reaches and names: not a window itself, nor a cell or an entry, which
+// their view says.
 bool isControl(QAccessible::Role role)
 {
     switch (role) {
-    case QAccessible::EditableText:
-    case QAccessible::ComboBox:
-    case QAccessible::SpinBox:
-    case QAccessible::Table:
-    case QAccessible::List:
-    case QAccessible::Tree:
-    case QAccessible::PushButton:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::Slider:
-    case QAccessible::Link:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-    case QAccessible::PageTabList:
-        return true;
-    default:
+    case QAccessible::Window:
+    case QAccessible::Dialog:
+    case QAccessible::AlertMessage:
+    case QAccessible::Cell:
+    case QAccessible::Row:
+    case QAccessible::RowHeader:
+    case QAccessible::ColumnHeader:
+    case QAccessible::ListItem:
+    case QAccessible::TreeItem:
+    case QAccessible::MenuItem:
+    case QAccessible::PageTab:
         return false;
+    default:
+        return true;
     }
 }
 
@@ -69,9 +68,8 @@ QStringList problemsOf(QWidget* window)
 {
     QStringList problems;
     std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
+        // Hidden controls too: a screen reader lists a page's controls before the page shows.
         const QAccessible::State state = iface->state();
-        if (state.invisible)
-            return;
         const QAccessible::Role role = iface->role();
         if (state.focusable && isControl(role) && iface->text(QAccessible::Name).trimmed().isEmpty())
             problems << QStringLiteral("%1 (role %2) has no name").arg(nameOf(iface)).arg(int(role));
