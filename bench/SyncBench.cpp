@@ -90,6 +90,15 @@ struct SyncedFile {
         sync::writeAccount(*db, account);
     }
 
+    // One sync, with how long it took.
+    std::pair<sync::SyncOutcome, double> timedSync()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        sync::SyncOutcome outcome = sync();
+        return {std::move(outcome), double(timer.nsecsElapsed()) / 1e6};
+    }
+
     sync::SyncOutcome sync()
     {
         sync::DavClient client(test::RadicaleServer::user(), test::RadicaleServer::password());
@@ -172,10 +181,7 @@ void first_sync(benchmark::State& state)
         test::resetPeakMemory();
         const qint64 before = test::statusBytes("VmRSS:");
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        const sync::SyncOutcome outcome = file.sync();
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const auto [outcome, ms] = file.timedSync();
         state.PauseTiming();
         if (!outcome.ok() || outcome.sent != contacts)
             state.SkipWithError(("the sync failed: " + outcome.failure.toStdString()).c_str());
@@ -363,10 +369,7 @@ void first_upload_beside_vdirsyncer(benchmark::State& state)
                 uid, sync::contactBook().write({uid, record}, QString(), QDateTime::currentDateTime()).toUtf8());
         });
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        const sync::SyncOutcome outcome = file.sync();
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const auto [outcome, ms] = file.timedSync();
         state.PauseTiming();
         if (!outcome.ok() || outcome.sent != kComparedContacts) {
             state.SkipWithError(("the sync failed: " + outcome.failure.toStdString()).c_str());

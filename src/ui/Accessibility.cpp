@@ -29,30 +29,54 @@ QAction* toolOf(const QWidget* widget)
     return nullptr;
 }
 
-// The field's tool after the actions Qt gives it, with its keys.
-class WithFieldTool {
-protected:
-    static QStringList namesWith(const QWidget* widget, QStringList names)
+// The field's tool after the actions the interface gives it, with its keys.
+template <class Interface> class WithFieldTool : public Interface {
+public:
+    using Interface::Interface;
+
+    QStringList actionNames() const override
     {
-        if (const QAction* tool = toolOf(widget))
+        QStringList names = Interface::actionNames();
+        if (const QAction* tool = toolOf(this->widget()))
             names << tool->text();
         return names;
     }
-    static bool invoke(const QWidget* widget, const QString& name)
+    void doAction(const QString& name) override
     {
-        QAction* tool = toolOf(widget);
-        if (!tool || tool->text() != name)
-            return false;
-        tool->trigger();
-        return true;
+        QAction* tool = toolOf(this->widget());
+        if (tool && tool->text() == name)
+            tool->trigger();
+        else
+            Interface::doAction(name);
     }
-    static QStringList keysOf(const QWidget* widget, const QString& name)
+    QStringList keyBindingsForAction(const QString& name) const override
     {
-        const QAction* tool = toolOf(widget);
+        const QAction* tool = toolOf(this->widget());
         if (!tool || tool->text() != name)
-            return {};
+            return Interface::keyBindingsForAction(name);
         return {QStringLiteral("F4"), QStringLiteral("Ctrl+Return")};
     }
+};
+
+// A widget whose own actions (pressing it, opening its list) all do one thing.
+class PressedWidget : public QAccessibleWidget {
+public:
+    PressedWidget(QWidget* widget, QAccessible::Role role, QStringList actions, std::function<void()> press)
+        : QAccessibleWidget(widget, role), actions_(std::move(actions)), press_(std::move(press))
+    {
+    }
+    QStringList actionNames() const override { return actions_; }
+    void doAction(const QString& name) override
+    {
+        if (actions_.contains(name))
+            press_();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QStringList actions_;
+    std::function<void()> press_;
 };
 
 class AccessibleApplication : public QAccessibleApplication {
@@ -64,9 +88,13 @@ public:
 };
 
 // A combo box named by its label or its own name; its current entry is its value.
-class AccessibleComboBox : public QAccessibleWidget, private WithFieldTool {
+class AccessibleComboBox : public WithFieldTool<PressedWidget> {
 public:
-    explicit AccessibleComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    explicit AccessibleComboBox(QComboBox* box)
+        : WithFieldTool<PressedWidget>(box, QAccessible::ComboBox, {showMenuAction(), pressAction()},
+                                       [box] { box->showPopup(); })
+    {
+    }
 
     QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
 
@@ -82,22 +110,13 @@ public:
         s.expandable = true;
         return s;
     }
-    QStringList actionNames() const override { return namesWith(widget(), {showMenuAction(), pressAction()}); }
-    void doAction(const QString& name) override
-    {
-        if (name == showMenuAction() || name == pressAction())
-            box()->showPopup();
-        else if (!invoke(widget(), name))
-            QAccessibleWidget::doAction(name);
-    }
-    QStringList keyBindingsForAction(const QString& name) const override { return keysOf(widget(), name); }
 };
 
 // A spin box: its number is its value, its text (a unit, or words for a special value) the value read
 // out, and the tool its label offers among its actions.
-class AccessibleSpinBox : public QAccessibleWidget, public QAccessibleValueInterface, private WithFieldTool {
+class AccessibleSpinBox : public WithFieldTool<QAccessibleWidget>, public QAccessibleValueInterface {
 public:
-    explicit AccessibleSpinBox(QSpinBox* box) : QAccessibleWidget(box, QAccessible::SpinBox) {}
+    explicit AccessibleSpinBox(QSpinBox* box) : WithFieldTool<QAccessibleWidget>(box, QAccessible::SpinBox) {}
 
     QSpinBox* box() const { return static_cast<QSpinBox*>(widget()); }
 
@@ -116,22 +135,16 @@ public:
     QVariant maximumValue() const override { return box()->maximum(); }
     QVariant minimumValue() const override { return box()->minimum(); }
     QVariant minimumStepSize() const override { return box()->singleStep(); }
-    QStringList actionNames() const override { return namesWith(widget(), QAccessibleWidget::actionNames()); }
-    void doAction(const QString& name) override
-    {
-        if (!invoke(widget(), name))
-            QAccessibleWidget::doAction(name);
-    }
-    QStringList keyBindingsForAction(const QString& name) const override { return keysOf(widget(), name); }
 };
 
 // A bound text box: editable text, one line where the box is kept to one, and its tool.
-class AccessibleTextBox : public QAccessibleWidget,
+class AccessibleTextBox : public WithFieldTool<QAccessibleWidget>,
                           public QAccessibleTextInterface,
-                          public QAccessibleEditableTextInterface,
-                          private WithFieldTool {
+                          public QAccessibleEditableTextInterface {
 public:
-    explicit AccessibleTextBox(QPlainTextEdit* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+    explicit AccessibleTextBox(QPlainTextEdit* box) : WithFieldTool<QAccessibleWidget>(box, QAccessible::EditableText)
+    {
+    }
 
     QPlainTextEdit* box() const { return static_cast<QPlainTextEdit*>(widget()); }
 
@@ -164,13 +177,6 @@ public:
         else
             QAccessibleWidget::setText(t, text);
     }
-    QStringList actionNames() const override { return namesWith(widget(), QAccessibleWidget::actionNames()); }
-    void doAction(const QString& name) override
-    {
-        if (!invoke(widget(), name))
-            QAccessibleWidget::doAction(name);
-    }
-    QStringList keyBindingsForAction(const QString& name) const override { return keysOf(widget(), name); }
 
     // The text, as offsets into the box's plain text.
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override
@@ -251,9 +257,15 @@ private:
 };
 
 // A label that is itself a link, with no field beside it: a link a screen reader can press.
-class AccessibleLink : public QAccessibleWidget, private WithFieldTool {
+class AccessibleLink : public WithFieldTool<PressedWidget> {
 public:
-    explicit AccessibleLink(QLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+    explicit AccessibleLink(QLabel* label)
+        : WithFieldTool<PressedWidget>(label, QAccessible::Link, {pressAction()}, [label] {
+              if (QAction* tool = toolOf(label))
+                  tool->trigger();
+          })
+    {
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -261,15 +273,6 @@ public:
             return static_cast<QLabel*>(widget())->text();
         return QAccessibleWidget::text(t);
     }
-    QStringList actionNames() const override { return namesWith(widget(), {pressAction()}); }
-    void doAction(const QString& name) override
-    {
-        if (name == pressAction() && toolOf(widget()))
-            toolOf(widget())->trigger();
-        else if (!invoke(widget(), name))
-            QAccessibleWidget::doAction(name);
-    }
-    QStringList keyBindingsForAction(const QString& name) const override { return keysOf(widget(), name); }
 };
 
 class MainWindowInterface : public QAccessibleWidget {

@@ -85,32 +85,26 @@ LineChanges lineChanges(const QString& before, const QString& after)
 {
     const QStringList was = before.split(QStringLiteral("\r\n"));
     const QStringList is = after.split(QStringLiteral("\r\n"));
-    QHash<QString, int> count;
-    for (const QString& line : is)
-        ++count[line];
+    // The lines of `lines` the other text holds too, in order, and those it does not.
+    const auto split = [](const QStringList& lines, const QStringList& other, QStringList& missing) {
+        QHash<QString, int> count;
+        for (const QString& line : other)
+            ++count[line];
+        QStringList kept;
+        for (const QString& line : lines) {
+            if (count.value(line) > 0) {
+                --count[line];
+                kept << line;
+            } else {
+                missing << line;
+            }
+        }
+        return kept;
+    };
     LineChanges changes;
-    QStringList kept;
-    for (const QString& line : was) {
-        if (count.value(line) > 0) {
-            --count[line];
-            kept << line;
-        } else {
-            changes.removed << line;
-        }
-    }
-    count.clear();
-    for (const QString& line : was)
-        ++count[line];
-    QStringList keptThere;
-    for (const QString& line : is) {
-        if (count.value(line) > 0) {
-            --count[line];
-            keptThere << line;
-        } else {
-            changes.added << line;
-        }
-    }
-    changes.keptInOrder = kept == keptThere;
+    const QStringList keptHere = split(was, is, changes.removed);
+    const QStringList keptThere = split(is, was, changes.added);
+    changes.keptInOrder = keptHere == keptThere;
     return changes;
 }
 
