@@ -832,6 +832,7 @@ void SyncRun::sent(std::size_t index, const DavReply& reply)
     } else {
         problem(QStringLiteral("%1：服务器拒绝写入（%2）").arg(nameOf(state.href)).arg(reply.status));
         upload.record.reset();
+        upload.text.clear();
     }
     if (int(run.confirmed.size() + run.forgotten.size()) >= kConfirmedAFlush)
         flushConfirmed();
