@@ -116,7 +116,7 @@ struct SyncedFile {
     }
 };
 
-// The same cards sent bare, four at a time as the sync sends them: the server's own cost.
+// The same cards sent bare, six at a time as the sync sends them: the server's own cost.
 double plainPutsMs(SyncedFile& file)
 {
     const QString collection = newAddressbook();
@@ -146,7 +146,7 @@ double plainPutsMs(SyncedFile& file)
                             sendOne();
                     });
     };
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         sendOne();
     wait.exec();
     return double(timer.nsecsElapsed()) / 1e6;
