@@ -116,7 +116,7 @@ struct SyncedFile {
     }
 };
 
-// The same cards sent bare, six at a time as the sync sends them: the server's own cost.
+// The same cards sent bare, four at a time as the sync sends them: the server's own cost.
 double plainPutsMs(SyncedFile& file)
 {
     const QString collection = newAddressbook();
@@ -146,7 +146,7 @@ double plainPutsMs(SyncedFile& file)
                             sendOne();
                     });
     };
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 4; ++i)
         sendOne();
     wait.exec();
     return double(timer.nsecsElapsed()) / 1e6;
@@ -368,6 +368,11 @@ void first_upload_beside_vdirsyncer(benchmark::State& state)
             cards.emplace_back(
                 uid, sync::contactBook().write({uid, record}, QString(), QDateTime::currentDateTime()).toUtf8());
         });
+        // Who goes first changes from one repetition to the next, so that a machine slowing down or
+        // speeding up over the run favours neither.
+        static int round = 0;
+        const bool theirsFirst = round++ % 2 == 1;
+        double theirMs = theirsFirst ? vdirsyncerUploadMs(cards, theirs.url(theirs.addressbook)) : 0;
         state.ResumeTiming();
         const auto [outcome, ms] = file.timedSync();
         state.PauseTiming();
@@ -375,7 +380,8 @@ void first_upload_beside_vdirsyncer(benchmark::State& state)
             state.SkipWithError(("the sync failed: " + outcome.failure.toStdString()).c_str());
             break;
         }
-        const double theirMs = vdirsyncerUploadMs(cards, theirs.url(theirs.addressbook));
+        if (!theirsFirst)
+            theirMs = vdirsyncerUploadMs(cards, theirs.url(theirs.addressbook));
         if (theirMs < 0) {
             state.SkipWithError("vdirsyncer failed");
             break;

@@ -165,13 +165,13 @@ std::optional<QString> patchedItem(const QString& server, const exchange::Record
             for (const exchange::LineFeed* feed : *found) {
                 if (feed->column != store::kGroupColumn)
                     continue;
-                QStringList parts = exchange::listParts(base.list[i].line.decodedValue());
-                parts.removeAll(QString());
-                if (!parts.isEmpty())
-                    parts.removeFirst();
-                for (const QString& part : parts) {
-                    if (!part.trimmed().isEmpty())
+                bool group = true; // the first category that names something is the group
+                for (const QString& part : exchange::listParts(base.list[i].line.decodedValue())) {
+                    if (part.trimmed().isEmpty())
+                        continue;
+                    if (!group)
                         moreCategories << part.trimmed();
+                    group = false;
                 }
             }
         }

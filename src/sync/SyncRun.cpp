@@ -28,10 +28,10 @@ namespace jnh::sync {
 namespace {
 
 constexpr int kItemsAMultiget = 100;
-// The servers tried write one item at a time (Radicale and Xandikos alike: 1, 2, 4 or 8 uploads in
-// flight fill an address book in the same time within a few per cent); six keep the next ones
-// waiting at the server, so that no round trip goes unused, and are the most Qt sends to one server.
-constexpr int kUploadsAtOnce = 6;
+// The servers tried write one item at a time: on Radicale and Xandikos, 1, 2, 4 or 6 uploads in
+// flight fill an address book in the same time, within the few per cent runs differ by. Four keep a
+// distant server's round trips from adding up.
+constexpr int kUploadsAtOnce = 4;
 constexpr int kConfirmedAFlush = 200;
 constexpr int kRacesAnItem = 2;
 constexpr int kMostListingRounds = 1000; // of a listing the server cuts short (507)
