@@ -11,6 +11,7 @@
 #include "sync/SyncBook.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTemporaryFile>
 #include <QHash>
 #include <QUrl>
@@ -28,10 +29,12 @@ namespace jnh::sync {
 namespace {
 
 constexpr int kItemsAMultiget = 100;
-// The servers tried write one item at a time: on Radicale and Xandikos, 1, 2, 4 or 6 uploads in
-// flight fill an address book in the same time, within the few per cent runs differ by. Four keep a
-// distant server's round trips from adding up.
+// Uploads in flight: one at first, more only while more bring more done. Radicale and Xandikos write
+// one item at a time, and more in flight only make Radicale slower (4 at once: 4 % on 2,000 cards);
+// a distant server that works on several at once is given up to four, hiding its round trips.
 constexpr int kUploadsAtOnce = 4;
+constexpr int kUploadsAWindow = 20; // uploads answered between two choices of how many go at once
+constexpr double kWorthMore = 1.1;  // more at once stay when they answer this much faster
 constexpr int kConfirmedAFlush = 200;
 constexpr int kRacesAnItem = 2;
 constexpr int kMostListingRounds = 1000; // of a listing the server cuts short (507)
@@ -112,6 +115,32 @@ struct SyncRun::BookRun {
     std::vector<Confirmed> confirmed;   // states to keep
     std::vector<std::size_t> forgotten; // states to drop
     QHash<std::size_t, bool> written;   // the states whose item this sync wrote there: true, deleted
+
+    // How many uploads go at once: doubled while a window of answers comes faster for it, else
+    // halved back, and then kept.
+    int atOnce = 1;
+    bool atOnceChosen = false;
+    int windowAnswers = 0;
+    QElapsedTimer window;
+    double lastRate = 0;
+
+    void answered()
+    {
+        if (atOnceChosen || ++windowAnswers < kUploadsAWindow)
+            return;
+        const double rate = windowAnswers / double(std::max<qint64>(window.elapsed(), 1));
+        if (lastRate > 0 && rate < lastRate * kWorthMore) {
+            atOnce = std::max(1, atOnce / 2);
+            atOnceChosen = true;
+        } else if (atOnce >= kUploadsAtOnce) {
+            atOnceChosen = true;
+        } else {
+            atOnce *= 2;
+            lastRate = rate;
+        }
+        windowAnswers = 0;
+        window.restart();
+    }
 
     BookRun(store::Database& db, const SyncBook& b, QUrl c)
         : book(b), collection(std::move(c)), folder(folderPath(collection)), local(db, b)
@@ -757,7 +786,9 @@ void SyncRun::merge(std::size_t stateIndex, const exchange::Record& mine, const 
 void SyncRun::sendNext()
 {
     BookRun& run = *run_;
-    while (run.inFlight < kUploadsAtOnce && run.nextUpload < run.uploads.size())
+    if (!run.window.isValid())
+        run.window.start();
+    while (run.inFlight < run.atOnce && run.nextUpload < run.uploads.size())
         send(run.nextUpload++);
     if (run.inFlight == 0 && run.nextUpload >= run.uploads.size())
         bookDone();
@@ -837,6 +868,7 @@ void SyncRun::sent(std::size_t index, const DavReply& reply)
         upload.record.reset();
         upload.text.clear();
     }
+    run.answered();
     if (int(run.confirmed.size() + run.forgotten.size()) >= kConfirmedAFlush)
         flushConfirmed();
     sendNext();
