@@ -116,7 +116,7 @@ struct SyncedFile {
     }
 };
 
-// The same cards sent bare, four at a time as the sync sends them: the server's own cost.
+// The same cards sent bare, four at a time: the server's own cost.
 double plainPutsMs(SyncedFile& file)
 {
     const QString collection = newAddressbook();
