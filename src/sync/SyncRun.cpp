@@ -747,7 +747,8 @@ void SyncRun::applyRest()
             writeState(db_, book.table, state, {});
             run.byHref.insert(state.href, run.states.size());
             run.states.push_back(std::move(state));
-            run.uploads.push_back({run.states.size() - 1, false, std::nullopt, QString()});
+            // A record new here has no item there yet: there is no text of it to read.
+            run.uploads.push_back({run.states.size() - 1, false, std::nullopt, QString(), 0, {}, QString()});
         }
         binKeys = run.local.moveToBin(binned, now);
     });
