@@ -29,10 +29,12 @@ namespace jnh::sync {
 namespace {
 
 constexpr int kItemsAMultiget = 100;
-// Uploads in flight: one at first, more only while more bring more done. Radicale and Xandikos write
-// one item at a time, and more in flight only make Radicale slower (4 at once: 4 % on 2,000 cards);
-// a distant server that works on several at once is given up to four, hiding its round trips.
+// Uploads in flight: two at first (one the server works on, the next one waiting, so that no round
+// trip and none of this side's work adds up), more only while more bring more done. Radicale and
+// Xandikos write one item at a time, and four in flight only make Radicale slower (4 % on 2,000
+// cards); a distant server that works on several at once is given up to four.
 constexpr int kUploadsAtOnce = 4;
+constexpr int kFewestUploadsAtOnce = 2;
 constexpr int kUploadsAWindow = 20; // uploads answered between two choices of how many go at once
 constexpr double kWorthMore = 1.1;  // more at once stay when they answer this much faster
 constexpr int kConfirmedAFlush = 200;
@@ -118,7 +120,7 @@ struct SyncRun::BookRun {
 
     // How many uploads go at once: doubled while a window of answers comes faster for it, else
     // halved back, and then kept.
-    int atOnce = 1;
+    int atOnce = kFewestUploadsAtOnce;
     bool atOnceChosen = false;
     int windowAnswers = 0;
     QElapsedTimer window;
@@ -130,7 +132,7 @@ struct SyncRun::BookRun {
             return;
         const double rate = windowAnswers / double(std::max<qint64>(window.elapsed(), 1));
         if (lastRate > 0 && rate < lastRate * kWorthMore) {
-            atOnce = std::max(1, atOnce / 2);
+            atOnce = std::max(kFewestUploadsAtOnce, atOnce / 2);
             atOnceChosen = true;
         } else if (atOnce >= kUploadsAtOnce) {
             atOnceChosen = true;

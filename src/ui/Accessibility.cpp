@@ -10,9 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QSpinBox>
-#include <QTextBlock>
+#include <QTextCursor>
 
 namespace jnh::ui {
 
