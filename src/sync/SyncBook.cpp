@@ -39,12 +39,12 @@ QString categoriesValue(const QString& group, const QStringList& moreCategories)
 QString SyncBook::write(const SyncItem& item, const QString& before, const QDateTime& now) const
 {
     ItemForm form;
+    form.read = [this](const QString& text, exchange::LineFeeds& feeds) -> std::optional<exchange::Record> {
+        std::optional<SyncItem> read = this->read(text, nullptr, &feeds);
+        return read ? std::optional(std::move(read->record)) : std::nullopt;
+    };
     if (table == store::tables::kContact) {
         form.component = QStringLiteral("VCARD");
-        form.read = [](const QString& text, exchange::LineFeeds& feeds) -> std::optional<exchange::Record> {
-            std::optional<SyncItem> card = readCard(text, nullptr, &feeds);
-            return card ? std::optional(std::move(card->record)) : std::nullopt;
-        };
         form.write = [&item](const exchange::Record& record, const QStringList& moreCategories) {
             return cardText({item.uid, record}, moreCategories);
         };
@@ -52,13 +52,6 @@ QString SyncBook::write(const SyncItem& item, const QString& before, const QDate
         // A task due at a time of day stays so while its 内容 begins with the time.
         const std::optional<Todo> was = before.isEmpty() ? std::nullopt : readTodo(before);
         form.component = QStringLiteral("VTODO");
-        form.read = [](const QString& text, exchange::LineFeeds& feeds) -> std::optional<exchange::Record> {
-            std::optional<Todo> todo = readTodo(text, nullptr, &feeds);
-            if (!todo)
-                return std::nullopt;
-            todo->memo[store::kGroupColumn] = todo->category;
-            return std::move(todo->memo);
-        };
         form.write = [&item, &now, timed = was && was->timed](const exchange::Record& record,
                                                               const QStringList& moreCategories) {
             Todo todo{item.uid, record, record.value(store::kGroupColumn), moreCategories, timed};
@@ -73,11 +66,11 @@ QString SyncBook::write(const SyncItem& item, const QString& before, const QDate
     return form.write(item.record, {});
 }
 
-std::optional<SyncItem> SyncBook::read(const QString& text, QString* why) const
+std::optional<SyncItem> SyncBook::read(const QString& text, QString* why, exchange::LineFeeds* feeds) const
 {
     if (table == store::tables::kContact)
-        return readCard(text, why);
-    std::optional<Todo> todo = readTodo(text, why);
+        return readCard(text, why, feeds);
+    std::optional<Todo> todo = readTodo(text, why, feeds);
     if (!todo)
         return std::nullopt;
     SyncItem item{todo->uid, std::move(todo->memo), text};

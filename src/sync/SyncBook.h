@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/LineFeeds.h"
 #include "exchange/Records.h"
 
 #include <QDateTime>
@@ -40,7 +41,8 @@ struct SyncBook {
     // of the columns that changed are written; every other line goes back as it came.
     QString write(const SyncItem& item, const QString& before, const QDateTime& now) const;
     // None, with why, for an item this book cannot take.
-    std::optional<SyncItem> read(const QString& text, QString* why) const;
+    // `feeds`, where given, learns where each of the item's properties went.
+    std::optional<SyncItem> read(const QString& text, QString* why, exchange::LineFeeds* feeds = nullptr) const;
 };
 
 const SyncBook& contactBook();

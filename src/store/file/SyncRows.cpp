@@ -98,8 +98,6 @@ QString content(Database& db, qint64 id)
 
 QString item(Database& db, qint64 id)
 {
-    if (!db.columnNames(tables::kSyncState).contains(QStringLiteral("条目")))
-        return {}; // a file that cannot be written keeps none
     Statement select = db.prepare(QStringLiteral("SELECT 条目 FROM %1 WHERE id = ?").arg(stateTable()));
     select.bind(1, id);
     return select.step() && !select.isNull(0) ? select.text(0) : QString();
